@@ -1,0 +1,91 @@
+// The shared header of the teller machine: the controller ATM, the account
+// record and the build switch for debug hints.
+#pragma once
+
+#include <string>
+
+#include "consoleInput.h"
+
+// Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm. CMake sets
+// ATM_G_DEBUG for each program.
+constexpr int g_debug = ATM_G_DEBUG;
+
+// One bank account as a copyable value: card number, password in stored
+// form, balance. The only code that opens account files ("<number>.txt", three
+// lines ended by CR LF: number, stored password, balance in %g notation).
+class account {
+public:
+    // Empty number and password (which matches nothing), balance 0.
+    account() : m_money(0.0f) {}
+    // The password is kept in its stored form.
+    account(std::string num, std::string pwd, float money);
+
+    // The stored form, never the password as typed.
+    std::string getPassword();
+    // True when `pwd` matches the stored password.
+    bool checkPassword(std::string pwd);
+    // Makes `newPassword` (any text) the password, held in stored form.
+    void changePassword(std::string newPassword);
+
+    // Replaces the file `filename` with this account, durably: the file holds
+    // its old or its new content, never a torn one. Any failure ends the
+    // process with "打开输出文件错误!" and leaves the file as it was.
+    void toFile(std::string filename);
+    // Reads this account from `filename`; a bare password is turned into its
+    // stored form. A file that cannot be opened or does not read as an account
+    // ends the process with "打开输入文件错误!".
+    void fromFile(std::string filename);
+    // Writes two accounts at once (a transfer): both files are prepared in
+    // full before either is replaced, the first then the second. A failure
+    // while preparing leaves both files as they were; any failure ends the
+    // process with "打开输出文件错误!".
+    static void toFiles(account first, std::string firstName, account second, std::string secondName);
+
+    // Takes `money` off when the balance covers it; false changes nothing.
+    bool minusMoney(float money);
+    void addMoney(float money);
+    float queryMoney();
+    std::string getCardNum();
+
+    // True when `cardNum` (without "/", "\" or ":") has an account file that
+    // opens and reads as an account: three tokens, the third a finite number.
+    static bool isAccountFileExist(std::string cardNum) {
+        if (cardNum.find_first_of("/\\:") != std::string::npos) return false;
+        return isReadableAccountFile(cardNum + ".txt");
+    }
+    // True when the file `filename` opens and reads as an account.
+    static bool isReadableAccountFile(std::string filename);
+
+private:
+    std::string m_cardNum;
+    std::string m_password;
+    float m_money;
+};
+
+// The teller-machine controller: the card loop, the login and the services.
+class ATM {
+private:
+    [[maybe_unused]] int times = 0;
+    bool stopFlag;
+    account curAccount;
+
+    bool checkPassword(std::string pwd);
+    void functionShow();
+    void lockAccount();
+    void loadAccount();
+    void welcome();
+    void depositMoney();
+    void withdrawMoney();
+    void queryMoney();
+    bool changePassword();
+    void transferMoney();
+    void getCardBack();
+    // Masked entry of one password from the keyboard: a star per key,
+    // Backspace erases, Enter ends. At end of input the program ends.
+    static std::string inputPassword() { return consoleInput::passwordOrExit(); }
+
+public:
+    ATM() : stopFlag(false) {}
+    // The card loop: greets one customer after the other, for ever.
+    void start();
+};

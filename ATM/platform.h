@@ -1,0 +1,76 @@
+// Everything that differs between operating systems, behind one header. One
+// source per platform implements it (platform_posix.cpp here); CMake picks it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// ---- Random bytes ----
+
+// Fills `out` with `length` bytes from the operating system's random source.
+// A system without one cannot make salts: the process ends with status 1.
+void randomBytes(unsigned char* out, std::size_t length);
+
+// ---- Durable file replacement ----
+
+// A file's new content, written in full and flushed to disk beside its target
+// under a temporary name that never ends in ".txt".
+struct PreparedFile {
+    std::string target;
+    std::string temporary;
+};
+
+// Writes `content` to a temporary file in the target's folder and flushes it
+// to disk. Answers false, leaving nothing behind, on any failure, and also
+// when the target exists but cannot be opened for writing (a read-only file,
+// a directory).
+bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared);
+
+// Renames the prepared file over its target and flushes the folder, so that
+// the target holds its old or its new content whatever happens. Answers
+// false on failure, with the temporary file removed and the target as it was.
+bool commitFile(const PreparedFile& prepared);
+
+// Removes a prepared temporary file; the target is not touched.
+void discardFile(const PreparedFile& prepared);
+
+// ---- Console ----
+
+// Whether standard input / standard output is an interactive terminal.
+bool stdinIsTerminal();
+bool stdoutIsTerminal();
+
+// The bytes that, written to standard output, leave an empty console with
+// the cursor in its top left corner (a form feed when output is redirected).
+std::string clearScreenText();
+
+// The bytes to write for GBK text on this console: converted to UTF-8 when
+// the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8, else unchanged.
+std::string toConsoleText(const std::string& gbk);
+
+// Writes text to standard error, fitted to the console like toConsoleText.
+void writeError(const std::string& gbk);
+
+// ---- Keys ----
+
+// Switches the terminal on standard input to single keys without echo,
+// saving its settings the first time. Typed-ahead keys are kept. Signals
+// and exit restore the settings while the switch is on.
+void beginKeys();
+
+// The next key from the terminal, at once: Enter as 13, Backspace (the
+// erase key or 8) as 8, every other byte as it comes. -1 at end of input or
+// when the terminal has gone away.
+int readKey();
+
+// Restores the terminal's saved settings. Harmless when nothing was changed
+// and when called again.
+void endKeys();
+
+// The wait before a fatal exit: one key when standard input is a terminal,
+// nothing otherwise.
+void waitForKeyBeforeExit();
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+// The platform layer on Linux and other POSIX systems: termios for keys,
+// getrandom for salts, rename and fsync for durable files, iconv for UTF-8
+// consoles.
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "platform.h"
+
+namespace platform {
+namespace {
+
+// ---- Terminal state ----
+
+struct termios g_saved;
+volatile sig_atomic_t g_haveSaved = 0;
+volatile sig_atomic_t g_keysOn = 0;
+unsigned char g_eraseKey = 127;
+
+void restoreTerminal() {
+    if (g_keysOn) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+        g_keysOn = 0;
+    }
+}
+
+// Restores the terminal, then dies of the same signal with its default action.
+void onFatalSignal(int sig) {
+    int savedErrno = errno;
+    restoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    errno = savedErrno;
+}
+
+void saveTerminalOnce() {
+    if (g_haveSaved) return;
+    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+    if (g_saved.c_cc[VERASE] != _POSIX_VDISABLE) g_eraseKey = g_saved.c_cc[VERASE];
+    g_haveSaved = 1;
+    std::atexit(restoreTerminal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+// ---- Files ----
+
+bool writeAll(int fd, const std::string& content) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryNameFor(const std::string& target) {
+    std::string::size_type slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + base + ".tmp";
+}
+
+bool syncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// ---- Console text ----
+
+bool localeIsUtf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string lower;
+        for (const char* p = value; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+std::string gbkToUtf8(const std::string& gbk) {
+    static iconv_t converter = iconv_open("UTF-8", "GBK");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return gbk;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    std::string in = gbk;
+    char* inPtr = &in[0];
+    std::size_t inLeft = in.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        std::size_t r = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // A byte that is not GBK is passed on as it is.
+            out += *inPtr++;
+            --inLeft;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void randomBytes(unsigned char* out, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = getrandom(out, length, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::fputs("no random source for the password salt\n", stderr);
+            std::exit(1);
+        }
+        out += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
+    mode_t mode = 0666;
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0) {
+        // The target must be writable as it stands, as if it were rewritten in place.
+        int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0) return false;
+        close(probe);
+        mode = existing.st_mode & 07777;
+    }
+    prepared.target = target;
+    prepared.temporary = temporaryNameFor(target);
+    // A stale temporary file from an interrupted run is replaced, never followed.
+    unlink(prepared.temporary.c_str());
+    int fd = open(prepared.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, content) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (!ok) unlink(prepared.temporary.c_str());
+    return ok;
+}
+
+bool commitFile(const PreparedFile& prepared) {
+    if (rename(prepared.temporary.c_str(), prepared.target.c_str()) != 0) {
+        unlink(prepared.temporary.c_str());
+        return false;
+    }
+    return syncFolder(folderOf(prepared.target));
+}
+
+void discardFile(const PreparedFile& prepared) { unlink(prepared.temporary.c_str()); }
+
+bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string clearScreenText() { return stdoutIsTerminal() ? "\x1b[H\x1b[2J" : "\f"; }
+
+std::string toConsoleText(const std::string& gbk) {
+    return localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
+}
+
+void writeError(const std::string& gbk) {
+    std::cout.flush();
+    std::cerr << toConsoleText(gbk);
+    std::cerr.flush();
+}
+
+void beginKeys() {
+    saveTerminalOnce();
+    if (!g_haveSaved) return;
+    struct termios raw = g_saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    g_keysOn = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+int readKey() {
+    unsigned char byte = 0;
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 1) break;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+    if (byte == g_eraseKey || byte == 8) return 8;
+    return byte;
+}
+
+void endKeys() { restoreTerminal(); }
+
+void waitForKeyBeforeExit() {
+    if (!stdinIsTerminal()) return;
+    beginKeys();
+    readKey();
+    endKeys();
+}
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+// Portable SHA-256: the block compression in plain C++ and the streaming
+// wrapper that pads the message.
+#include "sha256.h"
+
+#include <cstring>
+
+namespace sha256 {
+
+const std::uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+namespace {
+
+inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline std::uint32_t loadBe32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+// One compression of a block given as sixteen message words.
+void compressWords(std::uint32_t state[8], const std::uint32_t block[16]) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i) w[i] = block[i];
+    for (int i = 16; i < 64; ++i) {
+        std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; ++i) {
+        std::uint32_t t1 =
+            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
+        std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+void compressPortable(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+    for (; blocks > 0; --blocks, data += kBlockSize) {
+        std::uint32_t block[16];
+        for (int i = 0; i < 16; ++i) block[i] = loadBe32(data + 4 * i);
+        compressWords(state, block);
+    }
+}
+
+void pbkdf2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                          std::uint32_t t[8], std::uint64_t rounds) {
+    // Both blocks carry a 32-byte message after one 64-byte key block: the
+    // padding is fixed, so it is laid down once.
+    std::uint32_t block[16] = {0};
+    block[8] = 0x80000000u;
+    block[15] = (64 + 32) * 8;
+    for (; rounds > 0; --rounds) {
+        std::uint32_t state[8];
+        for (int i = 0; i < 8; ++i) block[i] = u[i], state[i] = inner[i];
+        compressWords(state, block);
+        for (int i = 0; i < 8; ++i) block[i] = state[i], state[i] = outer[i];
+        compressWords(state, block);
+        for (int i = 0; i < 8; ++i) u[i] = state[i], t[i] ^= state[i];
+    }
+}
+
+}  // namespace
+
+const Engine& portableEngine() {
+    static const Engine kPortable = {"portable", compressPortable, pbkdf2RoundsPortable};
+    return kPortable;
+}
+
+void initState(std::uint32_t state[8]) {
+    static constexpr std::uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::memcpy(state, kInit, sizeof kInit);
+}
+
+void stateToBytes(const std::uint32_t state[8], unsigned char out[kDigestSize]) {
+    for (int i = 0; i < 8; ++i) {
+        out[4 * i] = static_cast<unsigned char>(state[i] >> 24);
+        out[4 * i + 1] = static_cast<unsigned char>(state[i] >> 16);
+        out[4 * i + 2] = static_cast<unsigned char>(state[i] >> 8);
+        out[4 * i + 3] = static_cast<unsigned char>(state[i]);
+    }
+}
+
+Hasher::Hasher() : buffered_(0), totalBytes_(0) { initState(state_); }
+
+Hasher::Hasher(const std::uint32_t state[8], std::uint64_t bytesSoFar) : buffered_(0), totalBytes_(bytesSoFar) {
+    std::memcpy(state_, state, sizeof state_);
+}
+
+void Hasher::update(const void* data, std::size_t len) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    totalBytes_ += len;
+    if (buffered_ > 0) {
+        std::size_t take = kBlockSize - buffered_;
+        if (take > len) take = len;
+        std::memcpy(buffer_ + buffered_, p, take);
+        buffered_ += take;
+        p += take;
+        len -= take;
+        if (buffered_ < kBlockSize) return;
+        engine().compress(state_, buffer_, 1);
+        buffered_ = 0;
+    }
+    std::size_t whole = len / kBlockSize;
+    if (whole > 0) {
+        engine().compress(state_, p, whole);
+        p += whole * kBlockSize;
+        len -= whole * kBlockSize;
+    }
+    std::memcpy(buffer_, p, len);
+    buffered_ = len;
+}
+
+void Hasher::finish(unsigned char out[kDigestSize]) {
+    std::uint64_t bits = totalBytes_ * 8;
+    unsigned char pad[2 * kBlockSize] = {0x80};
+    std::size_t padLen = (buffered_ < 56 ? 56 : 120) - buffered_;
+    for (int i = 0; i < 8; ++i) pad[padLen + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    update(pad, padLen + 8);
+    stateToBytes(state_, out);
+}
+
+}  // namespace sha256

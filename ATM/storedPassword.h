@@ -1,0 +1,46 @@
+// The stored form of a password: "$pbkdf2-sha256$i=<count>$<salt>$<key>",
+// PBKDF2-HMAC-SHA256 with the salt and key in unpadded standard base64 (the
+// PHC string format). It is the only form in which a password is kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace storedPassword {
+
+// Iterations of every stored form this system makes.
+constexpr std::uint32_t kIterations = 600000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kKeyBytes = 32;
+// Counts accepted when reading a stored form.
+constexpr std::uint32_t kMaxIterations = 10000000;
+
+// The parts of a stored form.
+struct Parts {
+    std::uint32_t iterations = 0;
+    std::string salt;
+    std::string key;
+};
+
+// The stored form of `password` with `iterations` and `salt` as given.
+std::string make(const std::string& password, const std::string& salt, std::uint32_t iterations);
+
+// The stored form of `password` with a fresh random salt and kIterations.
+std::string make(const std::string& password);
+
+// Answers true and fills `parts` when `text` is exactly a stored form: a count
+// from 1 to kMaxIterations without leading zeros, and a salt and key (1 to 64
+// bytes each) in canonical unpadded base64.
+bool parse(const std::string& text, Parts& parts);
+
+// True when `password` gives the key of the stored form `stored`, recomputed
+// with its own count and salt and compared in constant time. False for
+// anything that is not a stored form.
+bool verify(const std::string& stored, const std::string& password);
+
+// Unpadded standard base64, and its strict inverse (false for anything that
+// is not canonical).
+std::string base64Encode(const std::string& bytes);
+bool base64Decode(const std::string& text, std::string& bytes);
+
+}  // namespace storedPassword

@@ -1,0 +1,52 @@
+#include "childRun.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+ChildResult runInChild(const std::function<void()>& body, const std::function<void()>& setup) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    int outPipe[2], errPipe[2];
+    ChildResult result;
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        setup();
+        body();
+        std::cout.flush();
+        _exit(99);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    // Both pipes are small; read the error pipe after the output pipe closes.
+    result.out = readAll(outPipe[0]);
+    result.err = readAll(errPipe[0]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}

@@ -1,0 +1,15 @@
+// Runs a piece of code in a child process, as a program would run it, with
+// standard input from /dev/null: its exit status and what it wrote.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// `setup` runs in the child before `body` (for example to set a limit).
+ChildResult runInChild(const std::function<void()>& body, const std::function<void()>& setup = [] {});

@@ -1,0 +1,123 @@
+// Formatted reads (what is taken, what is discarded, what stays for the next
+// prompt) and the masked password entry (keys in, text and echo out).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "consoleInput.h"
+
+namespace {
+
+using consoleInput::Read;
+
+std::string nextWord(std::istream& in) {
+    std::string word;
+    return consoleInput::readWord(in, word) == Read::ok ? word : "<end>";
+}
+
+TEST(FormattedReads, WholeNumbers) {
+    struct Row {
+        const char* input;
+        Read result;
+        int value;
+        const char* left;  // the next word after the read
+    };
+    const Row rows[] = {
+        {"3\n", Read::ok, 3, "<end>"},
+        {"  \n\t 6 50\n", Read::ok, 6, "50"},
+        {"-1", Read::ok, -1, "<end>"},
+        {"+2 x", Read::ok, 2, "x"},
+        {"1.5", Read::ok, 1, ".5"},
+        {"12abc next", Read::ok, 12, "abc"},
+        {"abc 4", Read::invalid, 0, "4"},
+        {"-x 4", Read::invalid, 0, "4"},
+        {"99999999999 4", Read::invalid, 0, "4"},
+        {"", Read::end, 0, "<end>"},
+        {"   \n\n", Read::end, 0, "<end>"},
+    };
+    for (const Row& r : rows) {
+        std::istringstream in(r.input);
+        int value = 0;
+        EXPECT_EQ(consoleInput::readWholeNumber(in, value), r.result) << "input '" << r.input << "'";
+        if (r.result == Read::ok) {
+            EXPECT_EQ(value, r.value) << "input '" << r.input << "'";
+        }
+        EXPECT_EQ(nextWord(in), r.left) << "input '" << r.input << "'";
+    }
+}
+
+TEST(FormattedReads, Amounts) {
+    struct Row {
+        const char* input;
+        Read result;
+        float value;
+        const char* left;
+    };
+    const Row rows[] = {
+        {"50\n", Read::ok, 50, "<end>"},
+        {"0.5 6", Read::ok, 0.5f, "6"},
+        {"-20", Read::ok, -20, "<end>"},
+        {"1e3", Read::ok, 1000, "<end>"},
+        {"2.5E-1", Read::ok, 0.25f, "<end>"},
+        {".5", Read::ok, 0.5f, "<end>"},
+        {"5.", Read::ok, 5, "<end>"},
+        {"3.4e38", Read::ok, 3.4e38f, "<end>"},
+        {"12abc 6", Read::ok, 12, "abc"},
+        {"abc 6", Read::invalid, 0, "6"},
+        {"1e39 6", Read::invalid, 0, "6"},
+        {"-1e39 6", Read::invalid, 0, "6"},
+        {"1e 6", Read::invalid, 0, "6"},
+        {"- 6", Read::invalid, 0, "6"},
+        {". 6", Read::invalid, 0, "6"},
+        {"inf 6", Read::invalid, 0, "6"},
+        {"nan 6", Read::invalid, 0, "6"},
+        {"", Read::end, 0, "<end>"},
+    };
+    for (const Row& r : rows) {
+        std::istringstream in(r.input);
+        float value = 0;
+        EXPECT_EQ(consoleInput::readAmount(in, value), r.result) << "input '" << r.input << "'";
+        if (r.result == Read::ok) {
+            EXPECT_EQ(value, r.value) << "input '" << r.input << "'";
+        }
+        EXPECT_EQ(nextWord(in), r.left) << "input '" << r.input << "'";
+    }
+}
+
+TEST(FormattedReads, WordsTakeOneTokenAndLeaveTheRest) {
+    std::istringstream in("\n\n  123456 901120\r\n../x\tc:y");
+    for (const char* expected : {"123456", "901120", "../x", "c:y", "<end>"}) EXPECT_EQ(nextWord(in), expected);
+}
+
+TEST(MaskedEntry, KeysInTextAndEchoOut) {
+    struct Row {
+        const char* name;
+        std::string keys;
+        std::string text;
+        std::string echo;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"plain", "1234\r", "1234", "****\n", true},
+        {"empty", "\r", "", "\n", true},
+        {"backspace on empty", "\b\b\r", "", "\n", true},
+        {"three keys one backspace", "abc\b\r", "ab", "***\b \b\n", true},
+        {"line feed stored", "a\nb\r", "a\nb", "***\n", true},
+        {"tab and escape stored", "\t\x1b\r", "\t\x1b", "**\n", true},
+        {"two-value key", std::string("\xe0H\r"), std::string("\xe0H"), "**\n", true},
+        {"space inside", "new pass\r", "new pass", "********\n", true},
+        {"stops at enter", "12\r34\r", "12", "**\n", true},
+        {"keys run out", "12", "12", "**", false},
+    };
+    for (const Row& r : rows) {
+        std::size_t at = 0;
+        std::ostringstream echo;
+        consoleInput::Entry entry = consoleInput::maskedEntry(
+            [&] { return at < r.keys.size() ? static_cast<unsigned char>(r.keys[at++]) : -1; }, echo);
+        EXPECT_EQ(entry.text, r.text) << "row " << r.name;
+        EXPECT_EQ(echo.str(), r.echo) << "row " << r.name;
+        EXPECT_EQ(entry.complete, r.complete) << "row " << r.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Known answers for SHA-256, HMAC-SHA256 and PBKDF2-HMAC-SHA256, run on every
+// SHA-256 engine this machine has, with inputs also fed in pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pbkdf2.h"
+#include "sha256.h"
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string digestOf(const std::string& input, std::size_t pieceSize) {
+    sha256::Hasher h;
+    for (std::size_t at = 0; at < input.size(); at += pieceSize) {
+        h.update(input.data() + at, std::min(pieceSize, input.size() - at));
+    }
+    unsigned char out[32];
+    h.finish(out);
+    return hex(std::string(reinterpret_cast<char*>(out), 32));
+}
+
+// Every engine the machine runs, by name.
+std::vector<std::string> engines() {
+    std::vector<std::string> names;
+    if (sha256::x86ShaEngine() != nullptr) names.push_back(sha256::x86ShaEngine()->name);
+    names.push_back(sha256::portableEngine().name);
+    return names;
+}
+
+// Runs the test body once per engine, forcing it for that pass.
+class EachEngine : public ::testing::Test {
+protected:
+    void TearDown() override { sha256::forceEngine(engines().front()); }
+};
+
+struct ShaCase {
+    const char* name;
+    std::string input;
+    const char* digest;
+};
+
+const std::vector<ShaCase>& shaCases() {
+    static const std::vector<ShaCase> cases = {
+        {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"56 bytes two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"112 bytes",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "nopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {"55 a", std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {"56 a", std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {"63 a", std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {"64 a", std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {"million a", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    return cases;
+}
+
+TEST_F(EachEngine, Sha256KnownAnswersWholeAndInPieces) {
+    for (const std::string& engine : engines()) {
+        ASSERT_TRUE(sha256::forceEngine(engine));
+        for (const ShaCase& c : shaCases()) {
+            for (std::size_t piece : {std::size_t(1000000), std::size_t(1), std::size_t(3), std::size_t(55),
+                                      std::size_t(63), std::size_t(64), std::size_t(65), std::size_t(127)}) {
+                if (piece == 1 && c.input.size() > 5000) continue;
+                EXPECT_EQ(digestOf(c.input, piece), c.digest)
+                    << "engine " << engine << ", row " << c.name << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
+TEST_F(EachEngine, HmacSha256Rfc4231Cases) {
+    std::string key4;
+    for (int i = 1; i <= 25; ++i) key4 += static_cast<char>(i);
+    struct Case {
+        int number;
+        std::string key, data;
+        const char* mac;
+    };
+    const Case cases[] = {
+        {1, std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {2, "Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {3, std::string(20, '\xaa'), std::string(50, '\xdd'),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {4, key4, std::string(50, '\xcd'), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+        {5, std::string(20, '\x0c'), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
+        {6, std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {7, std::string(131, '\xaa'),
+         "This is a test using a larger than block-size key and a larger than block-size data. The key needs to "
+         "be hashed before being used by the HMAC algorithm.",
+         "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+    };
+    for (const std::string& engine : engines()) {
+        ASSERT_TRUE(sha256::forceEngine(engine));
+        for (const Case& c : cases) {
+            std::string mac = hex(pbkdf2::hmacSha256(c.key, c.data));
+            std::string expected = c.mac;
+            EXPECT_EQ(mac.substr(0, expected.size()), expected) << "engine " << engine << ", case " << c.number;
+        }
+    }
+}
+
+TEST_F(EachEngine, Pbkdf2KnownAnswers) {
+    struct Case {
+        std::string password, salt;
+        std::uint32_t count;
+        std::size_t length;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"passwd", "salt", 1, 64,
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e"
+         "30bd509112041d3a19783"},
+        {"Password", "NaCl", 80000, 64,
+         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1"
+         "d078478f62b397f33c8d"},
+        {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+        {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 16, "89b69d0516f829893c696226650a8687"},
+    };
+    for (const std::string& engine : engines()) {
+        ASSERT_TRUE(sha256::forceEngine(engine));
+        for (const Case& c : cases) {
+            EXPECT_EQ(hex(pbkdf2::deriveKey(c.password, c.salt, c.count, c.length)), c.key)
+                << "engine " << engine << ", password " << c.password << ", c = " << c.count;
+        }
+    }
+}
+
+TEST(EngineChoice, UnknownEngineIsRefusedAndChangesNothing) {
+    const char* before = sha256::engine().name;
+    EXPECT_FALSE(sha256::forceEngine("no-such-engine"));
+    EXPECT_STREQ(sha256::engine().name, before);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "folder.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "storedPassword.h"
+
+ScratchFolder::ScratchFolder() {
+    char pattern[] = "/tmp/atm-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.rfind("/tmp/atm-test-", 0) != 0) return;
+    std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) return;
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& content) const {
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string ScratchFolder::read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ScratchFolder::listing() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path_.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+void ScratchFolder::writeAccount(const std::string& number, const std::string& password, const std::string& balance,
+                                 std::uint32_t iterations) const {
+    std::string stored = storedPassword::make(password, "fixed-test-salt!", iterations);
+    write(number + ".txt", number + "\r\n" + stored + "\r\n" + balance + "\r\n");
+}
+
+AccountLines splitAccountFile(const std::string& content) {
+    AccountLines lines;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        parts.push_back(content.substr(start, end - start));
+    }
+    lines.crlf = parts.size() == 3 && start == content.size();
+    if (parts.size() > 0) lines.number = parts[0];
+    if (parts.size() > 1) lines.password = parts[1];
+    if (parts.size() > 2) lines.balance = parts[2];
+    return lines;
+}

@@ -1,0 +1,33 @@
+// The stored form recomputed by an independent PBKDF2-HMAC-SHA256 (OpenSSL).
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "sha256.h"
+#include "storedPassword.h"
+
+namespace {
+
+TEST(OpenSslCrossCheck, StoredFormsVerifyWithAnIndependentPbkdf2) {
+    struct Row {
+        std::string password;
+        std::uint32_t iterations;
+    };
+    const Row rows[] = {{"1234", 1}, {"", 2}, {"new pass", 1000}, {std::string(100, 'p'), 4096}, {"1234", 600000}};
+    for (const Row& r : rows) {
+        std::string salt = "sixteen byte slt";
+        std::string stored = r.iterations == 600000 ? storedPassword::make(r.password)
+                                                    : storedPassword::make(r.password, salt, r.iterations);
+        storedPassword::Parts parts;
+        ASSERT_TRUE(storedPassword::parse(stored, parts));
+        unsigned char key[32];
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(r.password.data(), static_cast<int>(r.password.size()),
+                                    reinterpret_cast<const unsigned char*>(parts.salt.data()),
+                                    static_cast<int>(parts.salt.size()), static_cast<int>(parts.iterations),
+                                    EVP_sha256(), sizeof key, key),
+                  1);
+        EXPECT_EQ(parts.key, std::string(reinterpret_cast<char*>(key), sizeof key))
+            << "password '" << r.password << "', " << r.iterations << " iterations";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The printer: every catalogue text byte for byte in GBK, the layouts of the
+// banner and the menu, line ends, pauses, amounts, and UTF-8 consoles.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "fakePause.h"
+#include "printMsg.h"
+
+namespace {
+
+std::string convert(const std::string& text, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    std::string in = text, out(text.size() * 4 + 16, '\0');
+    char* inPtr = &in[0];
+    char* outPtr = &out[0];
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string gbk(const std::string& utf8) { return convert(utf8, "GBK", "UTF-8"); }
+
+// Captures standard output and the pauses of the calls made in its scope.
+class Printer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "C", 1);
+        saved_ = std::cout.rdbuf(captured_.rdbuf());
+        g_pauses.clear();
+        g_pauseWatch = &captured_;
+    }
+    void TearDown() override {
+        std::cout.rdbuf(saved_);
+        g_pauseWatch = nullptr;
+    }
+    std::string take() {
+        std::string text = captured_.str();
+        captured_.str("");
+        return text;
+    }
+
+    std::ostringstream captured_;
+    std::streambuf* saved_ = nullptr;
+};
+
+struct CatalogueRow {
+    int code;
+    const char* text;  // UTF-8 here; the printer holds GBK
+    std::size_t bytes;
+    bool lineEnd;
+    bool pause;
+};
+
+const CatalogueRow kRows[] = {
+    {102, "    请输入您的账号：", 20, false, false},
+    {103, "    请输入您当前帐户的密码：", 28, false, false},
+    {105, "    请输入操作数字编号：", 24, false, false},
+    {106, "    请输入要存入的金额：", 24, false, false},
+    {107, "    已成功存入：", 16, true, false},
+    {108, "    当前帐户的余额为：", 22, true, true},
+    {109, "    请输入要取出的金额：", 24, false, false},
+    {110, "    已成功取出：", 16, true, false},
+    {111, "    请输入您的新密码：", 22, false, false},
+    {112, "    请再次输入您的新密码：", 26, false, false},
+    {113, "    密码修改成功，请记住您的新密码。", 36, true, true},
+    {114, "    请输入目标账号：", 20, false, false},
+    {115, "    请输入要转账的金额：", 24, false, false},
+    {116, "    转账成功！", 14, true, false},
+    {117, "    卡已弹出，请收好你的卡。", 28, true, true},
+    {201, "    [调试]可使用账号有三个，分别为：158100、901120、123456", 58, true, false},
+    {203, "    [调试]直接输入要存入的金额（浮点型），想要多少有多少", 56, true, false},
+    {204, "    [调试]只有执行退卡之后内存里的账户数据才会保存到文件里面", 60, true, false},
+    {205, "    [调试]直接输入要取出的金额（浮点型），余额不足会有错误提示", 62, true, false},
+    {301, "    [错误]该账户不存在，请重新输入！", 36, true, false},
+    {302, "    [错误]密码输入有误，请重新输入！", 36, true, false},
+    {303, "    [错误]对不起，输入密码错误3次，你的卡已经被没收! ", 53, true, true},
+    {305, "    [错误]余额不足，请重新输入！", 32, true, false},
+    {306, "    [错误]两次输入的密码不一致，请重新输入！", 44, true, false},
+    {kMsgAmountUnreadable, "    [错误]请输入正确的金额！", 28, true, false},
+    {kMsgAmountNegative, "    [错误]金额不能为负数，请重新输入！", 38, true, false},
+    {kMsgAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
+};
+
+TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
+    for (const CatalogueRow& row : kRows) {
+        g_pauses.clear();
+        printMsg(row.code);
+        std::string text = gbk(row.text);
+        EXPECT_EQ(text.size(), row.bytes) << "code " << row.code;
+        EXPECT_EQ(take(), text + (row.lineEnd ? "\n" : "")) << "code " << row.code;
+        if (row.pause) {
+            ASSERT_EQ(g_pauses.size(), 1u) << "code " << row.code;
+            EXPECT_EQ(g_pauses[0].milliseconds, 3000) << "code " << row.code;
+            EXPECT_EQ(g_pauses[0].writtenBefore, text + "\n") << "the pause starts after the line is out";
+        } else {
+            EXPECT_TRUE(g_pauses.empty()) << "code " << row.code;
+        }
+    }
+}
+
+TEST_F(Printer, AmountsFollowOnlyTheirThreeMessages) {
+    printMsg(107, std::string("50"));
+    EXPECT_EQ(take(), gbk("    已成功存入：50\n"));
+    printMsg(110, 12.5f);
+    EXPECT_EQ(take(), gbk("    已成功取出：12.5\n"));
+    printMsg(108, 1234567.0f);
+    EXPECT_EQ(take(), gbk("    当前帐户的余额为：1.23457e+06\n"));
+    printMsg(301, std::string("ignored"));
+    EXPECT_EQ(take(), gbk("    [错误]该账户不存在，请重新输入！\n"));
+}
+
+TEST_F(Printer, BannerClearsThenDrawsTheBox) {
+    printMsg(101);
+    printMsg(101);
+    const std::string dollars = "  " + std::string(60, '$') + "\n";
+    const std::string side = "  $" + std::string(58, ' ') + "$\n";
+    const std::string title = "  $" + std::string(20, ' ') + gbk("欢迎使用岚柯银行ATM") + std::string(19, ' ') + "$\n";
+    const std::string banner = "\f\n" + dollars + side + title + side + dollars + "\n";
+    EXPECT_EQ(title.size(), 63u);
+    EXPECT_EQ(take(), banner + banner) << "output that is not a terminal is cleared with a form feed";
+    EXPECT_TRUE(g_pauses.empty());
+}
+
+TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
+    printMsg(104);
+    std::string expected = gbk("    尊敬的客户您好，本机提供以下功能： ") + "\n\n";
+    for (const char* option : {"      (1) 存款     ", "      (2) 取款     ", "      (3) 查询余额 ",
+                               "      (4) 转账     ", "      (5) 修改密码 ", "      (6) 退卡     "}) {
+        EXPECT_EQ(gbk(option).size(), 19u) << option;
+        expected += gbk(option) + "\n";
+    }
+    expected += "\n" + gbk("    请输入操作数字编号：");
+    EXPECT_EQ(take(), expected);
+    printMsg(304);
+    std::string error = gbk("    [错误]请输入正确的操作序号!");
+    EXPECT_EQ(error.size(), 31u);
+    EXPECT_EQ(take(), error + "\n" + gbk("    请输入操作数字编号："));
+}
+
+TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
+    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 310, -1}) {
+        printMsg(code, std::string("text"));
+        printMsg(code, 5.0f);
+        EXPECT_EQ(take(), "") << "code " << code;
+    }
+    EXPECT_TRUE(g_pauses.empty());
+}
+
+TEST_F(Printer, Utf8ConsoleGetsTheSameTextConvertedAfterFormatting) {
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    printMsg(108, 100.25f);
+    EXPECT_EQ(take(), "    当前帐户的余额为：100.25\n");
+    unsetenv("LC_ALL");
+    setenv("LC_CTYPE", "C", 1);
+    setenv("LANG", "en_US.utf8", 1);
+    printMsg(102);
+    EXPECT_EQ(take(), gbk("    请输入您的账号：")) << "LC_CTYPE comes before LANG";
+    unsetenv("LC_CTYPE");
+    printMsg(102);
+    EXPECT_EQ(take(), "    请输入您的账号：");
+    unsetenv("LANG");
+}
+
+TEST(FloatToString, SixSignificantDigitsInGeneralNotation) {
+    struct Row {
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, "0"},           {100, "100"},         {0.5f, "0.5"},          {100.25f, "100.25"},
+        {99.99f, "99.99"},  {12345.678f, "12345.7"}, {123456, "123456"},  {999999, "999999"},
+        {999999.5f, "1e+06"}, {1000000, "1e+06"}, {1234567, "1.23457e+06"}, {0.0001f, "0.0001"},
+        {0.00001f, "1e-05"}, {-5, "-5"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(floatToString(r.value), r.text) << "value " << r.value;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::string foldLineEnds(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+TerminalRun::TerminalRun(const std::string& program, const std::string& folder, const std::vector<std::string>& env) {
+    struct winsize size;
+    std::memset(&size, 0, sizeof size);
+    size.ws_row = 40;
+    size.ws_col = 100;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        if (slave_ > 2) close(slave_);
+        close(master_);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalRun::~TerminalRun() {
+    if (pid_ > 0 && status_ == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void TerminalRun::type(const std::string& keys) {
+    std::size_t done = 0;
+    while (done < keys.size()) {
+        ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else {
+            drain(10);
+        }
+    }
+}
+
+void TerminalRun::drain(int timeoutMs) {
+    struct pollfd p = {master_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        raw_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool TerminalRun::waitFor(const std::string& text, int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    for (;;) {
+        std::string folded = foldLineEnds(raw_);
+        std::size_t at = folded.find(text, cursor_);
+        if (at != std::string::npos) {
+            cursor_ = at + text.size();
+            return true;
+        }
+        long long left = deadline - nowMs();
+        if (left <= 0) return false;
+        drain(static_cast<int>(left < 50 ? left : 50));
+    }
+}
+
+bool TerminalRun::waitForKeyMode(int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    while (nowMs() < deadline) {
+        struct termios t = settings();
+        if ((t.c_lflag & (ICANON | ECHO)) == 0) return true;
+        drain(5);
+    }
+    return false;
+}
+
+std::string TerminalRun::screen() {
+    drain(0);
+    return foldLineEnds(raw_);
+}
+
+std::string TerminalRun::rest() { return screen().substr(cursor_); }
+
+int TerminalRun::waitExit(int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    while (status_ == -1 && nowMs() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+            break;
+        }
+        drain(10);
+    }
+    drain(0);
+    return status_;
+}
+
+void TerminalRun::sendSignal(int sig) { kill(pid_, sig); }
+
+struct termios TerminalRun::settings() const {
+    struct termios t;
+    std::memset(&t, 0, sizeof t);
+    tcgetattr(slave_, &t);
+    return t;
+}
