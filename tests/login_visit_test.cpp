@@ -1,1 +1,165 @@
-#include <gtest/gtest.h>
+// Logins as a person plays them at the terminal: the first screen, refused
+// numbers, typed-ahead numbers, wrong passwords and confiscation, Backspace,
+// the debug hint, signals during the password, and the real pause.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+
+#include "visit.h"
+
+namespace {
+
+using namespace screenText;
+
+const std::string kBanner = "\n  " + std::string(60, '$') + "\n  $" + std::string(58, ' ') + "$\n  $" +
+                            std::string(20, ' ') + kBannerTitle + std::string(19, ' ') + "$\n  $" +
+                            std::string(58, ' ') + "$\n  " + std::string(60, '$') + "\n\n";
+
+TEST_F(Visit, FirstScreenIsTheClearedBannerAndTheAccountPrompt) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    EXPECT_EQ(terminal().screen(), kClear + kBanner + kAccountPrompt);
+}
+
+TEST_F(Visit, DebugProgramHintsTheAccountsOnceBeforeThePrompt) {
+    start(ATM_DEBUG_FAST_PROGRAM);
+    see(kAccountPrompt);
+    EXPECT_EQ(terminal().screen(), kClear + kBanner + kHintAccounts + kAccountPrompt);
+    enter("999");
+    see(kNoAccount + kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    std::string screen = terminal().screen();
+    EXPECT_EQ(screen.find(kHintAccounts), screen.rfind(kHintAccounts)) << "the hint came twice";
+}
+
+TEST_F(Visit, UnknownAndUnsafeNumbersAreRefusedWith301) {
+    folder_.write("sub/../123456.txt", "");
+    start(ATM_FAST_PROGRAM);
+    for (const char* number : {"999", "../123456", "a\\b", "c:x", "123456.txt", "0123456"}) {
+        see(kAccountPrompt);
+        enter(number);
+        see(kNoAccount);
+    }
+    see(kAccountPrompt);
+    EXPECT_EQ(rest(), "") << "the screen was cleared or something more was shown";
+}
+
+TEST_F(Visit, TwoNumbersOnOneLineAreTakenOneAfterTheOther) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("999 123456");
+    see("999 123456\n" + kNoAccount + kAccountPrompt + kPasswordPrompt);
+}
+
+TEST_F(Visit, ThreeWrongPasswordsConfiscateTheCardAndTheNumberLogsInAgain) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("123456");
+    for (const char* wrong : {"4321", "", "12345"}) {
+        see(kPasswordPrompt);
+        typePassword(wrong);
+        see(std::string(std::string(wrong).size(), '*') + "\n" + kWrongPassword);
+    }
+    see(kConfiscated + kClear + kBanner);
+    login("123456", "1234");
+    EXPECT_NE(terminal().screen().find(kMenuHeading), std::string::npos);
+}
+
+TEST_F(Visit, RightPasswordAtTheThirdTryOpensTheMenu) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("901120");
+    for (const char* wrong : {"1", "2"}) {
+        see(kPasswordPrompt);
+        typePassword(wrong);
+        see(kWrongPassword);
+    }
+    see(kPasswordPrompt);
+    typePassword("8888");
+    see("****\n" + kClear + kBanner + kMenuHeading);
+}
+
+TEST_F(Visit, BackspaceErasesTheLastStar) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    // The terminal's erase key (DEL) and Ctrl-H both count, and do nothing on
+    // an empty entry.
+    typePassword("\x7f" "125\x7f" "3\b" "34");
+    see("***\b \b*\b \b**\n" + kClear);
+    see(kMenuHeading);
+}
+
+TEST_F(Visit, KeysTypedAfterTheNumberWaitForTheMenu) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("123456 3");
+    see(kPasswordPrompt);
+    typePassword("1234");
+    see(kChoicePrompt);
+    see(kBalance + "100\n");
+}
+
+TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
+    struct Row {
+        const char* name;
+        int signal;
+        bool typed;  // Ctrl-C at the keyboard rather than kill
+    };
+    const Row rows[] = {{"Ctrl-C", SIGINT, true},
+                        {"SIGTERM", SIGTERM, false},
+                        {"SIGHUP", SIGHUP, false},
+                        {"SIGQUIT", SIGQUIT, false}};
+    for (const Row& r : rows) {
+        start(ATM_FAST_PROGRAM);
+        failed_ = false;
+        see(kAccountPrompt);
+        enter("123456");
+        see(kPasswordPrompt);
+        ASSERT_TRUE(terminal().waitForKeyMode()) << r.name;
+        terminal().type("12");
+        see("**");
+        if (r.typed) {
+            terminal().type("\x03");
+        } else {
+            terminal().sendSignal(r.signal);
+        }
+        int status = terminal().waitExit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << r.name;
+        EXPECT_EQ(WTERMSIG(status), r.signal) << r.name;
+        struct termios t = terminal().settings();
+        EXPECT_TRUE(t.c_lflag & ECHO) << r.name << ": echo left off";
+        EXPECT_TRUE(t.c_lflag & ICANON) << r.name << ": canonical mode left off";
+        EXPECT_TRUE(t.c_iflag & ICRNL) << r.name;
+    }
+}
+
+TEST_F(Visit, EndOfInputAtThePromptEndsTheProgramQuietly) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    terminal().type("\x04");
+    int status = terminal().waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rest(), "\n");
+}
+
+TEST_F(Visit, DeliveredProgramPausesThreeSecondsAfterConfiscation) {
+    start(ATM_PROGRAM);
+    see(kAccountPrompt);
+    enter("158100");
+    for (int i = 0; i < 3; ++i) {
+        see(kPasswordPrompt);
+        typePassword("x");
+    }
+    see(kConfiscated);
+    auto shown = std::chrono::steady_clock::now();
+    see(kClear + kBanner + kAccountPrompt);
+    auto gone = std::chrono::steady_clock::now();
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count(), 2900);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "visit.h"
+
+void Visit::SetUp() {
+    folder_.writeAccount("123456", "1234", "100");
+    folder_.writeAccount("901120", "8888", "50");
+    folder_.writeAccount("158100", "abc", "0");
+}
+
+void Visit::start(const std::string& program, const std::string& locale) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm"};
+    if (!locale.empty()) env.push_back("LC_ALL=" + locale);
+    run_.reset(new TerminalRun(program, folder_.path(), env));
+}
+
+bool Visit::see(const std::string& text) {
+    if (failed_) return false;
+    if (run_->waitFor(text)) return true;
+    failed_ = true;
+    ADD_FAILURE() << "not on the screen: [" << text << "]\nafter the last match:\n[" << run_->rest() << "]";
+    return false;
+}
+
+void Visit::typePassword(const std::string& keys) {
+    if (failed_) return;
+    if (!run_->waitForKeyMode()) {
+        failed_ = true;
+        ADD_FAILURE() << "the terminal never switched to single keys";
+        return;
+    }
+    run_->type(keys + "\r");
+}
+
+void Visit::login(const std::string& number, const std::string& password) {
+    see(screenText::kAccountPrompt);
+    enter(number);
+    see(screenText::kPasswordPrompt);
+    typePassword(password);
+    see(std::string(password.size(), '*') + "\n");
+    see(screenText::kChoicePrompt);
+}
+
+void Visit::returnCard() {
+    enter("6");
+    see(screenText::kEjected);
+}
+
+std::string Visit::balanceIn(const std::string& number) {
+    return splitAccountFile(folder_.read(number + ".txt")).balance;
+}
