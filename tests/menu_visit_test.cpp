@@ -1,1 +1,186 @@
-#include <gtest/gtest.h>
+// The service menu as a customer uses it: deposit, withdrawal, balance, card
+// return, bad choices and amounts, typed-ahead answers, hints, end of input.
+#include <sys/wait.h>
+
+#include "visit.h"
+
+namespace {
+
+using namespace screenText;
+
+TEST_F(Visit, DepositShowsItsScreensAndCardReturnWritesTheFile) {
+    const std::string passwordLine = splitAccountFile(folder_.read("123456.txt")).password;
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("1");
+    see(kClear);
+    see(kDepositPrompt);
+    EXPECT_EQ(rest(), "") << "the deposit shows no hint in atm";
+    enter("50");
+    see("50\n" + kDeposited + "50\n" + kBalance + "150\n" + kClear);
+    see(kMenuHeading);
+    EXPECT_EQ(balanceIn("123456"), "100") << "nothing is written before card return";
+    returnCard();
+    see(kClear);
+    see(kAccountPrompt);
+    AccountLines lines = splitAccountFile(folder_.read("123456.txt"));
+    EXPECT_TRUE(lines.crlf);
+    EXPECT_EQ(lines.number, "123456");
+    EXPECT_EQ(lines.password, passwordLine);
+    EXPECT_EQ(lines.balance, "150");
+    EXPECT_EQ(folder_.listing(), "123456.txt 158100.txt 901120.txt");
+}
+
+TEST_F(Visit, WithdrawalRefusedThenExactLeavesZero) {
+    start(ATM_FAST_PROGRAM);
+    login("901120", "8888");
+    enter("2");
+    see(kWithdrawPrompt);
+    enter("50.5");
+    see(kShortBalance + kWithdrawPrompt);
+    enter("50");
+    see(kWithdrawn + "50\n" + kBalance + "0\n");
+    see(kChoicePrompt);
+    enter("3");
+    see(kBalance + "0\n");
+    see(kChoicePrompt);
+    returnCard();
+    EXPECT_EQ(balanceIn("901120"), "0");
+}
+
+TEST_F(Visit, BadChoicesAreAnsweredBelowTheMenu) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    for (const char* choice : {"0", "7", "-1", "abc", "99999999999", "+"}) {
+        enter(choice);
+        see(kBadChoice + kChoicePrompt);
+        EXPECT_EQ(rest(), "") << "choice " << choice;
+    }
+    // The offending word is dropped; the rest of the line is the next answer.
+    enter("abc 3");
+    see(kBadChoice + kChoicePrompt + kClear);
+    see(kBalance + "100\n");
+}
+
+TEST_F(Visit, TypedAheadChoiceAndAmountDepositAtOnce) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("1 50 3");
+    see(kDepositPrompt + kDeposited + "50\n" + kBalance + "150\n");
+    see(kChoicePrompt + kClear);
+    see(kBalance + "150\n");
+}
+
+TEST_F(Visit, AmountsThatAreNotNumbersOrNegativeAreAskedAgain) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("1");
+    see(kDepositPrompt);
+    struct Row {
+        const char* typed;
+        const std::string& error;
+    };
+    const Row rows[] = {{"abc", kBadAmount}, {"1e39", kBadAmount}, {"-5", kNegativeAmount}, {"nan", kBadAmount}};
+    for (const Row& r : rows) {
+        enter(r.typed);
+        see(r.error + kDepositPrompt);
+    }
+    enter("0");
+    see(kDeposited + "0\n" + kBalance + "100\n");
+    see(kChoicePrompt);
+    enter("2");
+    see(kWithdrawPrompt);
+    enter("-20");
+    see(kNegativeAmount + kWithdrawPrompt);
+    enter("0");
+    see(kBalance + "100\n");
+    see(kChoicePrompt);
+    returnCard();
+    EXPECT_EQ(balanceIn("123456"), "100");
+}
+
+TEST_F(Visit, DepositBeyondTheFloatRangeIsRefusedAndTheFileStaysReadable) {
+    folder_.writeAccount("777", "7", "3e+38");
+    start(ATM_FAST_PROGRAM);
+    login("777", "7");
+    enter("1");
+    see(kDepositPrompt);
+    enter("3e38");
+    see(kAmountTooLarge + kDepositPrompt);
+    enter("1e37");
+    see(kBalance + "3.1e+38\n");
+    see(kChoicePrompt);
+    returnCard();
+    EXPECT_EQ(balanceIn("777"), "3.1e+38");
+}
+
+TEST_F(Visit, DebugProgramHintsEachScreenOnce) {
+    start(ATM_DEBUG_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("9");
+    see(kBadChoice + kChoicePrompt);
+    enter("1");
+    see(kClear);
+    see(kHintDeposit + kDepositPrompt);
+    enter("5");
+    see(kBalance + "105\n" + kClear);
+    see(kHintMenu + kMenuHeading);
+    enter("2");
+    see(kHintWithdraw + kWithdrawPrompt);
+    enter("500");
+    see(kShortBalance + kWithdrawPrompt);
+    EXPECT_EQ(rest(), "");
+    enter("5");
+    see(kBalance + "100\n");
+    see(kChoicePrompt);
+    enter("3");
+    see(kClear);
+    see(kBalance);
+    see(kChoicePrompt);
+    returnCard();
+    std::string screen = terminal().screen();
+    // Four menus (after login, deposit, withdrawal, balance), one hint each;
+    // the retry after 304 shows none.
+    std::size_t hints = 0;
+    for (std::size_t at = screen.find(kHintMenu); at != std::string::npos; at = screen.find(kHintMenu, at + 1)) {
+        ++hints;
+    }
+    EXPECT_EQ(hints, 4u);
+}
+
+TEST_F(Visit, EndOfInputAtTheMenuLeavesTheFileAsTheLoginReadIt) {
+    const std::string before = folder_.read("123456.txt");
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("1 70");
+    see(kBalance + "170\n");
+    see(kChoicePrompt);
+    terminal().type("\x04");
+    int status = terminal().waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder_.read("123456.txt"), before);
+}
+
+TEST_F(Visit, BarePasswordFileGetsTheStoredFormAtCardReturn) {
+    folder_.write("555.txt", "555\n4321\n12.5\n");
+    start(ATM_FAST_PROGRAM);
+    login("555", "4321");
+    returnCard();
+    AccountLines lines = splitAccountFile(folder_.read("555.txt"));
+    EXPECT_TRUE(lines.crlf);
+    EXPECT_EQ(lines.password.rfind("$pbkdf2-sha256$i=600000$", 0), 0u) << lines.password;
+    EXPECT_EQ(lines.balance, "12.5");
+}
+
+TEST_F(Visit, CardNumberInsideTheFileNamesTheFileWritten) {
+    folder_.write("444.txt", "999999\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
+    const std::string before = folder_.read("444.txt");
+    start(ATM_FAST_PROGRAM);
+    login("444", "1234");
+    returnCard();
+    EXPECT_EQ(folder_.read("444.txt"), before);
+    EXPECT_EQ(balanceIn("999999"), "8");
+}
+
+}  // namespace

@@ -1,1 +1,135 @@
-#include <gtest/gtest.h>
+// The password change: new password in force after card return, mismatched
+// entries, confiscation that drops the visit, and unusual new passwords.
+#include "storedPassword.h"
+#include "visit.h"
+
+namespace {
+
+using namespace screenText;
+
+
+class PasswordChange : public Visit {
+protected:
+    void change(const std::string& current, const std::string& fresh) {
+        enter("5");
+        see(kClear);
+        see(kPasswordPrompt);
+        typePassword(current);
+        see(kNewPasswordPrompt);
+        typePassword(fresh);
+        see(kRepeatPasswordPrompt);
+        typePassword(fresh);
+        see(kPasswordChanged + kClear);
+        see(kChoicePrompt);
+    }
+    // A wrong password at the login prompt, then the right one.
+    void loginRefusedThenAccepted(const std::string& number, const std::string& refused, const std::string& accepted) {
+        see(kAccountPrompt);
+        enter(number);
+        see(kPasswordPrompt);
+        typePassword(refused);
+        see(kWrongPassword + kPasswordPrompt);
+        typePassword(accepted);
+        see(kChoicePrompt);
+    }
+};
+
+TEST_F(PasswordChange, NewPasswordHoldsAfterCardReturnAndTheOldIsRefused) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    change("1234", "5678");
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "1234"))
+        << "the file changes only at card return";
+    returnCard();
+    const std::string line = splitAccountFile(folder_.read("123456.txt")).password;
+    EXPECT_TRUE(storedPassword::verify(line, "5678"));
+    EXPECT_EQ(folder_.read("123456.txt").find("5678"), std::string::npos) << "the password is stored in the clear";
+    loginRefusedThenAccepted("123456", "1234", "5678");
+}
+
+TEST_F(PasswordChange, DifferentEntriesAreAskedAgainUntilTheyAgree) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("5");
+    see(kPasswordPrompt);
+    typePassword("1234");
+    see(kNewPasswordPrompt);
+    typePassword("aaaa");
+    see(kRepeatPasswordPrompt);
+    typePassword("aaab");
+    see(kPasswordsDiffer + kNewPasswordPrompt);
+    typePassword("bbbb");
+    see(kRepeatPasswordPrompt);
+    typePassword("bbbb");
+    see(kPasswordChanged);
+    see(kChoicePrompt);
+    returnCard();
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "bbbb"));
+}
+
+TEST_F(PasswordChange, RightCurrentPasswordAtTheThirdTry) {
+    start(ATM_FAST_PROGRAM);
+    login("901120", "8888");
+    enter("5");
+    for (const char* wrong : {"1", "2"}) {
+        see(kPasswordPrompt);
+        typePassword(wrong);
+        see(kWrongPassword);
+    }
+    see(kPasswordPrompt);
+    typePassword("8888");
+    see(kNewPasswordPrompt);
+}
+
+TEST_F(PasswordChange, ThreeWrongCurrentPasswordsDropTheWholeVisit) {
+    const std::string before = folder_.read("123456.txt");
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("1 500");
+    see(kBalance + "600\n");
+    see(kChoicePrompt);
+    enter("5");
+    for (int i = 0; i < 3; ++i) {
+        see(kPasswordPrompt);
+        typePassword("bad");
+        see(kWrongPassword);
+    }
+    see(kConfiscated + kClear);
+    see(kAccountPrompt);
+    EXPECT_EQ(folder_.read("123456.txt"), before);
+}
+
+TEST_F(PasswordChange, ChangedThenConfiscatedLeavesTheOldPasswordInForce) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    change("1234", "9999");
+    enter("5");
+    for (int i = 0; i < 3; ++i) {
+        see(kPasswordPrompt);
+        typePassword("1234");
+        see(kWrongPassword);
+    }
+    see(kConfiscated);
+    loginRefusedThenAccepted("123456", "9999", "1234");
+}
+
+TEST_F(PasswordChange, PasswordsWithASpaceAndEmptyOnesWork) {
+    struct Row {
+        const char* name;
+        std::string fresh;
+        std::string nearMiss;
+    };
+    const Row rows[] = {{"space", "my pin", "mypin"}, {"empty", "", " "}};
+    for (const Row& r : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        start(ATM_FAST_PROGRAM);
+        failed_ = false;
+        login("123456", "1234");
+        change("1234", r.fresh);
+        returnCard();
+        loginRefusedThenAccepted("123456", r.nearMiss, r.fresh);
+        EXPECT_FALSE(failed_) << "row " << r.name;
+    }
+}
+
+}  // namespace
