@@ -50,3 +50,28 @@ ChildResult runInChild(const std::function<void()>& body, const std::function<vo
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
+
+ChildResult runProgram(const std::string& program, const std::string& folder, const std::string& input,
+                       const std::vector<std::string>& env) {
+    int inPipe[2];
+    ChildResult result;
+    if (pipe(inPipe) != 0) return result;
+    // Small scripts fit the pipe, so all of the input is written up front.
+    if (write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return result;
+    close(inPipe[1]);
+    result = runInChild(
+        [&] {
+            std::vector<char*> envp;
+            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            execve(program.c_str(), argv, envp.data());
+        },
+        [&] {
+            dup2(inPipe[0], 0);
+            close(inPipe[0]);
+            if (chdir(folder.c_str()) != 0) _exit(126);
+        });
+    close(inPipe[0]);
+    return result;
+}

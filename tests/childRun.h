@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ChildResult {
     int exitCode = -1;  // -1 when it did not exit normally
@@ -13,3 +14,8 @@ struct ChildResult {
 
 // `setup` runs in the child before `body` (for example to set a limit).
 ChildResult runInChild(const std::function<void()>& body, const std::function<void()>& setup = [] {});
+
+// Runs `program` in `folder` with `input` as its standard input (a pipe that
+// ends after it) and only `env` as its environment.
+ChildResult runProgram(const std::string& program, const std::string& folder, const std::string& input,
+                       const std::vector<std::string>& env);

@@ -1,1 +1,89 @@
-#include <gtest/gtest.h>
+// Visits scripted through a pipe, the end of input at every kind of prompt,
+// and the fatal path as a program meets it.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "childRun.h"
+#include "visit.h"
+
+namespace {
+
+// 已成功存入：50 and 打开输出文件错误! as GBK bytes.
+const std::string kDeposited50Gbk = "    \xd2\xd1\xb3\xc9\xb9\xa6\xb4\xe6\xc8\xeb\xa3\xba" "50\n";
+const std::string kOutputErrorGbk = "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!\n";
+
+class Piped : public Visit {
+protected:
+    ChildResult script(const std::string& input, const std::string& locale = "") {
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+        if (!locale.empty()) env.push_back("LC_ALL=" + locale);
+        return runProgram(ATM_FAST_PROGRAM, folder_.path(), input, env);
+    }
+};
+
+TEST_F(Piped, WholeVisitFromAScriptEndsWithStatusZero) {
+    ChildResult r = script("123456\n1234\r1\n50\n6\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(balanceIn("123456"), "150");
+    EXPECT_NE(r.out.find(kDeposited50Gbk), std::string::npos) << "GBK bytes go out unchanged";
+    EXPECT_EQ(r.out.find("\x1b["), std::string::npos) << "no terminal sequences into a pipe";
+    EXPECT_EQ(r.out.substr(0, 2), "\f\n") << "clearing writes a form feed";
+    EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
+}
+
+TEST_F(Piped, WindowsLineEndsInTheScriptWorkToo) {
+    ChildResult r = script("123456\r\n1234\r\n2\r\n40\r\n6\r\n", "C.UTF-8");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(balanceIn("123456"), "60");
+    EXPECT_NE(r.out.find("    已成功取出：40\n"), std::string::npos);
+}
+
+TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithoutWriting) {
+    const std::string before = folder_.read("123456.txt");
+    const char* scripts[] = {
+        "",                                // at the account number
+        "999\n",                           // after a refused number
+        "123456\n12",                      // inside the password
+        "123456\n1234\r",                  // at the menu
+        "123456\n1234\r1\n",               // at the deposit amount
+        "123456\n1234\r1 20\n2\n",         // at the withdrawal amount
+        "123456\n1234\r4\n",               // at the target number
+        "123456\n1234\r4\n901120\n",       // at the transfer amount
+        "123456\n1234\r5\n1234\rnew\r",    // between the two new passwords
+        "123456\n1234\r1 abc",             // after a refused amount
+    };
+    for (const char* input : scripts) {
+        ChildResult r = script(input);
+        EXPECT_EQ(r.exitCode, 0) << "script '" << input << "'";
+        EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n") << "script '" << input << "'";
+        EXPECT_EQ(folder_.read("123456.txt"), before) << "script '" << input << "'";
+    }
+}
+
+TEST_F(Piped, CardReturnThatCannotWriteIsFatalWithoutAWait) {
+    folder_.write("444.txt", "zzz\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
+    ASSERT_EQ(mkdir(folder_.file("zzz.txt").c_str(), 0755), 0);
+    ChildResult r = script("444\n1234\r6\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, kOutputErrorGbk);
+    EXPECT_EQ(r.out.find("\xbf\xa8\xd2\xd1\xb5\xaf\xb3\xf6"), std::string::npos) << "117 must not be shown";
+}
+
+TEST_F(Visit, FatalPathWaitsForAKeyAtTheTerminal) {
+    folder_.write("444.txt", "zzz\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
+    ASSERT_EQ(mkdir(folder_.file("zzz.txt").c_str(), 0755), 0);
+    start(ATM_FAST_PROGRAM);
+    login("444", "1234");
+    enter("6");
+    see("打开输出文件错误!\n");
+    ASSERT_TRUE(terminal().waitForKeyMode());
+    EXPECT_EQ(terminal().waitExit(300), -1) << "ended without waiting for a key";
+    terminal().type("x");
+    int status = terminal().waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(terminal().settings().c_lflag & ECHO);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+# The two set-up commands: `make run` and `make test`.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= 2
+
+.PHONY: run test programs configure clean
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+programs: configure
+	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug
+
+# Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
+run: programs
+	@[ -d demo ] || { mkdir demo && cp demo-accounts/*.txt demo/; }
+	cd demo && ../$(BUILD)/atm
+
+test:
+	./scripts/test-deps.sh
+	$(MAKE) configure
+	cmake --build $(BUILD) --parallel $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
