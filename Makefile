@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test programs configure clean
+.PHONY: run test bench programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -21,6 +21,13 @@ test:
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The password digest against OpenSSL (needs libbenchmark-dev and libssl-dev).
+bench:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DATM_BENCHMARKS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --parallel $(JOBS) --target digest_bench
+	$(BUILD)/bench/digest_bench --benchmark_filter=Fastest
+	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter=Portable
 
 clean:
 	rm -rf $(BUILD)

@@ -26,29 +26,38 @@ inline std::uint32_t loadBe32(const unsigned char* p) {
            std::uint32_t(p[3]);
 }
 
+inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
+inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+inline std::uint32_t smallSigma0(std::uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
+inline std::uint32_t smallSigma1(std::uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
+
+// One round. Instead of shifting all eight working variables, the caller
+// renames them: only d and h change.
+inline void round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d, std::uint32_t e,
+                  std::uint32_t f, std::uint32_t g, std::uint32_t& h, std::uint32_t kw) {
+    std::uint32_t t1 = h + bigSigma1(e) + (g ^ (e & (f ^ g))) + kw;
+    std::uint32_t t2 = bigSigma0(a) + ((a & b) ^ (c & (a ^ b)));
+    d += t1;
+    h = t1 + t2;
+}
+
 // One compression of a block given as sixteen message words.
 void compressWords(std::uint32_t state[8], const std::uint32_t block[16]) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i) w[i] = block[i];
-    for (int i = 16; i < 64; ++i) {
-        std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
+    for (int i = 16; i < 64; ++i) w[i] = w[i - 16] + smallSigma0(w[i - 15]) + w[i - 7] + smallSigma1(w[i - 2]);
+    for (int i = 0; i < 64; ++i) w[i] += kRoundConstants[i];
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t t1 =
-            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
-        std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    for (int i = 0; i < 64; i += 8) {
+        round(a, b, c, d, e, f, g, h, w[i]);
+        round(h, a, b, c, d, e, f, g, w[i + 1]);
+        round(g, h, a, b, c, d, e, f, w[i + 2]);
+        round(f, g, h, a, b, c, d, e, w[i + 3]);
+        round(e, f, g, h, a, b, c, d, w[i + 4]);
+        round(d, e, f, g, h, a, b, c, w[i + 5]);
+        round(c, d, e, f, g, h, a, b, w[i + 6]);
+        round(b, c, d, e, f, g, h, a, w[i + 7]);
     }
     state[0] += a;
     state[1] += b;
