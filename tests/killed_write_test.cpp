@@ -1,0 +1,122 @@
+// Programs killed (SIGKILL) at random moments around card return and a
+// transfer: every account file holds its old or its new content, never a
+// torn one, and money moves in both files or in neither (apart from the
+// moment between the two renames, where the debit may stand alone).
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "childRun.h"
+#include "visit.h"
+
+namespace {
+
+pid_t startScripted(const std::string& folder, const std::string& script) {
+    int in[2];
+    if (pipe(in) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
+        char* envp[] = {nullptr};
+        execve(ATM_FAST_PROGRAM, argv, envp);
+        _exit(127);
+    }
+    close(in[0]);
+    if (write(in[1], script.data(), script.size()) < 0) return -1;
+    close(in[1]);
+    return pid;
+}
+
+struct Scenario {
+    const char* name;
+    std::string script;
+    const char* fromBalance;  // 123456 after the visit
+    const char* toBalance;    // 901120 after the visit
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class KilledWrites : public Visit, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
+    const Scenario& scenario = GetParam();
+    const std::string oldFrom = folder_.read("123456.txt");
+    const std::string oldTo = folder_.read("901120.txt");
+    const std::string others = folder_.read("158100.txt");
+
+    // One visit that runs to the end gives the new contents and its length.
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = startScripted(folder_.path(), scenario.script);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto fullRun = std::chrono::steady_clock::now() - begin;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string newFrom = folder_.read("123456.txt");
+    const std::string newTo = folder_.read("901120.txt");
+    ASSERT_EQ(splitAccountFile(newFrom).balance, scenario.fromBalance);
+    ASSERT_EQ(splitAccountFile(newTo).balance, scenario.toBalance);
+
+    std::mt19937 random(20261215);
+    const long long spanUs = std::chrono::duration_cast<std::chrono::microseconds>(fullRun).count() + 2000;
+    std::map<std::string, int> outcomes;
+    const int kTrials = 150;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        folder_.write("123456.txt", oldFrom);
+        folder_.write("901120.txt", oldTo);
+        pid = startScripted(folder_.path(), scenario.script);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % spanUs));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+
+        const std::string from = folder_.read("123456.txt");
+        const std::string to = folder_.read("901120.txt");
+        const bool fromOld = from == oldFrom, fromNew = from == newFrom;
+        const bool toOld = to == oldTo, toNew = to == newTo;
+        ASSERT_TRUE(fromOld || fromNew) << "trial " << trial << ": 123456.txt torn: [" << from << "]";
+        ASSERT_TRUE(toOld || toNew) << "trial " << trial << ": 901120.txt torn: [" << to << "]";
+        ASSERT_FALSE(fromOld && !fromNew && toNew && !toOld) << "trial " << trial << ": credit without debit, money created";
+        ASSERT_EQ(folder_.read("158100.txt"), others);
+        outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new")]++;
+
+        // Whatever the kill left behind (a temporary file) is never taken for
+        // an account, and the next visit's writes replace it.
+        std::string listing = folder_.listing();
+        ASSERT_TRUE(listing == "123456.txt 158100.txt 901120.txt" ||
+                    listing.find(".tmp") != std::string::npos)
+            << "trial " << trial << ": " << listing;
+    }
+    for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
+
+    // A full visit after all the kills cleans up and reaches the new state.
+    folder_.write("123456.txt", oldFrom);
+    folder_.write("901120.txt", oldTo);
+    pid = startScripted(folder_.path(), scenario.script);
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(folder_.read("123456.txt"), newFrom);
+    EXPECT_EQ(folder_.read("901120.txt"), newTo);
+}
+
+// A transfer writes both files and card return writes the first again; a
+// deposit reaches its file only at card return.
+INSTANTIATE_TEST_SUITE_P(Visits, KilledWrites,
+                         ::testing::Values(Scenario{"transfer", "123456\n1234\r4\n901120\n30\n6\n", "70", "80"},
+                                           Scenario{"deposit", "123456\n1234\r1\n5\n6\n", "105", "50"}),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
