@@ -21,6 +21,10 @@ test:
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # The password digest against OpenSSL (needs libbenchmark-dev and libssl-dev).
 bench:

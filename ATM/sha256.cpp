@@ -123,6 +123,7 @@ Hasher::Hasher(const std::uint32_t state[8], std::uint64_t bytesSoFar) : buffere
 }
 
 void Hasher::update(const void* data, std::size_t len) {
+    if (len == 0) return;
     const unsigned char* p = static_cast<const unsigned char*>(data);
     totalBytes_ += len;
     if (buffered_ > 0) {

@@ -5,6 +5,9 @@
 #include "platform.h"
 
 namespace storedPassword {
+
+const std::uint32_t kIterations = ATM_PBKDF2_ITERATIONS;
+
 namespace {
 
 constexpr char kPrefix[] = "$pbkdf2-sha256$i=";

@@ -8,8 +8,9 @@
 
 namespace storedPassword {
 
-// Iterations of every stored form this system makes.
-constexpr std::uint32_t kIterations = 600000;
+// Iterations of every stored form this system makes: 600,000 (the build sets
+// it; only fuzzing builds lower it, to keep each run short).
+extern const std::uint32_t kIterations;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kKeyBytes = 32;
 // Counts accepted when reading a stored form.
