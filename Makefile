@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench programs configure clean
+.PHONY: run test bench fuzz programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -25,6 +25,27 @@ test:
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer: each target runs FUZZ_SECONDS from its seeds in fuzz/seeds.
+# Crashes are written to $(BUILD)-fuzz/crashes/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := account_file stored_form dialogue
+fuzz:
+	./scripts/test-deps.sh fuzz
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DATM_FUZZ=ON -DATM_SANITIZE=ON -DATM_TESTS=OFF -DATM_PBKDF2_ITERATIONS=1 $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-fuzz --parallel $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@mkdir -p $(BUILD)-fuzz/crashes
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$t; \
+	  echo "== fuzzing $$t for $(FUZZ_SECONDS) s =="; \
+	  if ! $(BUILD)-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	      -artifact_prefix=$(CURDIR)/$(BUILD)-fuzz/crashes/$$t- $(CURDIR)/$(BUILD)-fuzz/corpus/$$t $(CURDIR)/fuzz/seeds/$$t \
+	      > $(BUILD)-fuzz/$$t.log 2>&1; then \
+	    tail -60 $(BUILD)-fuzz/$$t.log; echo "fuzzing $$t found a failure"; exit 1; \
+	  fi; \
+	  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' $(BUILD)-fuzz/$$t.log; \
+	done
 
 # The password digest against OpenSSL (needs libbenchmark-dev and libssl-dev).
 bench:

@@ -135,11 +135,6 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo) {
     }
 }
 
-void endOfInput() {
-    std::cout << std::endl;
-    std::exit(0);
-}
-
 std::string wordOrExit() {
     std::string word;
     if (readWord(std::cin, word) == Read::end) endOfInput();

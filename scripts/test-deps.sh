@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
 # Makes sure the test dependencies are installed: GoogleTest (required) and
-# the OpenSSL headers (for the cross-check of the password digest). Installs
-# them from the distribution's packages when it can.
+# the OpenSSL headers (for the cross-check of the password digest); with the
+# argument "fuzz", clang and its libFuzzer runtime instead. Installs them from
+# the distribution's packages when it can.
 set -u
+
+install() {
+  command -v apt-get >/dev/null 2>&1 || return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || return 0
+    sudo="sudo"
+  fi
+  echo "Installing $* ..."
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@" >/dev/null
+}
+
+if [ "${1:-}" = "fuzz" ]; then
+  have_fuzzer() {
+    command -v clang++ >/dev/null 2>&1 &&
+      echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+        clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null
+  }
+  have_fuzzer || install clang libclang-rt-14-dev || install clang libclang-rt-dev
+  have_fuzzer && exit 0
+  echo "clang with libFuzzer is missing. Install it with:  sudo apt-get install clang libclang-rt-14-dev" >&2
+  exit 1
+fi
 
 have_gtest() { [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ]; }
 have_openssl() { [ -f /usr/include/openssl/evp.h ]; }
@@ -12,14 +36,7 @@ have_gtest || missing+=(libgtest-dev)
 have_openssl || missing+=(libssl-dev)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if command -v apt-get >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1 && sudo="sudo"
-  if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
-    echo "Installing ${missing[*]} ..."
-    $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-  fi
-fi
+install "${missing[@]}"
 
 if ! have_gtest; then
   echo "GoogleTest is missing. Install it with:  sudo apt-get install libgtest-dev" >&2
