@@ -42,9 +42,9 @@ void discardFile(const PreparedFile& prepared);
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
 
-// The bytes that, written to standard output, leave an empty console with
-// the cursor in its top left corner (a form feed when output is redirected).
-std::string clearScreenText();
+// Leaves an empty console with the cursor in its top left corner; when
+// standard output is not a console, writes a form feed to it instead.
+void clearScreen();
 
 // The bytes to write for GBK text on this console: converted to UTF-8 when
 // the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8, else unchanged.

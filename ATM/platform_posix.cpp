@@ -185,7 +185,11 @@ bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
-std::string clearScreenText() { return stdoutIsTerminal() ? "\x1b[H\x1b[2J" : "\f"; }
+void clearScreen() {
+    // Cursor home and erase display; no shell is run.
+    std::cout << (stdoutIsTerminal() ? "\x1b[H\x1b[2J" : "\f");
+    std::cout.flush();
+}
 
 std::string toConsoleText(const std::string& gbk) {
     return localeIsUtf8() ? gbkToUtf8(gbk) : gbk;

@@ -132,7 +132,7 @@ std::string menuText() {
 void printMsg(int index, std::string extraInfo) {
     switch (index) {
         case 101:
-            emit(platform::clearScreenText());
+            platform::clearScreen();
             emit(bannerText());
             return;
         case 104:

@@ -1,0 +1,137 @@
+// The platform layer on Windows: _getch for keys, the console API for
+// clearing and code page 936, BCryptGenRandom for salts, and MoveFileExW for
+// durable replacement of account files.
+#include <windows.h>
+
+#include <bcrypt.h>
+#include <conio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform.h"
+
+namespace platform {
+namespace {
+
+bool isConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+// File names are bytes in the system code page; the wide API takes them
+// converted.
+std::wstring wide(const std::string& name) {
+    int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &out[0], length);
+    }
+    return out;
+}
+
+std::string temporaryNameFor(const std::string& target) {
+    std::string::size_type slash = target.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + base + ".tmp";
+}
+
+// Shows GBK text on any console: its output code page is set to 936 once.
+void useGbkConsole() {
+    static const bool done = [] {
+        if (isConsole(STD_OUTPUT_HANDLE)) SetConsoleOutputCP(936);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+void randomBytes(unsigned char* out, std::size_t length) {
+    if (BCryptGenRandom(nullptr, out, static_cast<ULONG>(length), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+        std::fputs("no random source for the password salt\n", stderr);
+        std::exit(1);
+    }
+}
+
+bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
+    const std::wstring targetName = wide(target);
+    DWORD attributes = GetFileAttributesW(targetName.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // The target must be writable as it stands, as if it were rewritten in place.
+        HANDLE probe = CreateFileW(targetName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(probe);
+    }
+    prepared.target = target;
+    prepared.temporary = temporaryNameFor(target);
+    HANDLE file = CreateFileW(wide(prepared.temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+              written == content.size() && FlushFileBuffers(file) != 0;
+    if (CloseHandle(file) == 0) ok = false;
+    if (!ok) DeleteFileW(wide(prepared.temporary).c_str());
+    return ok;
+}
+
+bool commitFile(const PreparedFile& prepared) {
+    if (MoveFileExW(wide(prepared.temporary).c_str(), wide(prepared.target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        DeleteFileW(wide(prepared.temporary).c_str());
+        return false;
+    }
+    return true;
+}
+
+void discardFile(const PreparedFile& prepared) { DeleteFileW(wide(prepared.temporary).c_str()); }
+
+bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
+
+bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+
+void clearScreen() {
+    std::cout.flush();
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        std::cout << '\f';
+        std::cout.flush();
+        return;
+    }
+    const COORD home = {0, 0};
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(console, ' ', cells, home, &done);
+    FillConsoleOutputAttribute(console, info.wAttributes, cells, home, &done);
+    SetConsoleCursorPosition(console, home);
+}
+
+std::string toConsoleText(const std::string& gbk) {
+    useGbkConsole();
+    return gbk;
+}
+
+void writeError(const std::string& gbk) {
+    useGbkConsole();
+    std::cout.flush();
+    std::cerr << gbk;
+    std::cerr.flush();
+}
+
+// _getch reads the console directly; there is no mode to switch.
+void beginKeys() {}
+
+int readKey() { return _getch(); }
+
+void endKeys() {}
+
+void waitForKeyBeforeExit() {
+    if (stdinIsTerminal()) _getch();
+}
+
+}  // namespace platform
