@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench fuzz programs configure clean
+.PHONY: run test bench fuzz windows programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -25,6 +25,11 @@ test:
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The Windows programs, cross-built with MinGW-w64 and tested under Wine
+# (after `make test`, whose harness plays the visit).
+windows:
+	./scripts/windows-check.sh $(BUILD)-windows $(BUILD) $(CMAKE_FLAGS)
 
 # libFuzzer: each target runs FUZZ_SECONDS from its seeds in fuzz/seeds.
 # Crashes are written to $(BUILD)-fuzz/crashes/.

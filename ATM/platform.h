@@ -46,11 +46,13 @@ bool stdoutIsTerminal();
 // standard output is not a console, writes a form feed to it instead.
 void clearScreen();
 
-// The bytes to write for GBK text on this console: converted to UTF-8 when
-// the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8, else unchanged.
-std::string toConsoleText(const std::string& gbk);
+// Writes GBK text to standard output (std::cout) and flushes it, fitted to
+// the console: on POSIX converted to UTF-8 when the locale (LC_ALL, else
+// LC_CTYPE, else LANG) names UTF-8, else unchanged; on Windows shown through
+// the console in code page 936.
+void writeOut(const std::string& gbk);
 
-// Writes text to standard error, fitted to the console like toConsoleText.
+// Writes GBK text to standard error, fitted to the console like writeOut.
 void writeError(const std::string& gbk);
 
 // ---- Keys ----

@@ -191,13 +191,14 @@ void clearScreen() {
     std::cout.flush();
 }
 
-std::string toConsoleText(const std::string& gbk) {
-    return localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
+void writeOut(const std::string& gbk) {
+    std::cout << (localeIsUtf8() ? gbkToUtf8(gbk) : gbk);
+    std::cout.flush();
 }
 
 void writeError(const std::string& gbk) {
     std::cout.flush();
-    std::cerr << toConsoleText(gbk);
+    std::cerr << (localeIsUtf8() ? gbkToUtf8(gbk) : gbk);
     std::cerr.flush();
 }
 

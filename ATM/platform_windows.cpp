@@ -38,13 +38,24 @@ std::string temporaryNameFor(const std::string& target) {
     return folder + "." + base + ".tmp";
 }
 
-// Shows GBK text on any console: its output code page is set to 936 once.
-void useGbkConsole() {
-    static const bool done = [] {
-        if (isConsole(STD_OUTPUT_HANDLE)) SetConsoleOutputCP(936);
-        return true;
-    }();
-    (void)done;
+// Shows GBK text on a console whatever its code page: the output code page
+// is set to 936 once, and the bytes go to the console as they are (the C
+// runtime's own console output may convert them on the way). Answers false
+// when the handle is not a console; redirected output stays GBK bytes.
+bool writeConsole(DWORD which, const std::string& gbk) {
+    if (!isConsole(which)) return false;
+    static const bool codePageSet = SetConsoleOutputCP(936) != 0;
+    (void)codePageSet;
+    HANDLE console = GetStdHandle(which);
+    const char* p = gbk.data();
+    DWORD left = static_cast<DWORD>(gbk.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleA(console, p, left, &written, nullptr) || written == 0) return true;
+        p += written;
+        left -= written;
+    }
+    return true;
 }
 
 }  // namespace
@@ -111,16 +122,20 @@ void clearScreen() {
     SetConsoleCursorPosition(console, home);
 }
 
-std::string toConsoleText(const std::string& gbk) {
-    useGbkConsole();
-    return gbk;
+void writeOut(const std::string& gbk) {
+    std::cout.flush();
+    if (!writeConsole(STD_OUTPUT_HANDLE, gbk)) {
+        std::cout << gbk;
+        std::cout.flush();
+    }
 }
 
 void writeError(const std::string& gbk) {
-    useGbkConsole();
     std::cout.flush();
-    std::cerr << gbk;
-    std::cerr.flush();
+    if (!writeConsole(STD_ERROR_HANDLE, gbk)) {
+        std::cerr << gbk;
+        std::cerr.flush();
+    }
 }
 
 // _getch reads the console directly; there is no mode to switch.

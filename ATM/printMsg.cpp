@@ -2,7 +2,6 @@
 // escapes, each with its Chinese text beside it.
 #include "printMsg.h"
 
-#include <iostream>
 #include <sstream>
 
 #include "pause.h"
@@ -109,10 +108,7 @@ const char* catalogueText(int code) {
 
 // Writes GBK text to the console and flushes, so that every line end and
 // every prompt is on the screen when the printer returns.
-void emit(const std::string& gbk) {
-    std::cout << platform::toConsoleText(gbk);
-    std::cout.flush();
-}
+void emit(const std::string& gbk) { platform::writeOut(gbk); }
 
 std::string bannerText() {
     const std::string border = "  " + std::string(60, '$') + "\n";

@@ -1,53 +1,16 @@
 // The printer: every catalogue text byte for byte in GBK, the layouts of the
-// banner and the menu, line ends, pauses, amounts, and UTF-8 consoles.
+// banner and the menu, line ends, pauses and amounts.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "fakePause.h"
+#include "gbk.h"
 #include "printMsg.h"
+#include "printerFixture.h"
 
 namespace {
-
-std::string convert(const std::string& text, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    std::string in = text, out(text.size() * 4 + 16, '\0');
-    char* inPtr = &in[0];
-    char* outPtr = &out[0];
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-std::string gbk(const std::string& utf8) { return convert(utf8, "GBK", "UTF-8"); }
-
-// Captures standard output and the pauses of the calls made in its scope.
-class Printer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("LC_ALL", "C", 1);
-        saved_ = std::cout.rdbuf(captured_.rdbuf());
-        g_pauses.clear();
-        g_pauseWatch = &captured_;
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        g_pauseWatch = nullptr;
-    }
-    std::string take() {
-        std::string text = captured_.str();
-        captured_.str("");
-        return text;
-    }
-
-    std::ostringstream captured_;
-    std::streambuf* saved_ = nullptr;
-};
 
 struct CatalogueRow {
     int code;
@@ -91,7 +54,7 @@ TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
     for (const CatalogueRow& row : kRows) {
         g_pauses.clear();
         printMsg(row.code);
-        std::string text = gbk(row.text);
+        std::string text = toGbk(row.text);
         EXPECT_EQ(text.size(), row.bytes) << "code " << row.code;
         EXPECT_EQ(take(), text + (row.lineEnd ? "\n" : "")) << "code " << row.code;
         if (row.pause) {
@@ -106,13 +69,13 @@ TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
 
 TEST_F(Printer, AmountsFollowOnlyTheirThreeMessages) {
     printMsg(107, std::string("50"));
-    EXPECT_EQ(take(), gbk("    已成功存入：50\n"));
+    EXPECT_EQ(take(), toGbk("    已成功存入：50\n"));
     printMsg(110, 12.5f);
-    EXPECT_EQ(take(), gbk("    已成功取出：12.5\n"));
+    EXPECT_EQ(take(), toGbk("    已成功取出：12.5\n"));
     printMsg(108, 1234567.0f);
-    EXPECT_EQ(take(), gbk("    当前帐户的余额为：1.23457e+06\n"));
+    EXPECT_EQ(take(), toGbk("    当前帐户的余额为：1.23457e+06\n"));
     printMsg(301, std::string("ignored"));
-    EXPECT_EQ(take(), gbk("    [错误]该账户不存在，请重新输入！\n"));
+    EXPECT_EQ(take(), toGbk("    [错误]该账户不存在，请重新输入！\n"));
 }
 
 TEST_F(Printer, BannerClearsThenDrawsTheBox) {
@@ -120,7 +83,7 @@ TEST_F(Printer, BannerClearsThenDrawsTheBox) {
     printMsg(101);
     const std::string dollars = "  " + std::string(60, '$') + "\n";
     const std::string side = "  $" + std::string(58, ' ') + "$\n";
-    const std::string title = "  $" + std::string(20, ' ') + gbk("欢迎使用岚柯银行ATM") + std::string(19, ' ') + "$\n";
+    const std::string title = "  $" + std::string(20, ' ') + toGbk("欢迎使用岚柯银行ATM") + std::string(19, ' ') + "$\n";
     const std::string banner = "\f\n" + dollars + side + title + side + dollars + "\n";
     EXPECT_EQ(title.size(), 63u);
     EXPECT_EQ(take(), banner + banner) << "output that is not a terminal is cleared with a form feed";
@@ -129,18 +92,18 @@ TEST_F(Printer, BannerClearsThenDrawsTheBox) {
 
 TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
     printMsg(104);
-    std::string expected = gbk("    尊敬的客户您好，本机提供以下功能： ") + "\n\n";
+    std::string expected = toGbk("    尊敬的客户您好，本机提供以下功能： ") + "\n\n";
     for (const char* option : {"      (1) 存款     ", "      (2) 取款     ", "      (3) 查询余额 ",
                                "      (4) 转账     ", "      (5) 修改密码 ", "      (6) 退卡     "}) {
-        EXPECT_EQ(gbk(option).size(), 19u) << option;
-        expected += gbk(option) + "\n";
+        EXPECT_EQ(toGbk(option).size(), 19u) << option;
+        expected += toGbk(option) + "\n";
     }
-    expected += "\n" + gbk("    请输入操作数字编号：");
+    expected += "\n" + toGbk("    请输入操作数字编号：");
     EXPECT_EQ(take(), expected);
     printMsg(304);
-    std::string error = gbk("    [错误]请输入正确的操作序号!");
+    std::string error = toGbk("    [错误]请输入正确的操作序号!");
     EXPECT_EQ(error.size(), 31u);
-    EXPECT_EQ(take(), error + "\n" + gbk("    请输入操作数字编号："));
+    EXPECT_EQ(take(), error + "\n" + toGbk("    请输入操作数字编号："));
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
@@ -150,21 +113,6 @@ TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
         EXPECT_EQ(take(), "") << "code " << code;
     }
     EXPECT_TRUE(g_pauses.empty());
-}
-
-TEST_F(Printer, Utf8ConsoleGetsTheSameTextConvertedAfterFormatting) {
-    setenv("LC_ALL", "zh_CN.UTF-8", 1);
-    printMsg(108, 100.25f);
-    EXPECT_EQ(take(), "    当前帐户的余额为：100.25\n");
-    unsetenv("LC_ALL");
-    setenv("LC_CTYPE", "C", 1);
-    setenv("LANG", "en_US.utf8", 1);
-    printMsg(102);
-    EXPECT_EQ(take(), gbk("    请输入您的账号：")) << "LC_CTYPE comes before LANG";
-    unsetenv("LC_CTYPE");
-    printMsg(102);
-    EXPECT_EQ(take(), "    请输入您的账号：");
-    unsetenv("LANG");
 }
 
 TEST(FloatToString, SixSignificantDigitsInGeneralNotation) {

@@ -24,6 +24,29 @@ std::string foldLineEnds(const std::string& text) {
     return out;
 }
 
+// Takes out ESC [ ... final, ESC ] ... BEL or ESC \, and other two-byte
+// escapes.
+std::string withoutEscapes(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\x1b') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 >= text.size()) break;
+        char kind = text[++i];
+        if (kind == '[') {
+            while (i + 1 < text.size() && !(text[i + 1] >= 0x40 && text[i + 1] <= 0x7e)) ++i;
+            ++i;
+        } else if (kind == ']') {
+            while (i + 1 < text.size() && text[i + 1] != '\a' && text[i + 1] != '\x1b') ++i;
+            ++i;
+            if (i < text.size() && text[i] == '\x1b') ++i;
+        }
+    }
+    return out;
+}
+
 long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -31,7 +54,12 @@ long long nowMs() {
 
 }  // namespace
 
-TerminalRun::TerminalRun(const std::string& program, const std::string& folder, const std::vector<std::string>& env) {
+TerminalRun::TerminalRun(const std::string& program, const std::string& folder, const std::vector<std::string>& env)
+    : TerminalRun(std::vector<std::string>{program}, folder, env, false) {}
+
+TerminalRun::TerminalRun(const std::vector<std::string>& command, const std::string& folder,
+                         const std::vector<std::string>& env, bool stripEscapes)
+    : stripEscapes_(stripEscapes) {
     struct winsize size;
     std::memset(&size, 0, sizeof size);
     size.ws_row = 40;
@@ -50,8 +78,10 @@ TerminalRun::TerminalRun(const std::string& program, const std::string& folder, 
         std::vector<char*> envp;
         for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execve(command[0].c_str(), argv.data(), envp.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -92,7 +122,7 @@ void TerminalRun::drain(int timeoutMs) {
 bool TerminalRun::waitFor(const std::string& text, int timeoutMs) {
     long long deadline = nowMs() + timeoutMs;
     for (;;) {
-        std::string folded = foldLineEnds(raw_);
+        std::string folded = cleaned();
         std::size_t at = folded.find(text, cursor_);
         if (at != std::string::npos) {
             cursor_ = at + text.size();
@@ -114,9 +144,18 @@ bool TerminalRun::waitForKeyMode(int timeoutMs) {
     return false;
 }
 
+std::string TerminalRun::cleaned() {
+    if (!stripEscapes_) return foldLineEnds(raw_);
+    std::string out;
+    for (char c : withoutEscapes(raw_)) {
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
 std::string TerminalRun::screen() {
     drain(0);
-    return foldLineEnds(raw_);
+    return cleaned();
 }
 
 std::string TerminalRun::rest() { return screen().substr(cursor_); }

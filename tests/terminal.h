@@ -13,6 +13,11 @@ public:
     // Starts `program` in `folder` on a new pseudo-terminal, with only `env`
     // as its environment.
     TerminalRun(const std::string& program, const std::string& folder, const std::vector<std::string>& env);
+    // The same with arguments (`command[0]` is the program), and with the
+    // terminal's escape sequences taken out of the screen text when
+    // `stripEscapes` is set (for consoles that move the cursor as they draw).
+    TerminalRun(const std::vector<std::string>& command, const std::string& folder,
+                const std::vector<std::string>& env, bool stripEscapes);
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
@@ -43,7 +48,9 @@ public:
 
 private:
     void drain(int timeoutMs);
+    std::string cleaned();
 
+    bool stripEscapes_ = false;
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;
