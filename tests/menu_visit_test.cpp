@@ -23,12 +23,7 @@ TEST_F(Visit, DepositShowsItsScreensAndCardReturnWritesTheFile) {
     returnCard();
     see(kClear);
     see(kAccountPrompt);
-    AccountLines lines = splitAccountFile(folder_.read("123456.txt"));
-    EXPECT_TRUE(lines.crlf);
-    EXPECT_EQ(lines.number, "123456");
-    EXPECT_EQ(lines.password, passwordLine);
-    EXPECT_EQ(lines.balance, "150");
-    EXPECT_EQ(folder_.listing(), "123456.txt 158100.txt 901120.txt");
+    expectAccountFile("123456", passwordLine, "150");
 }
 
 TEST_F(Visit, WithdrawalRefusedThenExactLeavesZero) {

@@ -66,6 +66,9 @@ protected:
     void returnCard();
 
     std::string balanceIn(const std::string& number);
+    // The file of `number` holds exactly these three CR LF lines, and the
+    // folder holds the three account files and nothing else.
+    void expectAccountFile(const std::string& number, const std::string& passwordLine, const std::string& balance);
     std::string rest() { return run_->rest(); }
     TerminalRun& terminal() { return *run_; }
 
