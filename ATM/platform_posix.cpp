@@ -44,6 +44,29 @@ void onFatalSignal(int sig) {
     errno = savedErrno;
 }
 
+struct termios g_keyMode;
+
+// Ctrl-Z while keys are read: the terminal gets its own settings back while
+// the program is stopped, and single keys again when it continues.
+void onStop(int sig) {
+    int savedErrno = errno;
+    const bool keysWereOn = g_keysOn;
+    restoreTerminal();
+    signal(sig, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(sig);
+    // Continued.
+    signal(sig, onStop);
+    if (keysWereOn) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_keyMode);
+        g_keysOn = 1;
+    }
+    errno = savedErrno;
+}
+
 void saveTerminalOnce() {
     if (g_haveSaved) return;
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
@@ -59,6 +82,8 @@ void saveTerminalOnce() {
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }
+    struct sigaction old;
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) signal(SIGTSTP, onStop);
 }
 
 // ---- Files ----
@@ -210,6 +235,7 @@ void beginKeys() {
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    g_keyMode = raw;
     g_keysOn = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }

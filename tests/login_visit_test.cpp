@@ -137,6 +137,29 @@ TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
     }
 }
 
+TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
+    run_.reset(new TerminalRun({ATM_FAST_PROGRAM}, folder_.path(), {"LC_ALL=C.UTF-8"}, false, true));
+    see(kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    ASSERT_TRUE(terminal().waitForKeyMode());
+    terminal().type("12");
+    see("**");
+    terminal().type("\x1a");
+    bool restored = false;
+    for (int i = 0; i < 500 && !restored; ++i) {
+        struct termios t = terminal().settings();
+        restored = (t.c_lflag & ECHO) && (t.c_lflag & ICANON);
+        if (!restored) terminal().waitExit(10);
+    }
+    EXPECT_TRUE(restored) << "the stopped program left the terminal without echo";
+    terminal().continueJob();
+    ASSERT_TRUE(terminal().waitForKeyMode());
+    terminal().type("34\r");
+    see("**\n");
+    see(kMenuHeading);
+}
+
 TEST_F(Visit, EndOfInputAtThePromptEndsTheProgramQuietly) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);

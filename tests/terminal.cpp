@@ -58,7 +58,7 @@ TerminalRun::TerminalRun(const std::string& program, const std::string& folder, 
     : TerminalRun(std::vector<std::string>{program}, folder, env, false) {}
 
 TerminalRun::TerminalRun(const std::vector<std::string>& command, const std::string& folder,
-                         const std::vector<std::string>& env, bool stripEscapes)
+                         const std::vector<std::string>& env, bool stripEscapes, bool jobControl)
     : stripEscapes_(stripEscapes) {
     struct winsize size;
     std::memset(&size, 0, sizeof size);
@@ -75,6 +75,25 @@ TerminalRun::TerminalRun(const std::vector<std::string>& command, const std::str
         if (slave_ > 2) close(slave_);
         close(master_);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        if (jobControl) {
+            // Like a shell: the program in a process group of its own, in the
+            // foreground; this process waits for it and ends as it ends.
+            pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+            } else {
+                setpgid(job, job);
+                tcsetpgrp(0, job);
+                int status = 0;
+                while (waitpid(job, &status, 0) < 0) {
+                }
+                if (WIFSIGNALED(status)) {
+                    signal(WTERMSIG(status), SIG_DFL);
+                    kill(getpid(), WTERMSIG(status));
+                }
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+            }
+        }
         std::vector<char*> envp;
         for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
@@ -175,6 +194,11 @@ int TerminalRun::waitExit(int timeoutMs) {
 }
 
 void TerminalRun::sendSignal(int sig) { kill(pid_, sig); }
+
+void TerminalRun::continueJob() {
+    pid_t job = tcgetpgrp(master_);
+    if (job > 0) kill(-job, SIGCONT);
+}
 
 struct termios TerminalRun::settings() const {
     struct termios t;

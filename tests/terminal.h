@@ -17,7 +17,7 @@ public:
     // terminal's escape sequences taken out of the screen text when
     // `stripEscapes` is set (for consoles that move the cursor as they draw).
     TerminalRun(const std::vector<std::string>& command, const std::string& folder,
-                const std::vector<std::string>& env, bool stripEscapes);
+                const std::vector<std::string>& env, bool stripEscapes, bool jobControl = false);
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
@@ -42,6 +42,11 @@ public:
     int waitExit(int timeoutMs = 15000);
 
     void sendSignal(int sig);
+
+    // With job control: the program runs as the terminal's foreground job
+    // under a session leader, as under a shell, so Ctrl-Z stops it. This
+    // continues it (fg).
+    void continueJob();
 
     // The current settings of the terminal the program runs on.
     struct termios settings() const;
