@@ -27,7 +27,8 @@ wine=$(find_wine)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build" --parallel "${JOBS:-2}"
 
-export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || "$wine" wineboot --init >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure)
 

@@ -18,7 +18,7 @@ protected:
         if (program == nullptr || wine == nullptr) GTEST_SKIP() << "ATM_WINDOWS_PROGRAM and ATM_WINE are not set";
         Visit::SetUp();
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8", "WINEDEBUG=-all"};
-        for (const char* name : {"WINEPREFIX", "HOME"}) {
+        for (const char* name : {"WINEPREFIX", "WINEDLLOVERRIDES", "HOME"}) {
             if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
         }
         run_.reset(new TerminalRun({wine, program}, folder_.path(), env, true));
