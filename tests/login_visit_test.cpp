@@ -71,11 +71,7 @@ TEST_F(Visit, RightPasswordAtTheThirdTryOpensTheMenu) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);
     enter("901120");
-    for (const char* wrong : {"1", "2"}) {
-        see(kPasswordPrompt);
-        typePassword(wrong);
-        see(kWrongPassword);
-    }
+    refusedPasswords({"1", "2"});
     see(kPasswordPrompt);
     typePassword("8888");
     see("****\n" + kClear + kBanner + kMenuHeading);

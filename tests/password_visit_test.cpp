@@ -71,11 +71,7 @@ TEST_F(PasswordChange, RightCurrentPasswordAtTheThirdTry) {
     start(ATM_FAST_PROGRAM);
     login("901120", "8888");
     enter("5");
-    for (const char* wrong : {"1", "2"}) {
-        see(kPasswordPrompt);
-        typePassword(wrong);
-        see(kWrongPassword);
-    }
+    refusedPasswords({"1", "2"});
     see(kPasswordPrompt);
     typePassword("8888");
     see(kNewPasswordPrompt);
@@ -89,11 +85,7 @@ TEST_F(PasswordChange, ThreeWrongCurrentPasswordsDropTheWholeVisit) {
     see(kBalance + "600\n");
     see(kChoicePrompt);
     enter("5");
-    for (int i = 0; i < 3; ++i) {
-        see(kPasswordPrompt);
-        typePassword("bad");
-        see(kWrongPassword);
-    }
+    refusedPasswords({"bad", "bad", "bad"});
     see(kConfiscated + kClear);
     see(kAccountPrompt);
     EXPECT_EQ(folder_.read("123456.txt"), before);
@@ -104,11 +96,7 @@ TEST_F(PasswordChange, ChangedThenConfiscatedLeavesTheOldPasswordInForce) {
     login("123456", "1234");
     change("1234", "9999");
     enter("5");
-    for (int i = 0; i < 3; ++i) {
-        see(kPasswordPrompt);
-        typePassword("1234");
-        see(kWrongPassword);
-    }
+    refusedPasswords({"1234", "1234", "1234"});
     see(kConfiscated);
     loginRefusedThenAccepted("123456", "9999", "1234");
 }

@@ -76,11 +76,7 @@ TEST_F(Transfer, ConfiscationAfterATransferKeepsTheMoneyWhole) {
     login("123456", "1234");
     transfer("901120", "60");
     enter("5");
-    for (int i = 0; i < 3; ++i) {
-        see(kPasswordPrompt);
-        typePassword("wrong");
-        see(kWrongPassword);
-    }
+    refusedPasswords({"wrong", "wrong", "wrong"});
     see(kConfiscated);
     see(kAccountPrompt);
     EXPECT_EQ(sumOfBalances(), before);

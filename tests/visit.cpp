@@ -30,6 +30,14 @@ void Visit::typePassword(const std::string& keys) {
     run_->type(keys + "\r");
 }
 
+void Visit::refusedPasswords(const std::vector<std::string>& tries) {
+    for (const std::string& wrong : tries) {
+        see(screenText::kPasswordPrompt);
+        typePassword(wrong);
+        see(screenText::kWrongPassword);
+    }
+}
+
 void Visit::login(const std::string& number, const std::string& password) {
     see(screenText::kAccountPrompt);
     enter(number);

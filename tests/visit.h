@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "folder.h"
 #include "terminal.h"
@@ -60,6 +61,8 @@ protected:
     void enter(const std::string& line) { run_->type(line + "\r"); }
     // Types a password and Enter once the program reads single keys.
     void typePassword(const std::string& keys);
+    // Each try at the password prompt is refused with 302.
+    void refusedPasswords(const std::vector<std::string>& tries);
     // From the account prompt to the menu's choice prompt.
     void login(const std::string& number, const std::string& password);
     // Card return from the menu, up to the ejection message.
