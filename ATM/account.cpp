@@ -79,8 +79,9 @@ std::string fileContent(account a) {
     return a.getCardNum() + "\r\n" + a.getPassword() + "\r\n" + balanceText(a.queryMoney()) + "\r\n";
 }
 
-// Prepares the new content of an account file; the fatal path when it
-// cannot be (or when the account could not be read back from it).
+// Prepares the new content of an account file beside it. False for a name
+// that holds a path character, a balance the file could not hold, or any
+// failure of the write; the callers then take the fatal path.
 bool prepare(account a, const std::string& filename, platform::PreparedFile& prepared) {
     if (holdsPathCharacter(filename) || !std::isfinite(a.queryMoney())) return false;
     return platform::prepareFile(filename, fileContent(a), prepared);
