@@ -1,35 +1,60 @@
 // The teller dialogue: the card loop, the login, the service menu and the
 // services. Every text goes through printMsg; accounts are reached only
 // through `account`.
-#include <cmath>
-
+#include "bank.h"
 #include "function.h"
 #include "printMsg.h"
 
-using consoleInput::amountOrExit;
-using consoleInput::wholeNumberOrExit;
-using consoleInput::wordOrExit;
+using consoleInput::Read;
 
 namespace {
 
-// Reads an amount at `prompt` until one reads as a number of at least zero;
-// the error line for anything else, then the prompt again.
-float readNonNegativeAmount(int prompt) {
+// Reads an amount at `prompt` until one is a number of at least zero with at
+// most six significant digits; the error line for anything else, then the
+// prompt again.
+decimal::Number readAmount(int prompt) {
     for (;;) {
         printMsg(prompt);
-        float amount = 0.0f;
-        if (!amountOrExit(amount)) {
-            printMsg(kMsgAmountUnreadable);
-        } else if (amount < 0.0f) {
-            printMsg(kMsgAmountNegative);
-        } else {
-            return amount;
+        decimal::Number amount;
+        switch (consoleInput::amountOrExit(amount)) {
+            case Read::ok:
+                return amount;
+            case Read::negative:
+                printMsg(kMsgAmountNegative);
+                break;
+            case Read::imprecise:
+                printMsg(kMsgAmountTooPrecise);
+                break;
+            default:
+                printMsg(kMsgAmountUnreadable);
+                break;
         }
     }
 }
 
-// Whether a balance can take `amount` and stay a finite float.
-bool staysFinite(float balance, float amount) { return std::isfinite(balance + amount); }
+// The error line of a refused posting.
+int refusalMessage(bank::Outcome outcome) {
+    switch (outcome) {
+        case bank::Outcome::notCovered:
+            return 305;
+        case bank::Outcome::tooLarge:
+            return kMsgAmountTooLarge;
+        default:
+            return kMsgAmountTooPrecise;
+    }
+}
+
+// The password of `holder` with three tries, at login and in the password
+// change alike: prompt 103, and 302 after each wrong try.
+bool passwordWithinThreeTries(account& holder, std::string (*entry)()) {
+    for (int errPassTimes = 0; errPassTimes < 3; ++errPassTimes) {
+        printMsg(103);
+        const std::string password = entry();
+        if (!consoleInput::isOverlong(password) && holder.checkPassword(password)) return true;
+        printMsg(302);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -46,27 +71,25 @@ void ATM::welcome() {
 void ATM::loadAccount() {
     if (g_debug) printMsg(201);
     std::string cardNum;
+    account tmpAccount;
     for (;;) {
         printMsg(102);
-        cardNum = wordOrExit();
-        if (account::isAccountFileExist(cardNum)) break;
+        if (consoleInput::wordOrExit(cardNum) == Read::ok) {
+            const bank::CardState state = bank::openCard(cardNum, tmpAccount);
+            if (state == bank::CardState::ok) break;
+            if (state == bank::CardState::kept) {
+                printMsg(kMsgCardKept);
+                continue;
+            }
+        }
         printMsg(301);
     }
-    account tmpAccount;
-    int errPassTimes = 0;
-    tmpAccount.fromFile(cardNum + ".txt");
-    for (;;) {
-        printMsg(103);
-        std::string password = inputPassword();
-        if (tmpAccount.checkPassword(password)) {
-            curAccount = tmpAccount;
-            functionShow();
-            return;
-        }
-        printMsg(302);
-        ++errPassTimes;
-        if (errPassTimes >= 3) break;
+    if (passwordWithinThreeTries(tmpAccount, inputPassword)) {
+        curAccount = tmpAccount;
+        functionShow();
+        return;
     }
+    bank::keepCard(tmpAccount.getCardNum());
     lockAccount();
 }
 
@@ -80,7 +103,7 @@ void ATM::functionShow() {
         if (g_debug) printMsg(204);
         printMsg(104);
         int n = 0;
-        while (!wholeNumberOrExit(n) || n < 1 || n > 6) printMsg(304);
+        while (consoleInput::wholeNumberOrExit(n) != Read::ok || n < 1 || n > 6) printMsg(304);
         switch (n) {
             case 1:
                 depositMoney();
@@ -104,64 +127,58 @@ void ATM::functionShow() {
     }
 }
 
+// Each posting reaches the account file before its confirmation is shown.
 void ATM::depositMoney() {
     printMsg(101);
     if (g_debug) printMsg(203);
-    float tmp = 0.0f;
+    decimal::Number tmp;
     for (;;) {
-        tmp = readNonNegativeAmount(106);
-        if (staysFinite(curAccount.queryMoney(), tmp)) break;
-        printMsg(kMsgAmountTooLarge);
+        tmp = readAmount(106);
+        const bank::Outcome outcome = bank::deposit(curAccount, tmp);
+        if (outcome == bank::Outcome::done) break;
+        printMsg(refusalMessage(outcome));
     }
-    curAccount.addMoney(tmp);
-    printMsg(107, tmp);
+    printMsg(107, decimal::toFloat(tmp));
     printMsg(108, curAccount.queryMoney());
 }
 
 void ATM::withdrawMoney() {
     printMsg(101);
     if (g_debug) printMsg(205);
-    float tmp = 0.0f;
+    decimal::Number tmp;
     for (;;) {
-        tmp = readNonNegativeAmount(109);
-        if (curAccount.queryMoney() >= tmp) break;
-        printMsg(305);
+        tmp = readAmount(109);
+        const bank::Outcome outcome = bank::withdraw(curAccount, tmp);
+        if (outcome == bank::Outcome::done) break;
+        printMsg(refusalMessage(outcome));
     }
-    curAccount.minusMoney(tmp);
-    printMsg(110, tmp);
+    printMsg(110, decimal::toFloat(tmp));
     printMsg(108, curAccount.queryMoney());
 }
 
 void ATM::queryMoney() {
+    bank::refresh(curAccount);
     printMsg(101);
     printMsg(108, curAccount.queryMoney());
 }
 
 bool ATM::changePassword() {
     printMsg(101);
-    int errPassTimes = 0;
-    for (;;) {
-        printMsg(103);
-        std::string password = inputPassword();
-        if (curAccount.checkPassword(password)) break;
-        printMsg(302);
-        ++errPassTimes;
-        if (errPassTimes >= 3) {
-            lockAccount();
-            return false;
-        }
+    if (!passwordWithinThreeTries(curAccount, inputPassword)) {
+        bank::keepCard(curAccount.getCardNum());
+        lockAccount();
+        return false;
     }
+    std::string password;
     for (;;) {
         printMsg(111);
-        std::string password = inputPassword();
+        password = inputPassword();
         printMsg(112);
-        std::string vPassword = inputPassword();
-        if (password == vPassword) {
-            curAccount.changePassword(password);
-            break;
-        }
+        const std::string vPassword = inputPassword();
+        if (password == vPassword && !consoleInput::isOverlong(password)) break;
         printMsg(306);
     }
+    bank::changePassword(curAccount, password);
     printMsg(113);
     return true;
 }
@@ -172,35 +189,25 @@ void ATM::transferMoney() {
     std::string cardNum;
     for (;;) {
         printMsg(114);
-        cardNum = wordOrExit();
-        if (account::isAccountFileExist(cardNum) && cardNum != curAccount.getCardNum()) break;
-        printMsg(301);
-    }
-    const std::string fileName = cardNum + ".txt";
-    account tmpAccount;
-    tmpAccount.fromFile(fileName);
-    float tmp = 0.0f;
-    for (;;) {
-        tmp = readNonNegativeAmount(115);
-        if (curAccount.queryMoney() < tmp) {
-            printMsg(305);
-        } else if (!staysFinite(tmpAccount.queryMoney(), tmp)) {
-            printMsg(kMsgAmountTooLarge);
-        } else {
+        if (consoleInput::wordOrExit(cardNum) == Read::ok && cardNum != curAccount.getCardNum() &&
+            bank::accountExists(cardNum)) {
             break;
         }
+        printMsg(301);
     }
-    curAccount.minusMoney(tmp);
-    tmpAccount.addMoney(tmp);
-    // Both sides are written together, so that no way out of the visit can
-    // leave the credit without the debit.
-    account::toFiles(curAccount, curAccount.getCardNum() + ".txt", tmpAccount, fileName);
+    decimal::Number tmp;
+    for (;;) {
+        tmp = readAmount(115);
+        const bank::Outcome outcome = bank::transfer(curAccount, cardNum, tmp);
+        if (outcome == bank::Outcome::done) break;
+        printMsg(refusalMessage(outcome));
+    }
     printMsg(116);
     printMsg(108, curAccount.queryMoney());
 }
 
 void ATM::getCardBack() {
-    curAccount.toFile(curAccount.getCardNum() + ".txt");
+    bank::returnCard(curAccount);
     printMsg(101);
     printMsg(117);
 }

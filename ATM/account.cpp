@@ -1,11 +1,9 @@
 // The account record: balance arithmetic, password operations and the
 // three-line account file.
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <limits>
 
+#include "accountFile.h"
+#include "fatal.h"
 #include "function.h"
 #include "platform.h"
 #include "storedPassword.h"
@@ -17,74 +15,25 @@ constexpr char kInputFileError[] = "\xb4\xf2\xbf\xaa\xca\xe4\xc8\xeb\xce\xc4\xbc
 // 打开输出文件错误!
 constexpr char kOutputFileError[] = "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!";
 
-// The one fatal path: the text on standard error, a key press when someone
-// is at the terminal, exit status 1.
 [[noreturn]] void fatal(const char* text) {
     platform::writeError(std::string(text) + "\n");
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }
 
-bool holdsPathCharacter(const std::string& name) { return name.find_first_of("/\\:") != std::string::npos; }
+}  // namespace
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+void fatalInput() { fatal(kInputFileError); }
 
-// The balance token: the longest prefix of the form [sign] digits [. digits]
-// [e [sign] digits], converted to the nearest double and then to float.
-// False when there is no such prefix or the value is not a finite float.
-bool parseBalance(const std::string& token, float& value) {
-    std::size_t i = 0;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
-    bool digits = false;
-    while (i < token.size() && isDigit(token[i])) ++i, digits = true;
-    if (i < token.size() && token[i] == '.') {
-        ++i;
-        while (i < token.size() && isDigit(token[i])) ++i, digits = true;
-    }
-    if (!digits) return false;
-    std::size_t end = i;
-    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < token.size() && (token[j] == '+' || token[j] == '-')) ++j;
-        if (j < token.size() && isDigit(token[j])) {
-            while (j < token.size() && isDigit(token[j])) ++j;
-            end = j;
-        }
-    }
-    double parsed = std::strtod(token.substr(0, end).c_str(), nullptr);
-    if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max()) return false;
-    value = static_cast<float>(parsed);
-    return true;
-}
+void fatalOutput() { fatal(kOutputFileError); }
 
-// Reads the three tokens of an account file. False when the file does not
-// open or does not read as an account.
-bool readAccountFile(const std::string& filename, std::string& cardNum, std::string& password, float& money) {
-    if (holdsPathCharacter(filename)) return false;
-    std::ifstream in(filename, std::ios::in | std::ios::binary);
-    if (!in.is_open()) return false;
-    std::string balance;
-    if (!(in >> cardNum >> password >> balance)) return false;
-    return parseBalance(balance, money);
-}
+namespace {
 
-// The balance in the notation of the file: %g, six significant digits.
-std::string balanceText(float money) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(money));
-    return text;
-}
-
-std::string fileContent(account a) {
-    return a.getCardNum() + "\r\n" + a.getPassword() + "\r\n" + balanceText(a.queryMoney()) + "\r\n";
-}
-
-// Prepares the new content of an account file beside it. False for a name
-// that holds a path character, a balance the file could not hold, or any
-// failure of the write; the callers then take the fatal path.
-bool prepare(account a, const std::string& filename, platform::PreparedFile& prepared) {
-    if (holdsPathCharacter(filename) || !std::isfinite(a.queryMoney())) return false;
-    return platform::prepareFile(filename, fileContent(a), prepared);
+// The number a file name "<number>.txt" stands for; false for any other name.
+bool numberOf(const std::string& filename, std::string& cardNum) {
+    if (filename.size() <= 4 || filename.compare(filename.size() - 4, 4, ".txt") != 0) return false;
+    cardNum = filename.substr(0, filename.size() - 4);
+    return accountFile::isSafeCardNumber(cardNum);
 }
 
 }  // namespace
@@ -101,40 +50,41 @@ bool account::checkPassword(std::string pwd) {
 
 void account::changePassword(std::string newPassword) { m_password = storedPassword::make(newPassword); }
 
-void account::toFile(std::string filename) {
-    platform::PreparedFile prepared;
-    if (!prepare(*this, filename, prepared)) fatal(kOutputFileError);
-    if (!platform::commitFile(prepared)) fatal(kOutputFileError);
+account account::withStoredPassword(std::string num, std::string storedForm, float money) {
+    account a;
+    a.m_cardNum = num;
+    a.m_password = storedForm;
+    a.m_money = money;
+    return a;
 }
 
-void account::toFiles(account first, std::string firstName, account second, std::string secondName) {
-    platform::PreparedFile preparedFirst, preparedSecond;
-    if (!prepare(first, firstName, preparedFirst)) fatal(kOutputFileError);
-    if (!prepare(second, secondName, preparedSecond)) {
-        platform::discardFile(preparedFirst);
-        fatal(kOutputFileError);
+void account::toFile(std::string filename) {
+    accountFile::Record record;
+    record.cardNum = m_cardNum;
+    record.password = m_password;
+    std::string number;
+    if (!numberOf(filename, number) || !decimal::fromFloat(m_money, record.balance) ||
+        decimal::rangeOf(record.balance) != decimal::Range::ok) {
+        fatalOutput();
     }
-    if (!platform::commitFile(preparedFirst)) {
-        platform::discardFile(preparedSecond);
-        fatal(kOutputFileError);
-    }
-    if (!platform::commitFile(preparedSecond)) fatal(kOutputFileError);
+    platform::PreparedFile prepared;
+    if (!platform::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
+    if (!platform::commitFile(prepared)) fatalOutput();
 }
 
 void account::fromFile(std::string filename) {
-    std::string cardNum, password;
-    float money = 0.0f;
-    if (!readAccountFile(filename, cardNum, password, money)) fatal(kInputFileError);
+    std::string number;
+    accountFile::Record record;
+    if (!numberOf(filename, number) || accountFile::read(number, record) != accountFile::Problem::none) fatalInput();
     storedPassword::Parts parts;
-    m_cardNum = cardNum;
-    m_password = storedPassword::parse(password, parts) ? password : storedPassword::make(password);
-    m_money = money;
+    m_cardNum = record.cardNum;
+    m_password = storedPassword::parse(record.password, parts) ? record.password : storedPassword::make(record.password);
+    m_money = decimal::toFloat(record.balance);
 }
 
-bool account::isReadableAccountFile(std::string filename) {
-    std::string cardNum, password;
-    float money = 0.0f;
-    return readAccountFile(filename, cardNum, password, money);
+bool account::isAccountFileExist(std::string cardNum) {
+    accountFile::Record record;
+    return accountFile::read(cardNum, record) == accountFile::Problem::none;
 }
 
 bool account::minusMoney(float money) {

@@ -8,42 +8,61 @@
 #include <ostream>
 #include <string>
 
+#include "decimal.h"
+
 namespace consoleInput {
 
+// No word or password longer than this is kept: it is refused whole.
+constexpr std::size_t kMaxWord = 1024;
+
 enum class Read {
-    ok,       // a value was read
-    invalid,  // the next word is not such a value; it has been discarded
-    end,      // end of input or a read error
+    ok,          // a value was read
+    invalid,     // the word is not such a value (or longer than kMaxWord); it has been discarded
+    end,         // end of input or a read error
+    negative,    // an amount written with a minus sign ("-0" too)
+    imprecise,   // an amount of more than six significant digits, or too
+                 // small for a float
 };
 
-// Skips white space and reads one word.
+// Skips white space and reads one word of at most kMaxWord bytes.
 Read readWord(std::istream& in, std::string& word);
 
-// Skips white space and reads a whole number (optional sign, digits) that
-// fits an int. What follows it on the line stays in the stream.
+// Reads a word that is wholly a whole number (optional sign, digits) fitting
+// an int.
 Read readWholeNumber(std::istream& in, int& value);
 
-// Skips white space and reads a decimal number (optional sign, digits with
-// an optional point, optional exponent) that lies within the float range.
-Read readAmount(std::istream& in, float& value);
+// Reads a word that is wholly a decimal number (optional sign, digits with an
+// optional point, optional exponent) within the float range, of at most six
+// significant digits, and not negative.
+Read readAmount(std::istream& in, decimal::Number& value);
 
-// The result of a masked entry: the text typed, and whether Enter ended it
-// (false: the keys ran out first).
+// The result of a masked entry: the text typed, and whether an end key ended
+// it (false: the keys ran out, or end of input was typed on an empty entry).
 struct Entry {
     std::string text;
     bool complete;
 };
 
+// Which keys end a masked entry.
+struct EntryKeys {
+    bool lineFeedEnds = false;  // LF ends it like CR (keys from a pipe)
+    bool endOfInputKey = false; // key 4 (Ctrl-D) on an empty entry is end of input
+};
+
 // Masked entry from a source of keys (-1 when they run out): each key is
 // stored and echoed as "*"; Backspace (8) erases the last byte and echoes
-// "\b \b"; Enter (13) ends the entry with a line end.
-Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo);
+// "\b \b"; Enter (13) ends the entry with a line end. Keys beyond kMaxWord + 1
+// bytes are echoed but not kept, so an over-long entry is kMaxWord + 1 bytes.
+Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys = EntryKeys());
+
+// Whether a password entry was longer than any password may be.
+inline bool isOverlong(const std::string& password) { return password.size() > kMaxWord; }
 
 // The dialogue's reads from standard input and the keyboard. At end of input
-// each ends the program: a line end, exit status 0, nothing written.
-std::string wordOrExit();
-bool wholeNumberOrExit(int& value);  // false: not a whole number (word discarded)
-bool amountOrExit(float& value);     // false: not an amount (word discarded)
+// each ends the program: a line end, exit status 0.
+Read wordOrExit(std::string& word);  // ok or invalid (too long)
+Read wholeNumberOrExit(int& value);
+Read amountOrExit(decimal::Number& value);
 std::string passwordOrExit();
 
 // Ends the program at the end of its input.

@@ -6,9 +6,9 @@
 
 #include "consoleInput.h"
 
-// Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm. CMake sets
-// ATM_G_DEBUG for each program.
-constexpr int g_debug = ATM_G_DEBUG;
+// Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm. Each
+// program's entry (main.cpp) fixes it.
+extern const int g_debug;
 
 // One bank account as a copyable value: card number, password in stored
 // form, balance. The only code that opens account files ("<number>.txt", three
@@ -19,6 +19,8 @@ public:
     account() : m_money(0.0f) {}
     // The password is kept in its stored form.
     account(std::string num, std::string pwd, float money);
+    // An account whose password is already in stored form (read from a file).
+    static account withStoredPassword(std::string num, std::string storedForm, float money);
 
     // The stored form, never the password as typed.
     std::string getPassword();
@@ -28,18 +30,15 @@ public:
     void changePassword(std::string newPassword);
 
     // Replaces the file `filename` with this account, durably: the file holds
-    // its old or its new content, never a torn one. Any failure ends the
-    // process with "打开输出文件错误!" and leaves the file as it was.
+    // its old or its new content, never a torn one. Any failure (also a
+    // balance the file cannot hold) ends the process with "打开输出文件错误!"
+    // and leaves the file as it was. Callers in a shared folder hold the bank
+    // lock (bank.h).
     void toFile(std::string filename);
-    // Reads this account from `filename`; a bare password is turned into its
-    // stored form. A file that cannot be opened or does not read as an account
+    // Reads this account from `filename` ("<number>.txt"); a bare password is
+    // turned into its stored form. A file that does not read as an account
     // ends the process with "打开输入文件错误!".
     void fromFile(std::string filename);
-    // Writes two accounts at once (a transfer): both files are prepared in
-    // full before either is replaced, the first then the second. A failure
-    // while preparing leaves both files as they were; any failure ends the
-    // process with "打开输出文件错误!".
-    static void toFiles(account first, std::string firstName, account second, std::string secondName);
 
     // Takes `money` off when the balance covers it; false changes nothing.
     bool minusMoney(float money);
@@ -47,14 +46,10 @@ public:
     float queryMoney();
     std::string getCardNum();
 
-    // True when `cardNum` (without "/", "\" or ":") has an account file that
-    // opens and reads as an account: three tokens, the third a finite number.
-    static bool isAccountFileExist(std::string cardNum) {
-        if (cardNum.find_first_of("/\\:") != std::string::npos) return false;
-        return isReadableAccountFile(cardNum + ".txt");
-    }
-    // True when the file `filename` opens and reads as an account.
-    static bool isReadableAccountFile(std::string filename);
+    // True when `cardNum` may name a file and its file reads as an account:
+    // a regular file of three words, the first this number, the third a
+    // balance of at most six significant digits.
+    static bool isAccountFileExist(std::string cardNum);
 
 private:
     std::string m_cardNum;

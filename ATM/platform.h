@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,7 +18,9 @@ void randomBytes(unsigned char* out, std::size_t length);
 // ---- Durable file replacement ----
 
 // A file's new content, written in full and flushed to disk beside its target
-// under a temporary name that never ends in ".txt".
+// under a temporary name of its own: "." + the target's name + "." + the
+// process id and a random suffix + ".tmp", so that no two writers, in one
+// process or in several, ever share one. Such a name never ends in ".txt".
 struct PreparedFile {
     std::string target;
     std::string temporary;
@@ -35,6 +39,53 @@ bool commitFile(const PreparedFile& prepared);
 
 // Removes a prepared temporary file; the target is not touched.
 void discardFile(const PreparedFile& prepared);
+
+// Whether `name` has the form of a temporary file made by prepareFile.
+bool isTemporaryName(const std::string& name);
+
+// ---- Reading small files ----
+
+enum class SmallRead {
+    ok,
+    missing,     // no such file, or it cannot be opened for reading
+    notRegular,  // a directory, a FIFO, a device: never opened for its content
+    tooLarge,    // more than the limit
+    failed,      // a read error
+};
+
+// Reads the whole of a regular file of at most `limit` bytes. Opening never
+// blocks (a FIFO is refused, not waited for) and no more than `limit` + 1
+// bytes are read whatever the file is.
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content);
+
+// ---- The folder ----
+
+// The names in `folder` (without "." and ".."), in no particular order.
+std::vector<std::string> listFolder(const std::string& folder);
+
+// Whether an entry of that name exists (a link is not followed).
+bool exists(const std::string& path);
+
+// Removes a file and flushes its folder, so that the removal lasts. True when
+// the file is gone afterwards (also when it was never there).
+bool removeFile(const std::string& path);
+
+// ---- The bank lock ----
+
+// An exclusive lock on a lock file, held by this process.
+struct FileLock {
+    std::intptr_t handle = -1;
+};
+
+// Opens the lock file `path` (creating it) and waits until this process holds
+// its exclusive lock: an advisory record lock (fcntl on POSIX, which network
+// file systems with lock support honour; LockFileEx on Windows). The system
+// drops it when the process dies. False when the file cannot be opened or
+// locked.
+bool lockFile(const std::string& path, FileLock& lock);
+
+// Releases and closes the lock; harmless when nothing is held.
+void unlockFile(FileLock& lock);
 
 // ---- Console ----
 
@@ -63,7 +114,8 @@ void writeError(const std::string& gbk);
 void beginKeys();
 
 // The next key from the terminal, at once: Enter as 13, Backspace (the
-// erase key or 8) as 8, every other byte as it comes. -1 at end of input or
+// erase key or 8) as 8, the end-of-file key (Ctrl-D) as 4, every other byte
+// as it comes. -1 at end of input or
 // when the terminal has gone away.
 int readKey();
 

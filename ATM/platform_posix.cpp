@@ -1,6 +1,7 @@
 // The platform layer on Linux and other POSIX systems: termios for keys,
 // getrandom for salts, rename and fsync for durable files, iconv for UTF-8
 // consoles.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -27,6 +28,7 @@ struct termios g_saved;
 volatile sig_atomic_t g_haveSaved = 0;
 volatile sig_atomic_t g_keysOn = 0;
 unsigned char g_eraseKey = 127;
+unsigned char g_endKey = 4;
 
 void restoreTerminal() {
     if (g_keysOn) {
@@ -71,6 +73,7 @@ void saveTerminalOnce() {
     if (g_haveSaved) return;
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
     if (g_saved.c_cc[VERASE] != _POSIX_VDISABLE) g_eraseKey = g_saved.c_cc[VERASE];
+    if (g_saved.c_cc[VEOF] != _POSIX_VDISABLE) g_endKey = g_saved.c_cc[VEOF];
     g_haveSaved = 1;
     std::atexit(restoreTerminal);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
@@ -107,11 +110,17 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// "." + name + "." + pid + "-" + eight random hex digits + ".tmp".
 std::string temporaryNameFor(const std::string& target) {
     std::string::size_type slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + base + ".tmp";
+    unsigned char random[4];
+    randomBytes(random, sizeof random);
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%02x%02x%02x%02x.tmp", static_cast<long>(getpid()), random[0],
+                  random[1], random[2], random[3]);
+    return folder + "." + base + suffix;
 }
 
 bool syncFolder(const std::string& folder) {
@@ -186,8 +195,7 @@ bool prepareFile(const std::string& target, const std::string& content, Prepared
     }
     prepared.target = target;
     prepared.temporary = temporaryNameFor(target);
-    // A stale temporary file from an interrupted run is replaced, never followed.
-    unlink(prepared.temporary.c_str());
+    // The name is this writer's own; an existing file of that name is never followed.
     int fd = open(prepared.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return false;
     bool ok = writeAll(fd, content) && fsync(fd) == 0;
@@ -205,6 +213,92 @@ bool commitFile(const PreparedFile& prepared) {
 }
 
 void discardFile(const PreparedFile& prepared) { unlink(prepared.temporary.c_str()); }
+
+bool isTemporaryName(const std::string& name) {
+    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return SmallRead::missing;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return SmallRead::failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return SmallRead::notRegular;
+    }
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return SmallRead::failed;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > limit) {
+            close(fd);
+            return SmallRead::tooLarge;
+        }
+    }
+    close(fd);
+    content = text;
+    return SmallRead::ok;
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (struct dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool removeFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0) return errno == ENOENT;
+    syncFolder(folderOf(path));
+    return true;
+}
+
+bool lockFile(const std::string& path, FileLock& lock) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct flock request;
+    std::memset(&request, 0, sizeof request);
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0;  // the whole file
+    for (;;) {
+        if (fcntl(fd, F_SETLKW, &request) == 0) break;
+        if (errno == EINTR) continue;
+        close(fd);
+        return false;
+    }
+    lock.handle = fd;
+    return true;
+}
+
+void unlockFile(FileLock& lock) {
+    if (lock.handle < 0) return;
+    // Closing the descriptor drops the record lock.
+    close(static_cast<int>(lock.handle));
+    lock.handle = -1;
+}
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
@@ -249,6 +343,7 @@ int readKey() {
         return -1;
     }
     if (byte == g_eraseKey || byte == 8) return 8;
+    if (byte == g_endKey) return 4;
     return byte;
 }
 

@@ -31,11 +31,17 @@ std::wstring wide(const std::string& name) {
     return out;
 }
 
+// "." + name + "." + pid + "-" + eight random hex digits + ".tmp".
 std::string temporaryNameFor(const std::string& target) {
     std::string::size_type slash = target.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + base + ".tmp";
+    unsigned char random[4];
+    randomBytes(random, sizeof random);
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%lu-%02x%02x%02x%02x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  random[0], random[1], random[2], random[3]);
+    return folder + "." + base + suffix;
 }
 
 // Shows GBK text on a console whatever its code page: the output code page
@@ -79,7 +85,7 @@ bool prepareFile(const std::string& target, const std::string& content, Prepared
     }
     prepared.target = target;
     prepared.temporary = temporaryNameFor(target);
-    HANDLE file = CreateFileW(wide(prepared.temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(wide(prepared.temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -100,6 +106,86 @@ bool commitFile(const PreparedFile& prepared) {
 }
 
 void discardFile(const PreparedFile& prepared) { DeleteFileW(wide(prepared.temporary).c_str()); }
+
+bool isTemporaryName(const std::string& name) {
+    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD attributes = GetFileAttributesW(wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return SmallRead::notRegular;
+        return SmallRead::missing;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return SmallRead::notRegular;
+    }
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            CloseHandle(file);
+            return SmallRead::failed;
+        }
+        if (got == 0) break;
+        text.append(buffer, got);
+        if (text.size() > limit) {
+            CloseHandle(file);
+            return SmallRead::tooLarge;
+        }
+    }
+    CloseHandle(file);
+    content = text;
+    return SmallRead::ok;
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool removeFile(const std::string& path) {
+    if (DeleteFileW(wide(path).c_str())) return true;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool lockFile(const std::string& path, FileLock& lock) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED whole = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        CloseHandle(file);
+        return false;
+    }
+    lock.handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+void unlockFile(FileLock& lock) {
+    if (lock.handle == -1) return;
+    HANDLE file = reinterpret_cast<HANDLE>(lock.handle);
+    OVERLAPPED whole = {};
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+    lock.handle = -1;
+}
 
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 

@@ -23,3 +23,5 @@ std::string floatToString(float data);
 constexpr int kMsgAmountUnreadable = 307;  // not a number, or beyond the float range
 constexpr int kMsgAmountNegative = 308;    // below zero
 constexpr int kMsgAmountTooLarge = 309;    // would take a balance beyond the float range
+constexpr int kMsgAmountTooPrecise = 310;  // the amount or a resulting balance needs more than six digits
+constexpr int kMsgCardKept = 311;          // the card of this number has been confiscated

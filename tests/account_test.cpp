@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -62,8 +63,7 @@ TEST_F(AccountFile, ReadsAlikeWhateverTheWhiteSpace) {
         {"blank lines between", "\n\n123456\r\n\r\n" + stored + "\n\n\n100\n\n"},
         {"spaces and tabs around", "  123456 \t\r\n\t" + stored + "   \r\n  100  \r\n"},
         {"no last line end", "123456\r\n" + stored + "\r\n100"},
-        {"trailing text ignored", "123456\n" + stored + "\n100\nmore words here\n"},
-        {"balance stops at a letter", "123456\n" + stored + "\n100abc\n"},
+        {"balance with point and exponent", "123456\n" + stored + "\n1.00e2\n"},
     };
     for (const Row& r : rows) {
         folder_.write("123456.txt", r.content);
@@ -152,25 +152,48 @@ TEST(AccountMoney, MinusMoneyTakesOnlyWhatIsCovered) {
     EXPECT_EQ(big.queryMoney(), 16777216.0f) << "float arithmetic";
 }
 
-TEST_F(AccountFile, WhichNumbersHaveAnAccountFile) {
-    const std::string good = "123456\r\n1234\r\n100\r\n";
-    folder_.write("123456.txt", good);
+TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
+    folder_.write("123456.txt", "123456\r\n1234\r\n100\r\n");
     ASSERT_EQ(mkdir(folder_.file("dir.txt").c_str(), 0755), 0);
-    folder_.write("short.txt", "short\r\n1234\r\n");
-    folder_.write("empty.txt", "");
-    folder_.write("letters.txt", "letters\r\n1234\r\nabc\r\n");
-    folder_.write("huge.txt", "huge\r\n1234\r\n1e39\r\n");
-    folder_.write("inf.txt", "inf\r\n1234\r\ninf\r\n");
+    ASSERT_EQ(mkfifo(folder_.file("fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", folder_.file("zero.txt").c_str()), 0);
+    ASSERT_EQ(symlink("123456.txt", folder_.file("654321.txt").c_str()), 0);
+    ASSERT_EQ(symlink("123456.txt", folder_.file("link.txt").c_str()), 0);
     struct Row {
         const char* number;
+        std::string content;  // written as <number>.txt unless empty
         bool exists;
     };
     const Row rows[] = {
-        {"123456", true}, {"654321", false}, {"dir", false},   {"../123456", false}, {"a\\b", false},
-        {"c:x", false},   {"short", false},  {"empty", false}, {"letters", false},   {"huge", false},
-        {"inf", false},
+        {"123456", "", true},
+        {"missing", "", false},
+        {"dir", "", false},
+        {"fifo", "", false},              // never blocks
+        {"zero", "", false},              // a device behind a link
+        {"654321", "", false},            // a link to a file of another number
+        {"../123456", "", false},
+        {"a\\b", "", false},
+        {"c:x", "", false},
+        {".hidden", ".hidden\r\n1234\r\n1\r\n", false},
+        {std::string("12\0" "3", 4).c_str(), "", false},
+        {"short", "short\r\n1234\r\n", false},
+        {"empty", "", false},
+        {"four", "four\r\n12 34\r\n1000\r\n", false},  // a bare password with a space
+        {"junk", "junk\r\n1234\r\n100\r\nmore\r\n", false},
+        {"letters", "letters\r\n1234\r\nabc\r\n", false},
+        {"suffix", "suffix\r\n1234\r\n100abc\r\n", false},
+        {"hex", "hex\r\n1234\r\n0x10\r\n", false},
+        {"precise", "precise\r\n1234\r\n1234567\r\n", false},
+        {"huge", "huge\r\n1234\r\n1e39\r\n", false},
+        {"tiny", "tiny\r\n1234\r\n1e-40\r\n", false},
+        {"inf", "inf\r\n1234\r\ninf\r\n", false},
+        {"other", "123456\r\n1234\r\n100\r\n", false},  // names another number
+        {"big", "big\r\n1234\r\n100\r\n" + std::string(5000, ' '), false},
+        {"negative", "negative\r\n1234\r\n-20\r\n", true},
     };
     for (const Row& r : rows) {
+        if (!r.content.empty()) folder_.write(std::string(r.number) + ".txt", r.content);
+        if (std::string(r.number) == "empty") folder_.write("empty.txt", "");
         std::string number = r.number;
         EXPECT_EQ(account::isAccountFileExist(number), r.exists) << "number " << r.number;
         EXPECT_EQ(number, r.number);
@@ -218,27 +241,11 @@ TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(folder_.listing(), "123456.txt");
 }
 
-TEST_F(AccountFile, TwoAccountsAreWrittenTogetherOrNotAtAll) {
-    account from("111", "a", 40.0f), to("222", "b", 60.0f);
-    account::toFiles(from, "111.txt", to, "222.txt");
-    EXPECT_EQ(load("111.txt").queryMoney(), 40.0f);
-    EXPECT_EQ(load("222.txt").queryMoney(), 60.0f);
-
-    // The second file cannot be prepared: neither file changes.
-    const std::string firstBefore = folder_.read("111.txt");
-    ASSERT_EQ(mkdir(folder_.file("333.txt").c_str(), 0755), 0);
-    ChildResult r = runInChild([&] { account::toFiles(account("111", "a", 1.0f), "111.txt", to, "333.txt"); });
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, kOutputError);
-    EXPECT_EQ(folder_.read("111.txt"), firstBefore);
-    EXPECT_EQ(folder_.listing(), "111.txt 222.txt 333.txt");
-}
-
-TEST_F(AccountFile, StaleTemporaryFileIsReplacedAndNeverTakenForAnAccount) {
+TEST_F(AccountFile, ATemporaryFileIsNeverTakenForAnAccount) {
     folder_.write(".123456.txt.tmp", "123456\r\n1234\r\n5\r\n");
     EXPECT_FALSE(account::isAccountFileExist(".123456"));
+    EXPECT_FALSE(account::isAccountFileExist(".123456.txt"));
     account("123456", "1234", 7.0f).toFile("123456.txt");
-    EXPECT_EQ(folder_.listing(), "123456.txt");
     EXPECT_EQ(load("123456.txt").queryMoney(), 7.0f);
 }
 

@@ -27,10 +27,11 @@ TEST(FormattedReads, WholeNumbers) {
         {"  \n\t 6 50\n", Read::ok, 6, "50"},
         {"-1", Read::ok, -1, "<end>"},
         {"+2 x", Read::ok, 2, "x"},
-        {"1.5", Read::ok, 1, ".5"},
-        {"12abc next", Read::ok, 12, "abc"},
+        // A word that is not wholly a whole number is discarded whole.
+        {"1.5 4", Read::invalid, 0, "4"},
+        {"2+50 4", Read::invalid, 0, "4"},
+        {"3x 4", Read::invalid, 0, "4"},
         {"abc 4", Read::invalid, 0, "4"},
-        {"-x 4", Read::invalid, 0, "4"},
         {"99999999999 4", Read::invalid, 0, "4"},
         {"", Read::end, 0, "<end>"},
         {"   \n\n", Read::end, 0, "<end>"},
@@ -50,43 +51,96 @@ TEST(FormattedReads, Amounts) {
     struct Row {
         const char* input;
         Read result;
-        float value;
+        const char* value;
         const char* left;
     };
     const Row rows[] = {
-        {"50\n", Read::ok, 50, "<end>"},
-        {"0.5 6", Read::ok, 0.5f, "6"},
-        {"-20", Read::ok, -20, "<end>"},
-        {"1e3", Read::ok, 1000, "<end>"},
-        {"2.5E-1", Read::ok, 0.25f, "<end>"},
-        {".5", Read::ok, 0.5f, "<end>"},
-        {"5.", Read::ok, 5, "<end>"},
-        {"3.4e38", Read::ok, 3.4e38f, "<end>"},
-        {"12abc 6", Read::ok, 12, "abc"},
-        {"abc 6", Read::invalid, 0, "6"},
-        {"1e39 6", Read::invalid, 0, "6"},
-        {"-1e39 6", Read::invalid, 0, "6"},
-        {"1e 6", Read::invalid, 0, "6"},
-        {"- 6", Read::invalid, 0, "6"},
-        {". 6", Read::invalid, 0, "6"},
-        {"inf 6", Read::invalid, 0, "6"},
-        {"nan 6", Read::invalid, 0, "6"},
-        {"", Read::end, 0, "<end>"},
+        {"50\n", Read::ok, "50", "<end>"},
+        {"0.5 6", Read::ok, "0.5", "6"},
+        {"1e3", Read::ok, "1000", "<end>"},
+        {".5", Read::ok, "0.5", "<end>"},
+        {"3.4e38", Read::ok, "340000000000000000000000000000000000000", "<end>"},
+        {"-20", Read::negative, "", "<end>"},
+        {"-0 6", Read::negative, "", "6"},
+        {"-0.5 6", Read::negative, "", "6"},
+        {"1234567 6", Read::imprecise, "", "6"},
+        {"0.0000001234567", Read::imprecise, "", "<end>"},
+        {"1e-40 6", Read::imprecise, "", "6"},
+        {"12abc 6", Read::invalid, "", "6"},
+        {"1,000 6", Read::invalid, "", "6"},
+        {"0x20 6", Read::invalid, "", "6"},
+        {"abc 6", Read::invalid, "", "6"},
+        {"1e39 6", Read::invalid, "", "6"},
+        {"1e 6", Read::invalid, "", "6"},
+        {"inf 6", Read::invalid, "", "6"},
+        {"nan 6", Read::invalid, "", "6"},
+        {"", Read::end, "", "<end>"},
     };
     for (const Row& r : rows) {
         std::istringstream in(r.input);
-        float value = 0;
+        decimal::Number value;
         EXPECT_EQ(consoleInput::readAmount(in, value), r.result) << "input '" << r.input << "'";
         if (r.result == Read::ok) {
-            EXPECT_EQ(value, r.value) << "input '" << r.input << "'";
+            EXPECT_EQ(decimal::text(value), r.value) << "input '" << r.input << "'";
         }
         EXPECT_EQ(nextWord(in), r.left) << "input '" << r.input << "'";
     }
 }
 
+TEST(FormattedReads, AWordLongerThanOneKibibyteIsRefusedWhole) {
+    std::istringstream in(std::string(5000, '7') + " 42");
+    std::string word = "unchanged";
+    EXPECT_EQ(consoleInput::readWord(in, word), Read::invalid);
+    EXPECT_EQ(word, "unchanged");
+    EXPECT_EQ(nextWord(in), "42");
+    std::istringstream exact(std::string(consoleInput::kMaxWord, 'x'));
+    EXPECT_EQ(consoleInput::readWord(exact, word), Read::ok);
+    EXPECT_EQ(word.size(), consoleInput::kMaxWord);
+}
+
 TEST(FormattedReads, WordsTakeOneTokenAndLeaveTheRest) {
     std::istringstream in("\n\n  123456 901120\r\n../x\tc:y");
     for (const char* expected : {"123456", "901120", "../x", "c:y", "<end>"}) EXPECT_EQ(nextWord(in), expected);
+}
+
+TEST(MaskedEntry, PipedLineFeedAndTerminalEndKey) {
+    struct Row {
+        const char* name;
+        std::string keys;
+        consoleInput::EntryKeys ends;
+        std::string text;
+        bool complete;
+    };
+    consoleInput::EntryKeys pipe, terminal;
+    pipe.lineFeedEnds = true;
+    terminal.endOfInputKey = true;
+    const Row rows[] = {
+        {"pipe: LF ends", "1234\nx", pipe, "1234", true},
+        {"pipe: CR ends", "1234\rx", pipe, "1234", true},
+        {"terminal: ctrl-d on empty ends input", "\x04", terminal, "", false},
+        {"terminal: ctrl-d after a key is a key", "1\x04\r", terminal, "1\x04", true},
+        {"terminal: ctrl-d after erasing all ends input", "1\b\x04", terminal, "", false},
+    };
+    for (const Row& r : rows) {
+        std::size_t at = 0;
+        std::ostringstream echo;
+        consoleInput::Entry entry = consoleInput::maskedEntry(
+            [&] { return at < r.keys.size() ? static_cast<unsigned char>(r.keys[at++]) : -1; }, echo, r.ends);
+        EXPECT_EQ(entry.text, r.text) << "row " << r.name;
+        EXPECT_EQ(entry.complete, r.complete) << "row " << r.name;
+    }
+}
+
+TEST(MaskedEntry, AnOverlongEntryKeepsBoundedMemoryAndIsMarked) {
+    const std::string keys = std::string(100000, 'k') + "\r";
+    std::size_t at = 0;
+    std::ostringstream echo;
+    consoleInput::Entry entry = consoleInput::maskedEntry(
+        [&] { return at < keys.size() ? static_cast<unsigned char>(keys[at++]) : -1; }, echo);
+    EXPECT_TRUE(entry.complete);
+    EXPECT_EQ(entry.text.size(), consoleInput::kMaxWord + 1);
+    EXPECT_TRUE(consoleInput::isOverlong(entry.text));
+    EXPECT_FALSE(consoleInput::isOverlong(std::string(consoleInput::kMaxWord, 'k')));
 }
 
 TEST(MaskedEntry, KeysInTextAndEchoOut) {
@@ -108,6 +162,7 @@ TEST(MaskedEntry, KeysInTextAndEchoOut) {
         {"space inside", "new pass\r", "new pass", "********\n", true},
         {"stops at enter", "12\r34\r", "12", "**\n", true},
         {"keys run out", "12", "12", "**", false},
+        {"ctrl-d stored when it does not end input", "a\x04\r", "a\x04", "**\n", true},
     };
     for (const Row& r : rows) {
         std::size_t at = 0;

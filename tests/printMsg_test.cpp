@@ -38,7 +38,7 @@ const CatalogueRow kRows[] = {
     {117, "    卡已弹出，请收好你的卡。", 28, true, true},
     {201, "    [调试]可使用账号有三个，分别为：158100、901120、123456", 58, true, false},
     {203, "    [调试]直接输入要存入的金额（浮点型），想要多少有多少", 56, true, false},
-    {204, "    [调试]只有执行退卡之后内存里的账户数据才会保存到文件里面", 60, true, false},
+    {204, "    [调试]每笔交易完成时账户数据立即保存到文件里面", 50, true, false},
     {205, "    [调试]直接输入要取出的金额（浮点型），余额不足会有错误提示", 62, true, false},
     {301, "    [错误]该账户不存在，请重新输入！", 36, true, false},
     {302, "    [错误]密码输入有误，请重新输入！", 36, true, false},
@@ -48,6 +48,8 @@ const CatalogueRow kRows[] = {
     {kMsgAmountUnreadable, "    [错误]请输入正确的金额！", 28, true, false},
     {kMsgAmountNegative, "    [错误]金额不能为负数，请重新输入！", 38, true, false},
     {kMsgAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
+    {kMsgAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
+    {kMsgCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
 };
 
 TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
@@ -107,7 +109,7 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
-    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 310, -1}) {
+    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 312, -1}) {
         printMsg(code, std::string("text"));
         printMsg(code, 5.0f);
         EXPECT_EQ(take(), "") << "code " << code;

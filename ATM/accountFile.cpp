@@ -1,0 +1,99 @@
+// Strict reading and writing of account files.
+#include "accountFile.h"
+
+#include <vector>
+
+#include "platform.h"
+
+namespace accountFile {
+namespace {
+
+// No account file is larger; anything larger is not one.
+constexpr std::size_t kMaxFileBytes = 4096;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        std::size_t start = i;
+        while (i < text.size() && !isSpace(text[i])) ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool isSafeCardNumber(const std::string& cardNum) {
+    if (cardNum.empty() || cardNum[0] == '.') return false;
+    for (char c : cardNum) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
+std::string fileName(const std::string& cardNum) { return cardNum + ".txt"; }
+
+const char* describe(Problem problem) {
+    switch (problem) {
+        case Problem::none:
+            return "an account";
+        case Problem::unsafeNumber:
+            return "a name no account number may have";
+        case Problem::missing:
+            return "missing or unreadable";
+        case Problem::notRegular:
+            return "not a regular file";
+        case Problem::tooLarge:
+            return "larger than 4 KiB";
+        case Problem::wordCount:
+            return "not exactly three words (number, password, balance)";
+        case Problem::numberDiffers:
+            return "its number differs from its file name";
+        case Problem::badBalance:
+            return "its balance is not a number of at most six significant digits in the float range";
+    }
+    return "";
+}
+
+Problem parse(const std::string& cardNum, const std::string& content, Record& record) {
+    const std::vector<std::string> w = words(content);
+    if (w.size() != 3) return Problem::wordCount;
+    if (w[0] != cardNum) return Problem::numberDiffers;
+    decimal::Number balance;
+    bool negative = false;
+    if (decimal::parse(w[2], balance, negative) != decimal::Parsed::exact) return Problem::badBalance;
+    if (decimal::rangeOf(balance) != decimal::Range::ok) return Problem::badBalance;
+    record.cardNum = w[0];
+    record.password = w[1];
+    record.balance = balance;
+    return Problem::none;
+}
+
+Problem read(const std::string& cardNum, Record& record) {
+    if (!isSafeCardNumber(cardNum)) return Problem::unsafeNumber;
+    std::string text;
+    switch (platform::readSmallFile(fileName(cardNum), kMaxFileBytes, text)) {
+        case platform::SmallRead::ok:
+            break;
+        case platform::SmallRead::notRegular:
+            return Problem::notRegular;
+        case platform::SmallRead::tooLarge:
+            return Problem::tooLarge;
+        case platform::SmallRead::missing:
+        case platform::SmallRead::failed:
+            return Problem::missing;
+    }
+    return parse(cardNum, text, record);
+}
+
+std::string content(const Record& record) {
+    return record.cardNum + "\r\n" + record.password + "\r\n" + decimal::format(decimal::toFloat(record.balance)) +
+           "\r\n";
+}
+
+}  // namespace accountFile

@@ -1,0 +1,53 @@
+// The account file "<number>.txt": which numbers may name one, how it is read
+// (strictly) and what is written to it.
+#pragma once
+
+#include <string>
+
+#include "decimal.h"
+
+namespace accountFile {
+
+// A number names a file only when it is not empty, holds no control byte
+// (below 0x20, or 0x7f), no "/", "\" or ":", and does not start with ".".
+bool isSafeCardNumber(const std::string& cardNum);
+
+// "<number>.txt".
+std::string fileName(const std::string& cardNum);
+
+// An account as its file holds it. `password` is the line as it stands: a
+// stored form, or a bare password in a hand-prepared file.
+struct Record {
+    std::string cardNum;
+    std::string password;
+    decimal::Number balance;
+};
+
+// Why a file does not read as an account.
+enum class Problem {
+    none,
+    unsafeNumber,   // the number may not name a file
+    missing,        // no such file, or it does not open for reading
+    notRegular,     // a directory, a FIFO, a device
+    tooLarge,       // more than 4 KiB
+    wordCount,      // not exactly three white-space-separated words
+    numberDiffers,  // the first word is not the number the file is named by
+    badBalance,     // the balance is not wholly a number of at most six
+                    // significant digits in the float range
+};
+
+// A short English description of a problem, for the operator.
+const char* describe(Problem problem);
+
+// Reads the account file of `cardNum`. Anything but Problem::none leaves
+// `record` as it was.
+Problem read(const std::string& cardNum, Record& record);
+
+// Reads `content` as the account file of `cardNum`.
+Problem parse(const std::string& cardNum, const std::string& content, Record& record);
+
+// The file's content: number, password line and balance in %g notation, each
+// ended by CR LF.
+std::string content(const Record& record);
+
+}  // namespace accountFile

@@ -1,0 +1,85 @@
+// The bank folder shared by every teller machine (and the operator's tool):
+// each posting reads the account files afresh, checks, writes and is done
+// under one bank lock, held for milliseconds and never across a prompt.
+#pragma once
+
+#include <string>
+
+#include "accountFile.h"
+#include "decimal.h"
+#include "function.h"
+
+namespace bank {
+
+// Hidden names in the folder, never read as accounts.
+extern const char* const kLockName;    // the bank lock
+extern const char* const kIntentName;  // a transfer being written
+// ".<number>.kept": the card of that account has been confiscated.
+std::string keptMarkName(const std::string& cardNum);
+
+// Holds the bank lock for its lifetime. Taking it first completes a transfer
+// that a dead machine left half written and removes stale temporary files.
+// If the lock cannot be taken the process takes the fatal output path.
+class Lock {
+public:
+    Lock();
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+// What became of a posting.
+enum class Outcome {
+    done,
+    notCovered,  // the balance in the file does not cover the amount
+    tooPrecise,  // a resulting balance would need more than six digits
+    tooLarge,    // a resulting balance would leave the float range
+};
+
+// How a number typed at the login fares.
+enum class CardState {
+    ok,       // `into` holds the account as its file stands
+    missing,  // no account of that number
+    kept,     // the card has been confiscated
+};
+
+// Reads the account of a typed number for a login (a bare password is turned
+// into its stored form in memory).
+CardState openCard(const std::string& cardNum, account& into);
+
+// Whether `cardNum` has an account that a transfer may credit.
+bool accountExists(const std::string& cardNum);
+
+// The postings on the account of the card in the machine. Each reads the file
+// afresh, and on success writes it at once and leaves the account as the file
+// now holds it in `current`. A refused posting changes nothing but takes the
+// file's balance into `current`. A file that has gone ends the process
+// through the fatal input path; a failed write through the output path.
+Outcome deposit(account& current, const decimal::Number& amount);
+Outcome withdraw(account& current, const decimal::Number& amount);
+// Both accounts are written together: all or nothing, whatever the moment
+// the machine dies.
+Outcome transfer(account& current, const std::string& target, const decimal::Number& amount);
+// Replaces only the stored password; the balance is the file's.
+void changePassword(account& current, const std::string& newPassword);
+// Takes the file's balance (a balance query).
+void refresh(account& current);
+// Writes the account as its file stands now (a bare password in stored form).
+void returnCard(account& current);
+
+// Records durably that the card of `cardNum` is kept.
+void keepCard(const std::string& cardNum);
+
+// The following are for callers already holding the Lock.
+
+// Reads an account; Problem::none on success.
+accountFile::Problem readLocked(const std::string& cardNum, accountFile::Record& record);
+// Replaces an account file (a bare password first in stored form); false on
+// failure, leaving the file as it was.
+bool writeLocked(accountFile::Record record);
+// Whether the card of `cardNum` is kept.
+bool isKeptLocked(const std::string& cardNum);
+// Removes a kept mark; false when there was none or it stays.
+bool releaseLocked(const std::string& cardNum);
+
+}  // namespace bank
