@@ -53,6 +53,15 @@ ChildResult runInChild(const std::function<void()>& body, const std::function<vo
 
 ChildResult runProgram(const std::string& program, const std::string& folder, const std::string& input,
                        const std::vector<std::string>& env) {
+    return runCommand({program}, folder, input, env);
+}
+
+std::vector<std::string> writeLimited(const std::string& program) {
+    return {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=40 \"$0\"", program};
+}
+
+ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+                       const std::vector<std::string>& env) {
     int inPipe[2];
     ChildResult result;
     if (pipe(inPipe) != 0) return result;
@@ -64,8 +73,10 @@ ChildResult runProgram(const std::string& program, const std::string& folder, co
             std::vector<char*> envp;
             for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
             envp.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            execve(program.c_str(), argv, envp.data());
+            std::vector<char*> argv;
+            for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execve(command[0].c_str(), argv.data(), envp.data());
         },
         [&] {
             dup2(inPipe[0], 0);

@@ -19,3 +19,12 @@ ChildResult runInChild(const std::function<void()>& body, const std::function<vo
 // ends after it) and only `env` as its environment.
 ChildResult runProgram(const std::string& program, const std::string& folder, const std::string& input,
                        const std::vector<std::string>& env);
+// The same with arguments: `command[0]` is the program.
+ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+                       const std::vector<std::string>& env);
+
+// A command that runs `program` unable to write a file of more than 40 bytes
+// (an account file is longer; the empty bank lock file is not), with
+// SIGXFSZ ignored, so that every account write fails after its open, even
+// for root.
+std::vector<std::string> writeLimited(const std::string& program);

@@ -1,7 +1,7 @@
 // Programs killed (SIGKILL) at random moments around card return and a
-// transfer: every account file holds its old or its new content, never a
-// torn one, and money moves in both files or in neither (apart from the
-// moment between the two renames, where the debit may stand alone).
+// transfer: once the next machine has taken the bank lock, every account file
+// holds its old or its new content, never a torn one, and money moves in both
+// files or in neither.
 #include <signal.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -17,6 +17,13 @@
 #include "visit.h"
 
 namespace {
+
+// What the next machine sees: it takes the bank lock (a refused number is
+// looked up under it), which completes or drops what a dead one left.
+void nextMachineLooks(const std::string& folder) {
+    ChildResult r = runProgram(ATM_FAST_PROGRAM, folder, "000\n", {});
+    ASSERT_EQ(r.exitCode, 0);
+}
 
 pid_t startScripted(const std::string& folder, const std::string& script) {
     int in[2];
@@ -84,22 +91,22 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
 
+        const std::string left = folder_.listing();
+        nextMachineLooks(folder_.path());
         const std::string from = folder_.read("123456.txt");
         const std::string to = folder_.read("901120.txt");
         const bool fromOld = from == oldFrom, fromNew = from == newFrom;
         const bool toOld = to == oldTo, toNew = to == newTo;
         ASSERT_TRUE(fromOld || fromNew) << "trial " << trial << ": 123456.txt torn: [" << from << "]";
         ASSERT_TRUE(toOld || toNew) << "trial " << trial << ": 901120.txt torn: [" << to << "]";
-        ASSERT_FALSE(fromOld && !fromNew && toNew && !toOld) << "trial " << trial << ": credit without debit, money created";
+        ASSERT_FALSE(fromOld && !fromNew && toNew && !toOld) << "trial " << trial << ": credit without debit";
+        ASSERT_FALSE(fromNew && !fromOld && toOld && !toNew && oldTo != newTo)
+            << "trial " << trial << ": debit without credit";
         ASSERT_EQ(folder_.read("158100.txt"), others);
-        outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new")]++;
-
-        // Whatever the kill left behind (a temporary file) is never taken for
-        // an account, and the next visit's writes replace it.
-        std::string listing = folder_.listing();
-        ASSERT_TRUE(listing == "123456.txt 158100.txt 901120.txt" ||
-                    listing.find(".tmp") != std::string::npos)
-            << "trial " << trial << ": " << listing;
+        outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new") +
+                 ((" " + left + " ").find(" .atm-transfer.intent ") != std::string::npos ? " (completed from the intent record)" : "")]++;
+        ASSERT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+            << "trial " << trial << ": left behind after the next machine took the lock (before: " << left << ")";
     }
     for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
 
@@ -113,7 +120,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
 }
 
 // A transfer writes both files and card return writes the first again; a
-// deposit reaches its file only at card return.
+// deposit is written at once and again at card return.
 INSTANTIATE_TEST_SUITE_P(Visits, KilledWrites,
                          ::testing::Values(Scenario{"transfer", "123456\n1234\r4\n901120\n30\n6\n", "70", "80"},
                                            Scenario{"deposit", "123456\n1234\r1\n5\n6\n", "105", "50"}),

@@ -2,6 +2,7 @@
 // numbers, typed-ahead numbers, wrong passwords and confiscation, Backspace,
 // the debug hint, signals during the password, and the real pause.
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -53,7 +54,7 @@ TEST_F(Visit, TwoNumbersOnOneLineAreTakenOneAfterTheOther) {
     see("999 123456\n" + kNoAccount + kAccountPrompt + kPasswordPrompt);
 }
 
-TEST_F(Visit, ThreeWrongPasswordsConfiscateTheCardAndTheNumberLogsInAgain) {
+TEST_F(Visit, ThreeWrongPasswordsKeepTheCardOnEveryMachineUntilTheBankReleasesIt) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);
     enter("123456");
@@ -62,9 +63,23 @@ TEST_F(Visit, ThreeWrongPasswordsConfiscateTheCardAndTheNumberLogsInAgain) {
         typePassword(wrong);
         see(std::string(std::string(wrong).size(), '*') + "\n" + kWrongPassword);
     }
-    see(kConfiscated + kClear + kBanner);
-    login("123456", "1234");
-    EXPECT_NE(terminal().screen().find(kMenuHeading), std::string::npos);
+    see(kConfiscated + kClear + kBanner + kAccountPrompt);
+    EXPECT_EQ(folder_.read(".123456.kept"), "kept\r\n");
+    // The same number is refused at once, with no password asked.
+    enter("123456");
+    see(kCardKept + kAccountPrompt);
+    EXPECT_EQ(rest(), "");
+    // A second machine started afterwards sees it too; other cards still work.
+    TerminalRun second(ATM_FAST_PROGRAM, folder_.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(second.waitFor(kAccountPrompt));
+    second.type("123456\r");
+    ASSERT_TRUE(second.waitFor(kCardKept + kAccountPrompt));
+    // Released by the bank: the right password is let in again.
+    ASSERT_EQ(unlink(folder_.file(".123456.kept").c_str()), 0);
+    enter("123456");
+    see(kPasswordPrompt);
+    typePassword("1234");
+    see(kMenuHeading);
 }
 
 TEST_F(Visit, RightPasswordAtTheThirdTryOpensTheMenu) {

@@ -8,7 +8,7 @@ namespace {
 
 using namespace screenText;
 
-TEST_F(Visit, DepositShowsItsScreensAndCardReturnWritesTheFile) {
+TEST_F(Visit, DepositShowsItsScreensAndIsInTheFileAtOnce) {
     const std::string passwordLine = splitAccountFile(folder_.read("123456.txt")).password;
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
@@ -19,7 +19,7 @@ TEST_F(Visit, DepositShowsItsScreensAndCardReturnWritesTheFile) {
     enter("50");
     see("50\n" + kDeposited + "50\n" + kBalance + "150\n" + kClear);
     see(kMenuHeading);
-    EXPECT_EQ(balanceIn("123456"), "100") << "nothing is written before card return";
+    EXPECT_EQ(balanceIn("123456"), "150") << "the confirmed deposit is not in the file";
     returnCard();
     see(kClear);
     see(kAccountPrompt);
@@ -143,8 +143,8 @@ TEST_F(Visit, DebugProgramHintsEachScreenOnce) {
     EXPECT_EQ(hints, 4u);
 }
 
-TEST_F(Visit, EndOfInputAtTheMenuLeavesTheFileAsTheLoginReadIt) {
-    const std::string before = folder_.read("123456.txt");
+TEST_F(Visit, EndOfInputAtTheMenuKeepsEveryConfirmedPosting) {
+    const std::string passwordLine = splitAccountFile(folder_.read("123456.txt")).password;
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
     enter("1 70");
@@ -154,7 +154,7 @@ TEST_F(Visit, EndOfInputAtTheMenuLeavesTheFileAsTheLoginReadIt) {
     int status = terminal().waitExit();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(folder_.read("123456.txt"), before);
+    expectAccountFile("123456", passwordLine, "170");
 }
 
 TEST_F(Visit, BarePasswordFileGetsTheStoredFormAtCardReturn) {
@@ -168,14 +168,28 @@ TEST_F(Visit, BarePasswordFileGetsTheStoredFormAtCardReturn) {
     EXPECT_EQ(lines.balance, "12.5");
 }
 
-TEST_F(Visit, CardNumberInsideTheFileNamesTheFileWritten) {
-    folder_.write("444.txt", "999999\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
-    const std::string before = folder_.read("444.txt");
+TEST_F(Visit, AFileNamingAnotherNumberIsNoAccountAndNeverWritten) {
+    // 654321.txt says it is 123456, and a link says the same: card return
+    // must never overwrite 123456.txt through them.
+    folder_.write("654321.txt", "123456\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
+    ASSERT_EQ(symlink("123456.txt", folder_.file("777777.txt").c_str()), 0);
+    const std::string before = folder_.read("654321.txt");
     start(ATM_FAST_PROGRAM);
-    login("444", "1234");
-    returnCard();
-    EXPECT_EQ(folder_.read("444.txt"), before);
-    EXPECT_EQ(balanceIn("999999"), "8");
+    for (const char* number : {"654321", "777777"}) {
+        see(kAccountPrompt);
+        enter(number);
+        see(kNoAccount);
+    }
+    login("123456", "1234");
+    enter("4");
+    for (const char* number : {"654321", "777777"}) {
+        see(kTargetPrompt);
+        enter(number);
+        see(kNoAccount);
+    }
+    see(kTargetPrompt);
+    EXPECT_EQ(folder_.read("654321.txt"), before);
+    EXPECT_EQ(balanceIn("123456"), "100");
 }
 
 }  // namespace

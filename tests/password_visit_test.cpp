@@ -1,5 +1,8 @@
-// The password change: new password in force after card return, mismatched
-// entries, confiscation that drops the visit, and unusual new passwords.
+// The password change: the new password in the file at once, mismatched
+// entries, confiscation that keeps the card and every posting, and unusual
+// new passwords.
+#include <unistd.h>
+
 #include "storedPassword.h"
 #include "visit.h"
 
@@ -38,8 +41,8 @@ TEST_F(PasswordChange, NewPasswordHoldsAfterCardReturnAndTheOldIsRefused) {
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
     change("1234", "5678");
-    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "1234"))
-        << "the file changes only at card return";
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "5678"))
+        << "the confirmed change is not in the file";
     returnCard();
     const std::string line = splitAccountFile(folder_.read("123456.txt")).password;
     EXPECT_TRUE(storedPassword::verify(line, "5678"));
@@ -77,8 +80,8 @@ TEST_F(PasswordChange, RightCurrentPasswordAtTheThirdTry) {
     see(kNewPasswordPrompt);
 }
 
-TEST_F(PasswordChange, ThreeWrongCurrentPasswordsDropTheWholeVisit) {
-    const std::string before = folder_.read("123456.txt");
+TEST_F(PasswordChange, ThreeWrongCurrentPasswordsKeepTheCardAndEveryPosting) {
+    const std::string passwordLine = splitAccountFile(folder_.read("123456.txt")).password;
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
     enter("1 500");
@@ -88,17 +91,22 @@ TEST_F(PasswordChange, ThreeWrongCurrentPasswordsDropTheWholeVisit) {
     refusedPasswords({"bad", "bad", "bad"});
     see(kConfiscated + kClear);
     see(kAccountPrompt);
-    EXPECT_EQ(folder_.read("123456.txt"), before);
+    EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + passwordLine + "\r\n600\r\n");
+    EXPECT_EQ(folder_.read(".123456.kept"), "kept\r\n");
+    enter("123456");
+    see(kCardKept + kAccountPrompt);
 }
 
-TEST_F(PasswordChange, ChangedThenConfiscatedLeavesTheOldPasswordInForce) {
+TEST_F(PasswordChange, AConfiscationLeavesThePasswordInForceAsItStood) {
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
     change("1234", "9999");
     enter("5");
     refusedPasswords({"1234", "1234", "1234"});
     see(kConfiscated);
-    loginRefusedThenAccepted("123456", "9999", "1234");
+    // The bank releases the card.
+    ASSERT_EQ(unlink(folder_.file(".123456.kept").c_str()), 0);
+    loginRefusedThenAccepted("123456", "1234", "9999");
 }
 
 TEST_F(PasswordChange, PasswordsWithASpaceAndEmptyOnesWork) {

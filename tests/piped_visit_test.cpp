@@ -39,7 +39,7 @@ TEST_F(Piped, WindowsLineEndsInTheScriptWorkToo) {
     EXPECT_NE(r.out.find("    已成功取出：40\n"), std::string::npos);
 }
 
-TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithoutWriting) {
+TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithNothingUnconfirmedWritten) {
     const std::string before = folder_.read("123456.txt");
     const char* scripts[] = {
         "",                                // at the account number
@@ -47,7 +47,7 @@ TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithoutWriting) {
         "123456\n12",                      // inside the password
         "123456\n1234\r",                  // at the menu
         "123456\n1234\r1\n",               // at the deposit amount
-        "123456\n1234\r1 20\n2\n",         // at the withdrawal amount
+        "123456\n1234\r2\n",               // at the withdrawal amount
         "123456\n1234\r4\n",               // at the target number
         "123456\n1234\r4\n901120\n",       // at the transfer amount
         "123456\n1234\r5\n1234\rnew\r",    // between the two new passwords
@@ -61,20 +61,32 @@ TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithoutWriting) {
     }
 }
 
-TEST_F(Piped, CardReturnThatCannotWriteIsFatalWithoutAWait) {
-    folder_.write("444.txt", "zzz\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
-    ASSERT_EQ(mkdir(folder_.file("zzz.txt").c_str(), 0755), 0);
-    ChildResult r = script("444\n1234\r6\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, kOutputErrorGbk);
-    EXPECT_EQ(r.out.find("\xbf\xa8\xd2\xd1\xb5\xaf\xb3\xf6"), std::string::npos) << "117 must not be shown";
+TEST_F(Piped, APostingThatCannotWriteIsFatalWithoutAWaitOrAConfirmation) {
+    const std::string before = folder_.read("123456.txt");
+    struct Row {
+        const char* script;
+        const char* confirmation;  // GBK bytes that must not be shown
+    };
+    const Row rows[] = {
+        {"123456\n1234\r6\n", "\xbf\xa8\xd2\xd1\xb5\xaf\xb3\xf6"},             // 卡已弹出
+        {"123456\n1234\r1\n50\n", "\xd2\xd1\xb3\xc9\xb9\xa6\xb4\xe6\xc8\xeb"},  // 已成功存入
+        {"123456\n1234\r2\n50\n", "\xd2\xd1\xb3\xc9\xb9\xa6\xc8\xa1\xb3\xf6"},  // 已成功取出
+        {"123456\n1234\r4\n901120\n50\n", "\xd7\xaa\xd5\xcb\xb3\xc9\xb9\xa6"},  // 转账成功
+    };
+    for (const Row& row : rows) {
+        ChildResult r = runCommand(writeLimited(ATM_FAST_PROGRAM), folder_.path(), row.script, {"PATH=/usr/bin:/bin"});
+        EXPECT_EQ(r.exitCode, 1) << row.script;
+        EXPECT_EQ(r.err, kOutputErrorGbk) << row.script;
+        EXPECT_EQ(r.out.find(row.confirmation), std::string::npos) << "confirmed what is not in the file: " << row.script;
+        EXPECT_EQ(folder_.read("123456.txt"), before) << row.script;
+        EXPECT_EQ(balanceIn("901120"), "50") << row.script;
+    }
 }
 
 TEST_F(Visit, FatalPathWaitsForAKeyAtTheTerminal) {
-    folder_.write("444.txt", "zzz\r\n" + splitAccountFile(folder_.read("123456.txt")).password + "\r\n8\r\n");
-    ASSERT_EQ(mkdir(folder_.file("zzz.txt").c_str(), 0755), 0);
-    start(ATM_FAST_PROGRAM);
-    login("444", "1234");
+    run_.reset(new TerminalRun(writeLimited(ATM_FAST_PROGRAM), folder_.path(),
+                               {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
+    login("123456", "1234");
     enter("6");
     see("打开输出文件错误!\n");
     ASSERT_TRUE(terminal().waitForKeyMode());
