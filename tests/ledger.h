@@ -1,0 +1,41 @@
+// The bank's books as the tests keep them: random scripted visits, what the
+// screens confirmed, and the exact total of the account files.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decimal.h"
+#include "folder.h"
+
+// One customer of the test bank.
+struct Customer {
+    const char* number;
+    const char* password;
+};
+extern const Customer kCustomers[3];
+
+// A script of `visits` whole visits (login, a few deposits, withdrawals,
+// transfers and balance queries, card return), one after the other. Each
+// amount is followed by "0", which the amount prompt takes when the amount
+// is refused and the menu answers with 304 when it was accepted, so the
+// script never loses its place.
+std::string randomVisits(std::mt19937& random, int visits);
+
+// What a machine's screen (UTF-8) confirmed.
+struct Confirmed {
+    std::vector<decimal::Number> deposits;
+    std::vector<decimal::Number> withdrawals;
+    int transfers = 0;
+    int ejected = 0;
+};
+// False when a confirmed amount does not read as an exact number.
+bool confirmedOn(const std::string& screen, Confirmed& confirmed);
+
+// Adds the deposits and takes off the withdrawals.
+void post(decimal::Total& total, const Confirmed& confirmed);
+
+// The exact sum of the balances in the folder's three account files; false
+// when one of them is not a whole account in CR LF lines.
+bool totalOfFiles(const ScratchFolder& folder, decimal::Total& total, std::string& why);
