@@ -1,0 +1,100 @@
+// Every crash point of a visit, deterministically: the machine is killed
+// (SIGKILL, through strace's fault injection) just before the K-th rename,
+// the K-th fsync and the K-th unlink, for every K the visit reaches. Then the
+// next machine looks: each account pair is old or new, never mixed, every
+// file is whole, a kept mark is whole or absent, and nothing else is left.
+#include <unistd.h>
+
+#include <map>
+
+#include "childRun.h"
+#include "visit.h"
+
+namespace {
+
+struct Sweep {
+    const char* name;
+    std::string script;
+    std::string firstPart;  // a script whose end state may also stand (its postings done), or empty
+};
+
+void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+class CrashSweep : public Visit, public ::testing::WithParamInterface<Sweep> {
+protected:
+    void reset() {
+        for (const std::string& name : split(folder_.listing())) unlink(folder_.file(name).c_str());
+        Visit::SetUp();
+    }
+    static std::vector<std::string> split(const std::string& listing) {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (start < listing.size()) {
+            std::size_t end = listing.find(' ', start);
+            if (end == std::string::npos) end = listing.size();
+            names.push_back(listing.substr(start, end - start));
+            start = end + 1;
+        }
+        return names;
+    }
+    // Runs the visit under strace, killed before the K-th call of `calls`;
+    // true when the visit ended by itself (it never made that call).
+    bool runKilledAt(const std::string& calls, int k) {
+        ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                    "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(k), ATM_FAST_PROGRAM},
+                                   folder_.path(), GetParam().script, {"PATH=/usr/bin:/bin"});
+        return r.exitCode == 0;
+    }
+    std::map<std::string, std::string> contents() {
+        std::map<std::string, std::string> out;
+        for (const char* name : {"123456.txt", "901120.txt", "158100.txt", ".123456.kept"}) out[name] = folder_.read(name);
+        return out;
+    }
+};
+
+TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    // The states that may stand: before the visit, after its first part, after it.
+    std::vector<std::map<std::string, std::string>> states = {contents()};
+    if (!GetParam().firstPart.empty()) {
+        ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), GetParam().firstPart, {}).exitCode, 0);
+        states.push_back(contents());
+        reset();
+    }
+    ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), GetParam().script, {}).exitCode, 0);
+    states.push_back(contents());
+
+    int crashes = 0;
+    for (const std::string calls : {"rename,renameat,renameat2", "fsync,fdatasync", "unlink,unlinkat"}) {
+        for (int k = 1;; ++k) {
+            reset();
+            ASSERT_LT(k, 100) << calls << ": the visit never ends";
+            if (runKilledAt(calls, k)) break;
+            ++crashes;
+            const std::string left = folder_.listing();
+            // The next machine takes the bank lock (a refused number is
+            // looked up under it).
+            ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), "000\n", {}).exitCode, 0);
+            const std::map<std::string, std::string> now = contents();
+            const std::string where = "killed before " + calls + " #" + std::to_string(k) + ", left: " + left;
+            bool known = false;
+            for (const auto& state : states) known = known || now == state;
+            EXPECT_TRUE(known) << where << "\n123456.txt: " << now.at("123456.txt") << "\n901120.txt: "
+                               << now.at("901120.txt") << "\n.123456.kept: " << now.at(".123456.kept");
+            const bool kept = now.at(".123456.kept") != "<missing>";
+            EXPECT_EQ(folder_.listing(),
+                      std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+                << where;
+        }
+    }
+    EXPECT_GT(crashes, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visits, CrashSweep,
+    ::testing::Values(Sweep{"transfer", "123456\n1234\n4\n901120\n30\n6\n", ""},
+                      Sweep{"deposit", "123456\n1234\n1\n5\n6\n", ""},
+                      Sweep{"confiscation", "123456\n1234\n2\n10\n5\nx\ny\nz\n", "123456\n1234\n2\n10\n"}),
+    [](const ::testing::TestParamInfo<Sweep>& info) { return info.param.name; });
+
+}  // namespace
