@@ -1,6 +1,6 @@
 // Portable SHA-256: the block compression in plain C++ and the streaming
 // wrapper that pads the message.
-#include "sha256.h"
+#include "engine.h"
 
 #include <cstring>
 
@@ -20,11 +20,6 @@ const std::uint32_t kRoundConstants[64] = {
 namespace {
 
 inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline std::uint32_t loadBe32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
-}
 
 inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
 inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
@@ -116,9 +111,10 @@ void stateToBytes(const std::uint32_t state[8], unsigned char out[kDigestSize]) 
     }
 }
 
-Hasher::Hasher() : buffered_(0), totalBytes_(0) { initState(state_); }
+Hasher::Hasher(const Engine& engine) : engine_(&engine), buffered_(0), totalBytes_(0) { initState(state_); }
 
-Hasher::Hasher(const std::uint32_t state[8], std::uint64_t bytesSoFar) : buffered_(0), totalBytes_(bytesSoFar) {
+Hasher::Hasher(const Engine& engine, const std::uint32_t state[8], std::uint64_t bytesSoFar)
+    : engine_(&engine), buffered_(0), totalBytes_(bytesSoFar) {
     std::memcpy(state_, state, sizeof state_);
 }
 
@@ -134,12 +130,12 @@ void Hasher::update(const void* data, std::size_t len) {
         p += take;
         len -= take;
         if (buffered_ < kBlockSize) return;
-        engine().compress(state_, buffer_, 1);
+        engine_->compress(state_, buffer_, 1);
         buffered_ = 0;
     }
     std::size_t whole = len / kBlockSize;
     if (whole > 0) {
-        engine().compress(state_, p, whole);
+        engine_->compress(state_, p, whole);
         p += whole * kBlockSize;
         len -= whole * kBlockSize;
     }

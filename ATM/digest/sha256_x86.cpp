@@ -4,7 +4,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include "sha256.h"
+#include "engine.h"
 
 namespace sha256 {
 namespace {
