@@ -21,19 +21,43 @@ namespace {
 
 inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+// The schedule's sigma functions have their rotations nested (rotr(x, 7) ^
+// rotr(x, 18) as rotr(rotr(x, 11) ^ x, 7)): one instruction fewer where
+// rotations overwrite their operand; the rounds' keep them side by side,
+// which is shorter in latency.
 inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
 inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
-inline std::uint32_t smallSigma0(std::uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
-inline std::uint32_t smallSigma1(std::uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
+inline std::uint32_t smallSigma0(std::uint32_t x) { return rotr(rotr(x, 11) ^ x, 7) ^ (x >> 3); }
+inline std::uint32_t smallSigma1(std::uint32_t x) { return rotr(rotr(x, 2) ^ x, 17) ^ (x >> 10); }
 
 // One round. Instead of shifting all eight working variables, the caller
-// renames them: only d and h change.
-inline void round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d, std::uint32_t e,
-                  std::uint32_t f, std::uint32_t g, std::uint32_t& h, std::uint32_t kw) {
-    std::uint32_t t1 = h + bigSigma1(e) + (g ^ (e & (f ^ g))) + kw;
-    std::uint32_t t2 = bigSigma0(a) + ((a & b) ^ (c & (a ^ b)));
+// renames them: only d and h change. `bc` holds b ^ c on entry and a ^ b on
+// exit, the b ^ c of the next round, so that Maj costs three operations.
+inline void round(std::uint32_t a, std::uint32_t b, std::uint32_t& d, std::uint32_t e, std::uint32_t f,
+                  std::uint32_t g, std::uint32_t& h, std::uint32_t kw, std::uint32_t& bc) {
+    const std::uint32_t ab = a ^ b;
+    const std::uint32_t t1 = h + bigSigma1(e) + (g ^ (e & (f ^ g))) + kw;
+    const std::uint32_t t2 = bigSigma0(a) + (b ^ (ab & bc));
+    bc = ab;
     d += t1;
     h = t1 + t2;
+}
+
+// Rounds `first` to 63 (first a multiple of 8) over the schedule kw, round
+// constants added, with `bc` = b ^ c of round `first`.
+inline void roundsFrom(int first, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                       std::uint32_t& e, std::uint32_t& f, std::uint32_t& g, std::uint32_t& h,
+                       const std::uint32_t kw[64], std::uint32_t& bc) {
+    for (int i = first; i < 64; i += 8) {
+        round(a, b, d, e, f, g, h, kw[i], bc);
+        round(h, a, c, d, e, f, g, kw[i + 1], bc);
+        round(g, h, b, c, d, e, f, kw[i + 2], bc);
+        round(f, g, a, b, c, d, e, kw[i + 3], bc);
+        round(e, f, h, a, b, c, d, kw[i + 4], bc);
+        round(d, e, g, h, a, b, c, kw[i + 5], bc);
+        round(c, d, f, g, h, a, b, kw[i + 6], bc);
+        round(b, c, e, f, g, h, a, kw[i + 7], bc);
+    }
 }
 
 // One compression of a block given as sixteen message words.
@@ -44,16 +68,8 @@ void compressWords(std::uint32_t state[8], const std::uint32_t block[16]) {
     for (int i = 0; i < 64; ++i) w[i] += kRoundConstants[i];
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; i += 8) {
-        round(a, b, c, d, e, f, g, h, w[i]);
-        round(h, a, b, c, d, e, f, g, w[i + 1]);
-        round(g, h, a, b, c, d, e, f, w[i + 2]);
-        round(f, g, h, a, b, c, d, e, w[i + 3]);
-        round(e, f, g, h, a, b, c, d, w[i + 4]);
-        round(d, e, f, g, h, a, b, c, w[i + 5]);
-        round(c, d, e, f, g, h, a, b, w[i + 6]);
-        round(b, c, d, e, f, g, h, a, w[i + 7]);
-    }
+    std::uint32_t bc = b ^ c;
+    roundsFrom(0, a, b, c, d, e, f, g, h, w, bc);
     state[0] += a;
     state[1] += b;
     state[2] += c;
@@ -72,21 +88,99 @@ void compressPortable(std::uint32_t state[8], const unsigned char* data, std::si
     }
 }
 
+// PBKDF2 compresses only blocks that hold a 32-byte value after one key
+// block: words 8 to 15 are always the padding (0x80000000, six zeros, the
+// length 96 bytes = 768 bits), so their share of the schedule is constant.
+constexpr std::uint32_t kPadWord = 0x80000000u;
+constexpr std::uint32_t kLengthWord = (64 + 32) * 8;
+
+// A keyed chaining state (ipad or opad absorbed) and what it makes constant
+// in every block compressed from it: round 0 reads the state and message
+// word 0 only, so it reduces to two additions.
+struct KeyedStart {
+    std::uint32_t state[8];
+    std::uint32_t round0A;  // a after round 0, less message word 0
+    std::uint32_t round0E;  // e after round 0, less message word 0
+    std::uint32_t bc;       // b ^ c of round 1
+};
+
+KeyedStart keyedStart(const std::uint32_t s[8]) {
+    KeyedStart k;
+    for (int i = 0; i < 8; ++i) k.state[i] = s[i];
+    const std::uint32_t t1 = s[7] + bigSigma1(s[4]) + (s[6] ^ (s[4] & (s[5] ^ s[6]))) + kRoundConstants[0];
+    const std::uint32_t t2 = bigSigma0(s[0]) + ((s[0] & s[1]) ^ (s[2] & (s[0] ^ s[1])));
+    k.round0A = t1 + t2;
+    k.round0E = s[3] + t1;
+    k.bc = s[0] ^ s[1];
+    return k;
+}
+
+// One compression from a keyed start of the padded block whose first eight
+// words are m; `out` gets the new chaining state.
+inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t out[8]) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 8; ++i) w[i] = m[i];
+    // Words 16 to 31 with the zero padding words dropped and the others
+    // folded in as constants.
+    w[16] = w[0] + smallSigma0(w[1]);
+    w[17] = w[1] + smallSigma0(w[2]) + smallSigma1(kLengthWord);
+    w[18] = w[2] + smallSigma0(w[3]) + smallSigma1(w[16]);
+    w[19] = w[3] + smallSigma0(w[4]) + smallSigma1(w[17]);
+    w[20] = w[4] + smallSigma0(w[5]) + smallSigma1(w[18]);
+    w[21] = w[5] + smallSigma0(w[6]) + smallSigma1(w[19]);
+    w[22] = w[6] + smallSigma0(w[7]) + kLengthWord + smallSigma1(w[20]);
+    w[23] = w[7] + smallSigma0(kPadWord) + w[16] + smallSigma1(w[21]);
+    w[24] = kPadWord + w[17] + smallSigma1(w[22]);
+    w[25] = w[18] + smallSigma1(w[23]);
+    w[26] = w[19] + smallSigma1(w[24]);
+    w[27] = w[20] + smallSigma1(w[25]);
+    w[28] = w[21] + smallSigma1(w[26]);
+    w[29] = w[22] + smallSigma1(w[27]);
+    w[30] = smallSigma0(kLengthWord) + w[23] + smallSigma1(w[28]);
+    w[31] = kLengthWord + smallSigma0(w[16]) + w[24] + smallSigma1(w[29]);
+    for (int i = 32; i < 64; ++i) w[i] = w[i - 16] + smallSigma0(w[i - 15]) + w[i - 7] + smallSigma1(w[i - 2]);
+    for (int i = 1; i < 8; ++i) w[i] += kRoundConstants[i];
+    w[8] = kRoundConstants[8] + kPadWord;
+    for (int i = 9; i < 15; ++i) w[i] = kRoundConstants[i];
+    w[15] = kRoundConstants[15] + kLengthWord;
+    for (int i = 16; i < 64; ++i) w[i] += kRoundConstants[i];
+
+    std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
+    std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
+    std::uint32_t bc = k.bc;
+    // Round 0 lands its new a in h and its new e in d, as round() would.
+    h = m[0] + k.round0A;
+    d = m[0] + k.round0E;
+    round(h, a, c, d, e, f, g, w[1], bc);
+    round(g, h, b, c, d, e, f, w[2], bc);
+    round(f, g, a, b, c, d, e, w[3], bc);
+    round(e, f, h, a, b, c, d, w[4], bc);
+    round(d, e, g, h, a, b, c, w[5], bc);
+    round(c, d, f, g, h, a, b, w[6], bc);
+    round(b, c, e, f, g, h, a, w[7], bc);
+    roundsFrom(8, a, b, c, d, e, f, g, h, w, bc);
+    out[0] = k.state[0] + a;
+    out[1] = k.state[1] + b;
+    out[2] = k.state[2] + c;
+    out[3] = k.state[3] + d;
+    out[4] = k.state[4] + e;
+    out[5] = k.state[5] + f;
+    out[6] = k.state[6] + g;
+    out[7] = k.state[7] + h;
+}
+
 void pbkdf2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
                           std::uint32_t t[8], std::uint64_t rounds) {
-    // Both blocks carry a 32-byte message after one 64-byte key block: the
-    // padding is fixed, so it is laid down once.
-    std::uint32_t block[16] = {0};
-    block[8] = 0x80000000u;
-    block[15] = (64 + 32) * 8;
+    const KeyedStart innerStart = keyedStart(inner);
+    const KeyedStart outerStart = keyedStart(outer);
+    std::uint32_t uw[8], tw[8], h[8];
+    for (int i = 0; i < 8; ++i) uw[i] = u[i], tw[i] = t[i];
     for (; rounds > 0; --rounds) {
-        std::uint32_t state[8];
-        for (int i = 0; i < 8; ++i) block[i] = u[i], state[i] = inner[i];
-        compressWords(state, block);
-        for (int i = 0; i < 8; ++i) block[i] = state[i], state[i] = outer[i];
-        compressWords(state, block);
-        for (int i = 0; i < 8; ++i) u[i] = state[i], t[i] ^= state[i];
+        compressPadded(innerStart, uw, h);
+        compressPadded(outerStart, h, uw);
+        for (int i = 0; i < 8; ++i) tw[i] ^= uw[i];
     }
+    for (int i = 0; i < 8; ++i) u[i] = uw[i], t[i] = tw[i];
 }
 
 }  // namespace
