@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench fuzz windows programs configure clean
+.PHONY: run test bench fuzz windows arm64 programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -30,6 +30,11 @@ test:
 # (after `make test`, whose harness plays the visit).
 windows:
 	./scripts/windows-check.sh $(BUILD)-windows $(BUILD) $(CMAKE_FLAGS)
+
+# The 64-bit ARM programs, cross-built with g++-aarch64-linux-gnu and tested
+# under qemu-aarch64, with and without the SHA-2 instructions.
+arm64:
+	./scripts/arm64-check.sh $(BUILD)-arm64 $(CMAKE_FLAGS)
 
 # libFuzzer: each target runs FUZZ_SECONDS from its seeds in fuzz/seeds.
 # Crashes are written to $(BUILD)-fuzz/crashes/.

@@ -127,4 +127,10 @@ void endKeys();
 // nothing otherwise.
 void waitForKeyBeforeExit();
 
+// ---- Processor ----
+
+// Whether the processor has the ARMv8 SHA-2 instructions, as the operating
+// system reports them (always false on other processors).
+bool cpuHasArm64Sha2();
+
 }  // namespace platform

@@ -357,3 +357,13 @@ void waitForKeyBeforeExit() {
 }
 
 }  // namespace platform
+
+// The hardware capabilities of 64-bit ARM Linux; other systems answer no.
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+
+bool platform::cpuHasArm64Sha2() { return (getauxval(AT_HWCAP) & HWCAP_SHA2) != 0; }
+#else
+bool platform::cpuHasArm64Sha2() { return false; }
+#endif

@@ -236,3 +236,5 @@ void waitForKeyBeforeExit() {
 }
 
 }  // namespace platform
+
+bool platform::cpuHasArm64Sha2() { return IsProcessorFeaturePresent(PF_ARM_V8_CRYPTO_INSTRUCTIONS_AVAILABLE) != 0; }

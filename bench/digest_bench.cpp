@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine.h"
 #include "pbkdf2.h"
-#include "sha256.h"
 #include "storedPassword.h"
 
 namespace {
@@ -23,14 +23,15 @@ namespace {
 const std::string kPassword = "correct horse battery staple";
 const std::string kSalt = "0123456789abcdef";
 
-double secondsOf(void (*work)()) {
+template <typename Work>
+double secondsOf(const Work& work) {
     auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ours() {
-    std::string key = pbkdf2::deriveKey(kPassword, kSalt, storedPassword::kIterations, 32);
+void ours(const sha256::Engine& engine) {
+    std::string key = pbkdf2::deriveKeyWith(engine, kPassword, kSalt, storedPassword::kIterations, 32);
     benchmark::DoNotOptimize(key);
 }
 
@@ -42,14 +43,11 @@ void openssl() {
     benchmark::DoNotOptimize(key);
 }
 
-void interleaved(benchmark::State& state, const char* engine) {
-    if (!sha256::forceEngine(engine)) {
-        state.SkipWithError("this machine cannot run the engine");
-        return;
-    }
+void interleaved(benchmark::State& state, const sha256::Engine& engine) {
+    state.SetLabel(engine.name);
     double oursTotal = 0, opensslTotal = 0;
     for (auto _ : state) {
-        double a = secondsOf(ours);
+        double a = secondsOf([&] { ours(engine); });
         double b = secondsOf(openssl);
         state.SetIterationTime(a);
         oursTotal += a;
@@ -61,8 +59,7 @@ void interleaved(benchmark::State& state, const char* engine) {
 }
 
 void BM_PasswordTest_Fastest(benchmark::State& state) {
-    const sha256::Engine* fast = sha256::x86ShaEngine();
-    interleaved(state, fast ? fast->name : sha256::portableEngine().name);
+    interleaved(state, sha256::engine());
 }
 
 void BM_PasswordTest_Portable(benchmark::State& state) {
@@ -71,7 +68,7 @@ void BM_PasswordTest_Portable(benchmark::State& state) {
         state.SkipWithError("run with OPENSSL_ia32cap=\":~0x20000000\" to mask OpenSSL's SHA extensions");
         return;
     }
-    interleaved(state, sha256::portableEngine().name);
+    interleaved(state, sha256::portableEngine());
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Known answers for SHA-256, HMAC-SHA256 and PBKDF2-HMAC-SHA256, run on every
-// SHA-256 engine this machine has, with inputs also fed in pieces.
+// SHA-256 engine this machine has, with inputs also fed in pieces; and the
+// choice of the engine, its self-test and its fallback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine.h"
 #include "pbkdf2.h"
-#include "sha256.h"
 
 namespace {
 
@@ -20,8 +24,8 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-std::string digestOf(const std::string& input, std::size_t pieceSize) {
-    sha256::Hasher h;
+std::string digestOf(const sha256::Engine& engine, const std::string& input, std::size_t pieceSize) {
+    sha256::Hasher h(engine);
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
         h.update(input.data() + at, std::min(pieceSize, input.size() - at));
     }
@@ -29,20 +33,6 @@ std::string digestOf(const std::string& input, std::size_t pieceSize) {
     h.finish(out);
     return hex(std::string(reinterpret_cast<char*>(out), 32));
 }
-
-// Every engine the machine runs, by name.
-std::vector<std::string> engines() {
-    std::vector<std::string> names;
-    if (sha256::x86ShaEngine() != nullptr) names.push_back(sha256::x86ShaEngine()->name);
-    names.push_back(sha256::portableEngine().name);
-    return names;
-}
-
-// Runs the test body once per engine, forcing it for that pass.
-class EachEngine : public ::testing::Test {
-protected:
-    void TearDown() override { sha256::forceEngine(engines().front()); }
-};
 
 struct ShaCase {
     const char* name;
@@ -69,21 +59,20 @@ const std::vector<ShaCase>& shaCases() {
     return cases;
 }
 
-TEST_F(EachEngine, Sha256KnownAnswersWholeAndInPieces) {
-    for (const std::string& engine : engines()) {
-        ASSERT_TRUE(sha256::forceEngine(engine));
+TEST(EachEngine, Sha256KnownAnswersWholeAndInPieces) {
+    for (const sha256::Engine* engine : sha256::machineEngines()) {
         for (const ShaCase& c : shaCases()) {
             for (std::size_t piece : {std::size_t(1000000), std::size_t(1), std::size_t(3), std::size_t(55),
                                       std::size_t(63), std::size_t(64), std::size_t(65), std::size_t(127)}) {
                 if (piece == 1 && c.input.size() > 5000) continue;
-                EXPECT_EQ(digestOf(c.input, piece), c.digest)
-                    << "engine " << engine << ", row " << c.name << ", pieces of " << piece;
+                EXPECT_EQ(digestOf(*engine, c.input, piece), c.digest)
+                    << "engine " << engine->name << ", row " << c.name << ", pieces of " << piece;
             }
         }
     }
 }
 
-TEST_F(EachEngine, HmacSha256Rfc4231Cases) {
+TEST(EachEngine, HmacSha256Rfc4231Cases) {
     std::string key4;
     for (int i = 1; i <= 25; ++i) key4 += static_cast<char>(i);
     struct Case {
@@ -105,17 +94,16 @@ TEST_F(EachEngine, HmacSha256Rfc4231Cases) {
          "be hashed before being used by the HMAC algorithm.",
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
     };
-    for (const std::string& engine : engines()) {
-        ASSERT_TRUE(sha256::forceEngine(engine));
+    for (const sha256::Engine* engine : sha256::machineEngines()) {
         for (const Case& c : cases) {
-            std::string mac = hex(pbkdf2::hmacSha256(c.key, c.data));
+            std::string mac = hex(pbkdf2::hmacSha256With(*engine, c.key, c.data));
             std::string expected = c.mac;
-            EXPECT_EQ(mac.substr(0, expected.size()), expected) << "engine " << engine << ", case " << c.number;
+            EXPECT_EQ(mac.substr(0, expected.size()), expected) << "engine " << engine->name << ", case " << c.number;
         }
     }
 }
 
-TEST_F(EachEngine, Pbkdf2KnownAnswers) {
+TEST(EachEngine, Pbkdf2KnownAnswers) {
     struct Case {
         std::string password, salt;
         std::uint32_t count;
@@ -136,19 +124,117 @@ TEST_F(EachEngine, Pbkdf2KnownAnswers) {
          "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
         {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 16, "89b69d0516f829893c696226650a8687"},
     };
-    for (const std::string& engine : engines()) {
-        ASSERT_TRUE(sha256::forceEngine(engine));
+    for (const sha256::Engine* engine : sha256::machineEngines()) {
         for (const Case& c : cases) {
-            EXPECT_EQ(hex(pbkdf2::deriveKey(c.password, c.salt, c.count, c.length)), c.key)
-                << "engine " << engine << ", password " << c.password << ", c = " << c.count;
+            EXPECT_EQ(hex(pbkdf2::deriveKeyWith(*engine, c.password, c.salt, c.count, c.length)), c.key)
+                << "engine " << engine->name << ", password " << c.password << ", c = " << c.count;
         }
     }
 }
 
-TEST(EngineChoice, UnknownEngineIsRefusedAndChangesNothing) {
-    const char* before = sha256::engine().name;
-    EXPECT_FALSE(sha256::forceEngine("no-such-engine"));
-    EXPECT_STREQ(sha256::engine().name, before);
+// The two-compression loop of every engine against the portable one, from
+// the same keyed states and values, for round counts around the edges.
+TEST(EachEngine, Pbkdf2RoundsAgreeWithThePortableEngine) {
+    std::uint32_t inner[8], outer[8], start[8];
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        inner[i] = 0x9e3779b9u * (i + 1);
+        outer[i] = 0x7f4a7c15u ^ (i << 20);
+        start[i] = 0x01234567u + 0x11111111u * i;
+    }
+    for (const sha256::Engine* engine : sha256::machineEngines()) {
+        for (std::uint64_t rounds : {0, 1, 2, 3, 17}) {
+            std::uint32_t u[8], t[8], uWant[8], tWant[8];
+            for (int i = 0; i < 8; ++i) u[i] = uWant[i] = start[i], t[i] = tWant[i] = ~start[i];
+            engine->pbkdf2Rounds(inner, outer, u, t, rounds);
+            sha256::portableEngine().pbkdf2Rounds(inner, outer, uWant, tWant, rounds);
+            EXPECT_TRUE(std::equal(u, u + 8, uWant) && std::equal(t, t + 8, tWant))
+                << "engine " << engine->name << ", " << rounds << " rounds";
+        }
+    }
+}
+
+// Engines that go wrong in one place, for the choice to refuse.
+void flippedCompress(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+    sha256::portableEngine().compress(state, data, blocks);
+    state[3] ^= 0x100;
+}
+
+void flippedRounds(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                   std::uint32_t t[8], std::uint64_t rounds) {
+    sha256::portableEngine().pbkdf2Rounds(inner, outer, u, t, rounds);
+    t[7] ^= 1;
+}
+
+void oneRoundShort(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                   std::uint32_t t[8], std::uint64_t rounds) {
+    sha256::portableEngine().pbkdf2Rounds(inner, outer, u, t, rounds - 1);
+}
+
+TEST(EngineChoice, TakesTheFirstAllowedEngineThatPassesItsSelfTest) {
+    const sha256::Engine& portable = sha256::portableEngine();
+    const sha256::Engine good = {"good", portable.compress, portable.pbkdf2Rounds};
+    const sha256::Engine badCompress = {"bad compress", flippedCompress, portable.pbkdf2Rounds};
+    const sha256::Engine badRounds = {"bad rounds", portable.compress, flippedRounds};
+    const sha256::Engine shortRounds = {"short rounds", portable.compress, oneRoundShort};
+    struct Row {
+        const char* name;
+        std::vector<const sha256::Engine*> candidates;
+        std::vector<std::string> allowed;
+        const char* chosen;
+    };
+    const Row rows[] = {
+        {"a working engine first is taken", {&good, &portable}, {}, "good"},
+        {"wrong compression falls to the next", {&badCompress, &good, &portable}, {}, "good"},
+        {"wrong rounds fall to the portable engine", {&badRounds, &portable}, {}, "portable"},
+        {"a round short falls to the portable engine", {&shortRounds, &portable}, {}, "portable"},
+        {"every candidate wrong", {&badCompress, &badRounds}, {}, "portable"},
+        {"absent engines are skipped", {nullptr, &good, &portable}, {}, "good"},
+        {"an engine not allowed is passed over", {&good, &portable}, {"portable"}, "portable"},
+        {"allowed but wrong is still refused", {&badRounds, &good}, {"bad rounds"}, "portable"},
+        {"allowed among several", {&badCompress, &good, &portable}, {"bad compress", "good"}, "good"},
+        {"no candidates", {}, {}, "portable"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_STREQ(sha256::chooseEngine(r.candidates, r.allowed).name, r.chosen) << "row " << r.name;
+    }
+}
+
+TEST(EngineChoice, EveryEngineOfThisMachinePassesTheSelfTest) {
+    for (const sha256::Engine* engine : sha256::machineEngines()) {
+        EXPECT_TRUE(sha256::passesSelfTest(*engine)) << "engine " << engine->name;
+    }
+}
+
+// The engine this processor should get: ATM_EXPECT_ENGINE when the harness
+// knows (an emulated processor), else the flags of /proc/cpuinfo on x86
+// Linux (SHA, SSSE3 and SSE4.1 for the SHA extensions). Empty when unknown.
+std::string expectedEngine() {
+    if (const char* named = std::getenv("ATM_EXPECT_ENGINE")) return named;
+    const std::string processor = ATM_TEST_PROCESSOR;
+    if (processor != "x86_64" && processor != "AMD64" && processor != "amd64") return "";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) != 0) continue;
+        line += ' ';
+        const bool sha = line.find(" sha_ni ") != std::string::npos && line.find(" ssse3 ") != std::string::npos &&
+                         line.find(" sse4_1 ") != std::string::npos;
+        return sha ? "x86-sha" : "portable";
+    }
+    return "";
+}
+
+TEST(EngineChoice, ThisProcessorGetsItsFastestEngine) {
+    const std::string expected = expectedEngine();
+    if (expected.empty()) GTEST_SKIP() << "nothing tells what this processor has";
+    EXPECT_EQ(sha256::engineName(), expected);
+    EXPECT_EQ(sha256::machineEngines().front()->name, expected);
+}
+
+TEST(EngineChoice, RestrictingAfterTheChoiceChangesNothing) {
+    const std::string before = sha256::engineName();
+    EXPECT_FALSE(sha256::restrictEngines({"portable"}));
+    EXPECT_EQ(sha256::engineName(), before);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include "sha256.h"
 #include "storedPassword.h"
 
 namespace {

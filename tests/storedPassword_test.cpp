@@ -29,6 +29,24 @@ TEST(StoredForm, VerifiesOnlyTheRightPassword) {
     }
 }
 
+// A key that differs from the stored one in any single byte, by its lowest or
+// its highest bit, is refused: the comparison covers every byte.
+TEST(StoredForm, RefusesAKeyChangedInAnyOneByte) {
+    storedPassword::Parts parts;
+    ASSERT_TRUE(storedPassword::parse(kExample, parts));
+    ASSERT_EQ(parts.key.size(), storedPassword::kKeyBytes);
+    ASSERT_TRUE(storedPassword::verify(kExample, "1234"));
+    for (std::size_t at = 0; at < parts.key.size(); ++at) {
+        for (unsigned char bit : {0x01, 0x80}) {
+            std::string key = parts.key;
+            key[at] = static_cast<char>(key[at] ^ bit);
+            const std::string changed = "$pbkdf2-sha256$i=1000$" + storedPassword::base64Encode(parts.salt) + "$" +
+                                        storedPassword::base64Encode(key);
+            EXPECT_FALSE(storedPassword::verify(changed, "1234")) << "key byte " << at << ", bit mask " << int(bit);
+        }
+    }
+}
+
 TEST(StoredForm, FreshFormsUseTheFullCountAndARandomSalt) {
     std::string a = storedPassword::make("secret");
     std::string b = storedPassword::make("secret");

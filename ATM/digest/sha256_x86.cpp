@@ -4,7 +4,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include "sha256.h"
+#include "engine.h"
 
 namespace sha256 {
 namespace {
@@ -65,14 +65,12 @@ inline __attribute__((always_inline)) void rounds(State& st, __m128i m0, __m128i
 }
 
 void compressShaNi(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
-    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     State st = load(state);
     for (; blocks > 0; --blocks, data += kBlockSize) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(data);
-        rounds(st, _mm_shuffle_epi8(_mm_loadu_si128(p), byteSwap),
-               _mm_shuffle_epi8(_mm_loadu_si128(p + 1), byteSwap),
-               _mm_shuffle_epi8(_mm_loadu_si128(p + 2), byteSwap),
-               _mm_shuffle_epi8(_mm_loadu_si128(p + 3), byteSwap));
+        std::uint32_t words[16];
+        for (int i = 0; i < 16; ++i) words[i] = loadBe32(data + 4 * i);
+        const __m128i* w = reinterpret_cast<const __m128i*>(words);
+        rounds(st, _mm_loadu_si128(w), _mm_loadu_si128(w + 1), _mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3));
     }
     __m128i abcd, efgh;
     toWords(st, abcd, efgh);

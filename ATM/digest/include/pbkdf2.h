@@ -11,7 +11,7 @@ std::string hmacSha256(const std::string& key, const std::string& data);
 
 // PBKDF2 with HMAC-SHA256: `keyLength` bytes derived from `password` and
 // `salt` with `iterations` rounds (at least 1). Each round costs exactly two
-// compressions on the engine sha256::engine() answers.
+// compressions on the engine of this process (sha256::engineName()).
 std::string deriveKey(const std::string& password, const std::string& salt, std::uint32_t iterations,
                       std::size_t keyLength);
 
