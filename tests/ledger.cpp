@@ -40,14 +40,16 @@ int count(const std::string& screen, const std::string& text) {
 
 }  // namespace
 
-std::string randomVisits(std::mt19937& random, int visits) {
+namespace {
+
+std::string visits(std::mt19937& random, int count, bool transfersOnly) {
     std::string script;
-    for (int v = 0; v < visits; ++v) {
+    for (int v = 0; v < count; ++v) {
         const int me = static_cast<int>(random() % 3);
         script += std::string(kCustomers[me].number) + "\n" + kCustomers[me].password + "\n";
         const int operations = 1 + static_cast<int>(random() % 5);
         for (int op = 0; op < operations; ++op) {
-            switch (random() % 4) {
+            switch (transfersOnly ? 2 + random() % 2 : random() % 4) {
                 case 0:
                     script += "1\n" + pick(random) + "\n0\n";
                     break;
@@ -68,6 +70,12 @@ std::string randomVisits(std::mt19937& random, int visits) {
     }
     return script;
 }
+
+}  // namespace
+
+std::string randomVisits(std::mt19937& random, int count) { return visits(random, count, false); }
+
+std::string randomTransfers(std::mt19937& random, int count) { return visits(random, count, true); }
 
 bool confirmedOn(const std::string& screen, Confirmed& confirmed) {
     confirmed.transfers = count(screen, kTransferred);

@@ -22,6 +22,9 @@ extern const Customer kCustomers[3];
 // is refused and the menu answers with 304 when it was accepted, so the
 // script never loses its place.
 std::string randomVisits(std::mt19937& random, int visits);
+// The same with transfers and balance queries only, which move money but
+// never bring any in or take any out.
+std::string randomTransfers(std::mt19937& random, int visits);
 
 // What a machine's screen (UTF-8) confirmed.
 struct Confirmed {

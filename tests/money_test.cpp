@@ -151,6 +151,61 @@ TEST_F(Money, SeveralMachinesOnOneFolderLoseNothing) {
     EXPECT_GT(transfers, 0);
 }
 
+// Machines killed at random moments while two others keep working: every
+// file stays whole, and the books still balance exactly (the killed machines
+// only move money between accounts, so whatever they did or did not finish
+// creates and destroys nothing).
+TEST_F(Money, MachinesKilledAmongWorkingOnesCreateNothing) {
+    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    decimal::Total expected;
+    std::string why;
+    ASSERT_TRUE(totalOfFiles(folder_, expected, why)) << why;
+    std::vector<std::string> scripts = {randomVisits(random, 30), randomVisits(random, 30)};
+    std::vector<ChildResult> results(2);
+    std::vector<std::thread> workers;
+    for (int m = 0; m < 2; ++m) workers.emplace_back([&, m] { results[m] = script(scripts[m]); });
+    for (int kill = 0; kill < 25; ++kill) {
+        const std::string input = randomTransfers(random, 3);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            close(in[0]);
+            close(in[1]);
+            int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            if (chdir(folder_.path().c_str()) != 0) _exit(126);
+            char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
+            char* envp[] = {nullptr};
+            execve(ATM_FAST_PROGRAM, argv, envp);
+            _exit(127);
+        }
+        close(in[0]);
+        ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(in[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (std::thread& t : workers) t.join();
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_EQ(results[m].exitCode, 0) << "machine " << m << ": " << results[m].err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(results[m].out, confirmed));
+        post(expected, confirmed);
+    }
+    // The next machine to take the lock finishes what a killed one left.
+    ASSERT_EQ(script("000\n").exitCode, 0);
+    decimal::Total files;
+    ASSERT_TRUE(totalOfFiles(folder_, files, why)) << why;
+    EXPECT_EQ(files.text(), expected.text());
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
+}
+
 // Two machines returning cards and depositing on one account, 300 visits
 // each: both stay alive and every confirmed deposit is in the file.
 TEST_F(Money, TwoMachinesOnOneAccountKeepEveryDeposit) {
