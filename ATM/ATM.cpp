@@ -20,13 +20,13 @@ decimal::Number readAmount(int prompt) {
             case Read::ok:
                 return amount;
             case Read::negative:
-                printMsg(kMsgAmountNegative);
+                printMsg(msg::kAmountNegative);
                 break;
             case Read::imprecise:
-                printMsg(kMsgAmountTooPrecise);
+                printMsg(msg::kAmountTooPrecise);
                 break;
             default:
-                printMsg(kMsgAmountUnreadable);
+                printMsg(msg::kAmountUnreadable);
                 break;
         }
     }
@@ -36,11 +36,11 @@ decimal::Number readAmount(int prompt) {
 int refusalMessage(bank::Outcome outcome) {
     switch (outcome) {
         case bank::Outcome::notCovered:
-            return 305;
+            return msg::kShortBalance;
         case bank::Outcome::tooLarge:
-            return kMsgAmountTooLarge;
+            return msg::kAmountTooLarge;
         default:
-            return kMsgAmountTooPrecise;
+            return msg::kAmountTooPrecise;
     }
 }
 
@@ -48,10 +48,10 @@ int refusalMessage(bank::Outcome outcome) {
 // change alike: prompt 103, and 302 after each wrong try.
 bool passwordWithinThreeTries(account& holder, std::string (*entry)()) {
     for (int errPassTimes = 0; errPassTimes < 3; ++errPassTimes) {
-        printMsg(103);
+        printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
         if (!consoleInput::isOverlong(password) && holder.checkPassword(password)) return true;
-        printMsg(302);
+        printMsg(msg::kWrongPassword);
     }
     return false;
 }
@@ -64,25 +64,25 @@ void ATM::start() {
 }
 
 void ATM::welcome() {
-    printMsg(101);
+    printMsg(msg::kBanner);
     loadAccount();
 }
 
 void ATM::loadAccount() {
-    if (g_debug) printMsg(201);
+    if (g_debug) printMsg(msg::kHintAccounts);
     std::string cardNum;
     account tmpAccount;
     for (;;) {
-        printMsg(102);
+        printMsg(msg::kAccountPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok) {
             const bank::CardState state = bank::openCard(cardNum, tmpAccount);
             if (state == bank::CardState::ok) break;
             if (state == bank::CardState::kept) {
-                printMsg(kMsgCardKept);
+                printMsg(msg::kCardKept);
                 continue;
             }
         }
-        printMsg(301);
+        printMsg(msg::kNoAccount);
     }
     if (passwordWithinThreeTries(tmpAccount, inputPassword)) {
         curAccount = tmpAccount;
@@ -93,17 +93,17 @@ void ATM::loadAccount() {
     lockAccount();
 }
 
-void ATM::lockAccount() { printMsg(303); }
+void ATM::lockAccount() { printMsg(msg::kConfiscated); }
 
 bool ATM::checkPassword(std::string pwd) { return curAccount.checkPassword(pwd); }
 
 void ATM::functionShow() {
     for (;;) {
-        printMsg(101);
-        if (g_debug) printMsg(204);
-        printMsg(104);
+        printMsg(msg::kBanner);
+        if (g_debug) printMsg(msg::kHintMenu);
+        printMsg(msg::kMenu);
         int n = 0;
-        while (consoleInput::wholeNumberOrExit(n) != Read::ok || n < 1 || n > 6) printMsg(304);
+        while (consoleInput::wholeNumberOrExit(n) != Read::ok || n < 1 || n > 6) printMsg(msg::kBadChoice);
         switch (n) {
             case 1:
                 depositMoney();
@@ -129,41 +129,41 @@ void ATM::functionShow() {
 
 // Each posting reaches the account file before its confirmation is shown.
 void ATM::depositMoney() {
-    printMsg(101);
-    if (g_debug) printMsg(203);
+    printMsg(msg::kBanner);
+    if (g_debug) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
     for (;;) {
-        tmp = readAmount(106);
+        tmp = readAmount(msg::kDepositPrompt);
         const bank::Outcome outcome = bank::deposit(curAccount, tmp);
         if (outcome == bank::Outcome::done) break;
         printMsg(refusalMessage(outcome));
     }
-    printMsg(107, decimal::toFloat(tmp));
-    printMsg(108, curAccount.queryMoney());
+    printMsg(msg::kDeposited, decimal::toFloat(tmp));
+    printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 void ATM::withdrawMoney() {
-    printMsg(101);
-    if (g_debug) printMsg(205);
+    printMsg(msg::kBanner);
+    if (g_debug) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
     for (;;) {
-        tmp = readAmount(109);
+        tmp = readAmount(msg::kWithdrawPrompt);
         const bank::Outcome outcome = bank::withdraw(curAccount, tmp);
         if (outcome == bank::Outcome::done) break;
         printMsg(refusalMessage(outcome));
     }
-    printMsg(110, decimal::toFloat(tmp));
-    printMsg(108, curAccount.queryMoney());
+    printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
+    printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 void ATM::queryMoney() {
     bank::refresh(curAccount);
-    printMsg(101);
-    printMsg(108, curAccount.queryMoney());
+    printMsg(msg::kBanner);
+    printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 bool ATM::changePassword() {
-    printMsg(101);
+    printMsg(msg::kBanner);
     if (!passwordWithinThreeTries(curAccount, inputPassword)) {
         bank::keepCard(curAccount.getCardNum());
         lockAccount();
@@ -171,43 +171,43 @@ bool ATM::changePassword() {
     }
     std::string password;
     for (;;) {
-        printMsg(111);
+        printMsg(msg::kNewPasswordPrompt);
         password = inputPassword();
-        printMsg(112);
+        printMsg(msg::kRepeatPasswordPrompt);
         const std::string vPassword = inputPassword();
         if (password == vPassword && !consoleInput::isOverlong(password)) break;
-        printMsg(306);
+        printMsg(msg::kPasswordsDiffer);
     }
     bank::changePassword(curAccount, password);
-    printMsg(113);
+    printMsg(msg::kPasswordChanged);
     return true;
 }
 
 void ATM::transferMoney() {
-    printMsg(101);
-    if (g_debug) printMsg(201);
+    printMsg(msg::kBanner);
+    if (g_debug) printMsg(msg::kHintAccounts);
     std::string cardNum;
     for (;;) {
-        printMsg(114);
+        printMsg(msg::kTargetPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok && cardNum != curAccount.getCardNum() &&
             bank::accountExists(cardNum)) {
             break;
         }
-        printMsg(301);
+        printMsg(msg::kNoAccount);
     }
     decimal::Number tmp;
     for (;;) {
-        tmp = readAmount(115);
+        tmp = readAmount(msg::kTransferPrompt);
         const bank::Outcome outcome = bank::transfer(curAccount, cardNum, tmp);
         if (outcome == bank::Outcome::done) break;
         printMsg(refusalMessage(outcome));
     }
-    printMsg(116);
-    printMsg(108, curAccount.queryMoney());
+    printMsg(msg::kTransferred);
+    printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 void ATM::getCardBack() {
     bank::returnCard(curAccount);
-    printMsg(101);
-    printMsg(117);
+    printMsg(msg::kBanner);
+    printMsg(msg::kEjected);
 }

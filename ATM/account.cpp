@@ -6,26 +6,24 @@
 #include "fatal.h"
 #include "function.h"
 #include "platform.h"
+#include "printMsg.h"
 #include "storedPassword.h"
 
 namespace {
 
-// 打开输入文件错误!
-constexpr char kInputFileError[] = "\xb4\xf2\xbf\xaa\xca\xe4\xc8\xeb\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!";
-// 打开输出文件错误!
-constexpr char kOutputFileError[] = "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!";
-
-[[noreturn]] void fatal(const char* text) {
-    platform::writeError(std::string(text) + "\n");
+// The text on standard error, a key press when someone is at the terminal,
+// exit status 1.
+[[noreturn]] void fatal(int message) {
+    printMsg(message);
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }
 
 }  // namespace
 
-void fatalInput() { fatal(kInputFileError); }
+void fatalInput() { fatal(msg::kInputFileError); }
 
-void fatalOutput() { fatal(kOutputFileError); }
+void fatalOutput() { fatal(msg::kOutputFileError); }
 
 namespace {
 

@@ -19,9 +19,40 @@ void printMsg(int index, float extraInfo);
 // An amount as text: %g with six significant digits ("1.23457e+06").
 std::string floatToString(float data);
 
-// Error lines this system adds to the catalogue for amounts.
-constexpr int kMsgAmountUnreadable = 307;  // not a number, or beyond the float range
-constexpr int kMsgAmountNegative = 308;    // below zero
-constexpr int kMsgAmountTooLarge = 309;    // would take a balance beyond the float range
-constexpr int kMsgAmountTooPrecise = 310;  // the amount or a resulting balance needs more than six digits
-constexpr int kMsgCardKept = 311;          // the card of this number has been confiscated
+// The message codes.
+namespace msg {
+constexpr int kBanner = 101;                // clears the screen, draws the banner
+constexpr int kAccountPrompt = 102;
+constexpr int kPasswordPrompt = 103;
+constexpr int kMenu = 104;                  // the six services, then the choice prompt
+constexpr int kChoicePrompt = 105;
+constexpr int kDepositPrompt = 106;
+constexpr int kDeposited = 107;             // + the amount
+constexpr int kBalance = 108;               // + the balance; pauses
+constexpr int kWithdrawPrompt = 109;
+constexpr int kWithdrawn = 110;             // + the amount
+constexpr int kNewPasswordPrompt = 111;
+constexpr int kRepeatPasswordPrompt = 112;
+constexpr int kPasswordChanged = 113;       // pauses
+constexpr int kTargetPrompt = 114;
+constexpr int kTransferPrompt = 115;
+constexpr int kTransferred = 116;
+constexpr int kEjected = 117;               // pauses
+constexpr int kHintAccounts = 201;          // debug hints
+constexpr int kHintDeposit = 203;
+constexpr int kHintMenu = 204;
+constexpr int kHintWithdraw = 205;
+constexpr int kNoAccount = 301;             // errors
+constexpr int kWrongPassword = 302;
+constexpr int kConfiscated = 303;           // pauses
+constexpr int kBadChoice = 304;             // then the choice prompt
+constexpr int kShortBalance = 305;
+constexpr int kPasswordsDiffer = 306;
+constexpr int kAmountUnreadable = 307;      // not a number, or beyond the float range
+constexpr int kAmountNegative = 308;        // below zero, "-0" included
+constexpr int kAmountTooLarge = 309;        // a balance would leave the float range
+constexpr int kAmountTooPrecise = 310;      // the amount or a balance needs more than six digits
+constexpr int kCardKept = 311;              // the card of this number has been confiscated
+constexpr int kInputFileError = 401;        // fatal, on standard error
+constexpr int kOutputFileError = 402;       // fatal, on standard error
+}  // namespace msg

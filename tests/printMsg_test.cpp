@@ -45,11 +45,11 @@ const CatalogueRow kRows[] = {
     {303, "    [错误]对不起，输入密码错误3次，你的卡已经被没收! ", 53, true, true},
     {305, "    [错误]余额不足，请重新输入！", 32, true, false},
     {306, "    [错误]两次输入的密码不一致，请重新输入！", 44, true, false},
-    {kMsgAmountUnreadable, "    [错误]请输入正确的金额！", 28, true, false},
-    {kMsgAmountNegative, "    [错误]金额不能为负数，请重新输入！", 38, true, false},
-    {kMsgAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
-    {kMsgAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
-    {kMsgCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
+    {msg::kAmountUnreadable, "    [错误]请输入正确的金额！", 28, true, false},
+    {msg::kAmountNegative, "    [错误]金额不能为负数，请重新输入！", 38, true, false},
+    {msg::kAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
+    {msg::kAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
+    {msg::kCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
 };
 
 TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
