@@ -213,7 +213,7 @@ TEST_F(AccountFile, CannotReadIsFatalWithItsTextOnStandardError) {
 
 TEST_F(AccountFile, CannotWriteIsFatalAndLeavesTheTargetAsItWas) {
     ASSERT_EQ(mkdir(folder_.file("dir.txt").c_str(), 0755), 0);
-    for (const char* name : {"dir.txt", "sub/x.txt", "a\\b.txt"}) {
+    for (const char* name : {"dir.txt", "sub/x.txt", "a\\b.txt", "c:x.txt", ".hidden.txt", "notatxt"}) {
         ChildResult r = runInChild([&] { account("1", "p", 1.0f).toFile(name); });
         EXPECT_EQ(r.exitCode, 1) << name;
         EXPECT_EQ(r.err, kOutputError) << name;

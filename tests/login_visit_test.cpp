@@ -148,6 +148,22 @@ TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
     }
 }
 
+TEST_F(Visit, ASignalIgnoredAtStartStaysIgnored) {
+    // As under nohup: SIGHUP ignored before the program starts.
+    run_.reset(new TerminalRun({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", ATM_FAST_PROGRAM}, folder_.path(),
+                               {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
+    see(kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    ASSERT_TRUE(terminal().waitForKeyMode());
+    terminal().type("12");
+    see("**");
+    terminal().sendSignal(SIGHUP);
+    EXPECT_EQ(terminal().waitExit(300), -1) << "the program died of a signal it was told to ignore";
+    terminal().type("34\r");
+    see(kChoicePrompt);
+}
+
 TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     run_.reset(new TerminalRun({ATM_FAST_PROGRAM}, folder_.path(), {"LC_ALL=C.UTF-8"}, false, true));
     see(kAccountPrompt);

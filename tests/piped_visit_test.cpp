@@ -37,6 +37,13 @@ TEST_F(Piped, WindowsLineEndsInTheScriptWorkToo) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(balanceIn("123456"), "60");
     EXPECT_NE(r.out.find("    已成功取出：40\n"), std::string::npos);
+    EXPECT_EQ(r.out.find(screenText::kWrongPassword), std::string::npos) << "a line end used up a password try";
+    // A password change in the same style: each entry ends at its CR LF.
+    r = script("123456\r\n1234\r\n5\r\n1234\r\nnew\r\nnew\r\n6\r\n", "C.UTF-8");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find(screenText::kWrongPassword), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(screenText::kPasswordsDiffer), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(screenText::kPasswordChanged), std::string::npos) << r.out;
 }
 
 TEST_F(Piped, EndOfInputAnywhereEndsCleanlyWithNothingUnconfirmedWritten) {

@@ -189,8 +189,6 @@ void unlockFile(FileLock& lock) {
 
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 
-bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
-
 void clearScreen() {
     std::cout.flush();
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -34,7 +34,9 @@ bool prepareFile(const std::string& target, const std::string& content, Prepared
 
 // Renames the prepared file over its target and flushes the folder, so that
 // the target holds its old or its new content whatever happens. Answers
-// false on failure, with the temporary file removed and the target as it was.
+// false on failure: when the rename failed, the temporary file is removed and
+// the target is as it was; when only the flush of the folder failed, the
+// target already holds its new content, which may not yet be on disk.
 bool commitFile(const PreparedFile& prepared);
 
 // Removes a prepared temporary file; the target is not touched.
@@ -89,9 +91,8 @@ void unlockFile(FileLock& lock);
 
 // ---- Console ----
 
-// Whether standard input / standard output is an interactive terminal.
+// Whether standard input is an interactive terminal.
 bool stdinIsTerminal();
-bool stdoutIsTerminal();
 
 // Leaves an empty console with the cursor in its top left corner; when
 // standard output is not a console, writes a form feed to it instead.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "fileCalls.h"
 #include "platform.h"
 
 namespace platform {
@@ -95,7 +96,7 @@ bool writeAll(int fd, const std::string& content) {
     const char* p = content.data();
     std::size_t left = content.size();
     while (left > 0) {
-        ssize_t n = write(fd, p, left);
+        ssize_t n = fileCalls::writeFile(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -124,10 +125,10 @@ std::string temporaryNameFor(const std::string& target) {
 }
 
 bool syncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = fileCalls::openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
+    bool ok = fileCalls::syncFile(fd) == 0;
+    fileCalls::closeFile(fd);
     return ok;
 }
 
@@ -185,34 +186,38 @@ void randomBytes(unsigned char* out, std::size_t length) {
 
 bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
     mode_t mode = 0666;
+    bool replacing = false;
     struct stat existing;
     if (stat(target.c_str(), &existing) == 0) {
+        replacing = true;
         // The target must be writable as it stands, as if it were rewritten in place.
-        int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        int probe = fileCalls::openFile(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
         if (probe < 0) return false;
-        close(probe);
+        fileCalls::closeFile(probe);
         mode = existing.st_mode & 07777;
     }
     prepared.target = target;
     prepared.temporary = temporaryNameFor(target);
     // The name is this writer's own; an existing file of that name is never followed.
-    int fd = open(prepared.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    int fd = fileCalls::openFile(prepared.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 mode);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (!ok) unlink(prepared.temporary.c_str());
+    // A file it replaces keeps its mode, whatever the umask.
+    bool ok = (!replacing || fchmod(fd, mode) == 0) && writeAll(fd, content) && fileCalls::syncFile(fd) == 0;
+    if (fileCalls::closeFile(fd) != 0) ok = false;
+    if (!ok) fileCalls::unlinkFile(prepared.temporary.c_str());
     return ok;
 }
 
 bool commitFile(const PreparedFile& prepared) {
-    if (rename(prepared.temporary.c_str(), prepared.target.c_str()) != 0) {
-        unlink(prepared.temporary.c_str());
+    if (fileCalls::renameFile(prepared.temporary.c_str(), prepared.target.c_str()) != 0) {
+        fileCalls::unlinkFile(prepared.temporary.c_str());
         return false;
     }
     return syncFolder(folderOf(prepared.target));
 }
 
-void discardFile(const PreparedFile& prepared) { unlink(prepared.temporary.c_str()); }
+void discardFile(const PreparedFile& prepared) { fileCalls::unlinkFile(prepared.temporary.c_str()); }
 
 bool isTemporaryName(const std::string& name) {
     return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
@@ -269,7 +274,7 @@ bool exists(const std::string& path) {
 }
 
 bool removeFile(const std::string& path) {
-    if (unlink(path.c_str()) != 0) return errno == ENOENT;
+    if (fileCalls::unlinkFile(path.c_str()) != 0) return errno == ENOENT;
     syncFolder(folderOf(path));
     return true;
 }
@@ -302,7 +307,9 @@ void unlockFile(FileLock& lock) {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+namespace {
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+}  // namespace
 
 void clearScreen() {
     // Cursor home and erase display; no shell is run.

@@ -1,0 +1,144 @@
+// The order of the file system calls behind every posting, recorded by the
+// stand-in of recordingFileCalls.cpp: a new file is flushed before it is
+// renamed into place and the folder is flushed after; a transfer's intent
+// record is on disk before either account is replaced, the customer's file
+// is replaced before the target's, and a failure leaves nothing behind that
+// the next taker of the lock cannot finish.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bank.h"
+#include "childRun.h"
+#include "folder.h"
+#include "recordingFileCalls.h"
+
+namespace {
+
+class Durability : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+        setenv("LC_ALL", "C", 1);
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        recording::failCall("", 0);
+        recording::clear();
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+    account customer() {
+        return account::withStoredPassword("123456", splitAccountFile(folder_.read("123456.txt")).password, 100.0f);
+    }
+    static decimal::Number amount(const char* word) {
+        decimal::Number n;
+        bool negative = false;
+        decimal::parse(word, n, negative);
+        return n;
+    }
+    // The calls that make a write last or change what a name means.
+    static std::vector<std::string> durableSteps() {
+        std::vector<std::string> steps;
+        for (const std::string& c : recording::calls()) {
+            if (c.rfind("fsync ", 0) == 0 || c.rfind("rename ", 0) == 0 || c.rfind("unlink ", 0) == 0) {
+                steps.push_back(c);
+            }
+        }
+        return steps;
+    }
+
+    ScratchFolder folder_;
+    std::string previous_;
+};
+
+TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
+    struct Row {
+        const char* name;
+        void (*post)(account&);
+    };
+    const Row rows[] = {
+        {"deposit", [](account& a) { bank::deposit(a, amount("5")); }},
+        {"withdrawal", [](account& a) { bank::withdraw(a, amount("5")); }},
+        {"password change", [](account& a) { bank::changePassword(a, "new"); }},
+        {"card return", [](account& a) { bank::returnCard(a); }},
+    };
+    for (const Row& row : rows) {
+        recording::clear();
+        account a = customer();
+        row.post(a);
+        const std::vector<std::string> expected = {"fsync .123456.txt.tmp", "rename .123456.txt.tmp 123456.txt",
+                                                   "fsync ."};
+        EXPECT_EQ(durableSteps(), expected) << row.name;
+    }
+}
+
+TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
+    account a = customer();
+    ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
+    const std::vector<std::string> expected = {
+        "fsync .123456.txt.tmp",
+        "fsync .901120.txt.tmp",
+        "fsync ..atm-transfer.intent.tmp",
+        "rename ..atm-transfer.intent.tmp .atm-transfer.intent",
+        "fsync .",
+        "rename .123456.txt.tmp 123456.txt",  // the customer's debit first
+        "fsync .",
+        "rename .901120.txt.tmp 901120.txt",
+        "fsync .",
+        "unlink .atm-transfer.intent",
+        "fsync .",
+    };
+    EXPECT_EQ(durableSteps(), expected);
+    EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "70");
+    EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "80");
+}
+
+// Each step of a transfer fails in turn: the machine takes the fatal path,
+// leaves no temporary file, and the next taker of the lock sees both
+// accounts old or both new.
+TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
+    const std::string oldFrom = folder_.read("123456.txt"), oldTo = folder_.read("901120.txt");
+    for (const char* prefix : {"write", "fsync", "rename", "unlink", "close"}) {
+        for (int nth = 1; nth <= 6; ++nth) {
+            folder_.write("123456.txt", oldFrom);
+            folder_.write("901120.txt", oldTo);
+            const std::string where = std::string(prefix) + " #" + std::to_string(nth);
+            ChildResult r = runInChild([&] {
+                recording::failCall(prefix, nth);
+                account a = customer();
+                bank::transfer(a, "901120", amount("30"));
+            });
+            if (r.exitCode == 99) continue;  // ran to its end: no such call, or a failure it could bear
+            EXPECT_EQ(r.exitCode, 1) << where;
+            EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
+            EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
+            const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
+            const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;
+            EXPECT_TRUE((from == "100" && to == "50") || (from == "70" && to == "80"))
+                << where << ": 123456 holds " << from << ", 901120 holds " << to;
+            EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 901120.txt") << where;
+        }
+    }
+}
+
+TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+    for (mode_t mode : {0600, 0640, 0666}) {
+        ASSERT_EQ(chmod("123456.txt", mode), 0);
+        account a = customer();
+        bank::deposit(a, amount("1"));
+        struct stat st;
+        ASSERT_EQ(stat("123456.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    }
+    const mode_t old = umask(027);
+    account("555", "pw", 1.0f).toFile("555.txt");
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat("555.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
