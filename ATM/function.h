@@ -31,9 +31,10 @@ public:
 
     // Replaces the file `filename` with this account, durably: the file holds
     // its old or its new content, never a torn one. Any failure (also a
-    // balance the file cannot hold) ends the process with "打开输出文件错误!"
-    // and leaves the file as it was. Callers in a shared folder hold the bank
-    // lock (bank.h).
+    // balance the file cannot hold) ends the process with "打开输出文件错误!";
+    // the file then holds its old content, or its new one when only the
+    // flush of the folder after the rename failed. Callers in a shared folder
+    // hold the bank lock (bank.h).
     void toFile(std::string filename);
     // Reads this account from `filename` ("<number>.txt"); a bare password is
     // turned into its stored form. A file that does not read as an account

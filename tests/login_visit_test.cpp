@@ -13,6 +13,8 @@ namespace {
 
 using namespace screenText;
 
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
 const std::string kBanner = "\n  " + std::string(60, '$') + "\n  $" + std::string(58, ' ') + "$\n  $" +
                             std::string(20, ' ') + kBannerTitle + std::string(19, ' ') + "$\n  $" +
                             std::string(58, ' ') + "$\n  " + std::string(60, '$') + "\n\n";
@@ -146,6 +148,20 @@ TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
         EXPECT_TRUE(t.c_lflag & ICANON) << r.name << ": canonical mode left off";
         EXPECT_TRUE(t.c_iflag & ICRNL) << r.name;
     }
+}
+
+TEST_F(Visit, CtrlDOnAnEmptyPasswordEndsTheProgram) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    ASSERT_TRUE(terminal().waitForKeyMode());
+    terminal().type("\x04");
+    int status = terminal().waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(terminal().settings().c_lflag & ECHO);
+    EXPECT_FALSE(exists(folder_.file(".123456.kept"))) << "end of input is no wrong password";
 }
 
 TEST_F(Visit, ASignalIgnoredAtStartStaysIgnored) {
