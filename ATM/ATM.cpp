@@ -32,6 +32,20 @@ decimal::Number readAmount(int prompt) {
     }
 }
 
+int refusalMessage(bank::Outcome outcome);
+
+// Reads amounts at `prompt` until `post` takes one: the amount posted. A
+// refused posting shows its error line, then the prompt again.
+template <typename Post>
+decimal::Number amountPosted(int prompt, Post post) {
+    for (;;) {
+        const decimal::Number amount = readAmount(prompt);
+        const bank::Outcome outcome = post(amount);
+        if (outcome == bank::Outcome::done) return amount;
+        printMsg(refusalMessage(outcome));
+    }
+}
+
 // The error line of a refused posting.
 int refusalMessage(bank::Outcome outcome) {
     switch (outcome) {
@@ -131,13 +145,8 @@ void ATM::functionShow() {
 void ATM::depositMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintDeposit);
-    decimal::Number tmp;
-    for (;;) {
-        tmp = readAmount(msg::kDepositPrompt);
-        const bank::Outcome outcome = bank::deposit(curAccount, tmp);
-        if (outcome == bank::Outcome::done) break;
-        printMsg(refusalMessage(outcome));
-    }
+    const decimal::Number tmp =
+        amountPosted(msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::deposit(curAccount, a); });
     printMsg(msg::kDeposited, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -145,13 +154,8 @@ void ATM::depositMoney() {
 void ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintWithdraw);
-    decimal::Number tmp;
-    for (;;) {
-        tmp = readAmount(msg::kWithdrawPrompt);
-        const bank::Outcome outcome = bank::withdraw(curAccount, tmp);
-        if (outcome == bank::Outcome::done) break;
-        printMsg(refusalMessage(outcome));
-    }
+    const decimal::Number tmp =
+        amountPosted(msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::withdraw(curAccount, a); });
     printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -195,13 +199,8 @@ void ATM::transferMoney() {
         }
         printMsg(msg::kNoAccount);
     }
-    decimal::Number tmp;
-    for (;;) {
-        tmp = readAmount(msg::kTransferPrompt);
-        const bank::Outcome outcome = bank::transfer(curAccount, cardNum, tmp);
-        if (outcome == bank::Outcome::done) break;
-        printMsg(refusalMessage(outcome));
-    }
+    amountPosted(msg::kTransferPrompt,
+                 [this, &cardNum](const decimal::Number& a) { return bank::transfer(curAccount, cardNum, a); });
     printMsg(msg::kTransferred);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }

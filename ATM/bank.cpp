@@ -195,32 +195,31 @@ bool accountExists(const std::string& cardNum) {
     return accountFile::read(cardNum, record) == accountFile::Problem::none;
 }
 
-Outcome deposit(account& current, const decimal::Number& amount) {
+namespace {
+
+// Adds `amount` to the balance of the card in the machine, or takes it off
+// (when the balance covers it).
+Outcome postToBalance(account& current, const decimal::Number& amount, bool withdrawal) {
     Lock lock;
     accountFile::Record record = mustRead(current.getCardNum());
     take(current, record);
+    if (withdrawal && decimal::compare(record.balance, amount) < 0) return Outcome::notCovered;
     decimal::Number balance;
+    const bool exact = withdrawal ? decimal::subtract(record.balance, amount, balance)
+                                  : decimal::add(record.balance, amount, balance);
+    if (!exact) return Outcome::tooPrecise;
     Outcome refusal = Outcome::tooPrecise;
-    if (!decimal::add(record.balance, amount, balance)) return Outcome::tooPrecise;
     if (!recordable(balance, refusal)) return refusal;
     record.balance = balance;
     post(current, record);
     return Outcome::done;
 }
 
-Outcome withdraw(account& current, const decimal::Number& amount) {
-    Lock lock;
-    accountFile::Record record = mustRead(current.getCardNum());
-    take(current, record);
-    if (decimal::compare(record.balance, amount) < 0) return Outcome::notCovered;
-    decimal::Number balance;
-    Outcome refusal = Outcome::tooPrecise;
-    if (!decimal::subtract(record.balance, amount, balance)) return Outcome::tooPrecise;
-    if (!recordable(balance, refusal)) return refusal;
-    record.balance = balance;
-    post(current, record);
-    return Outcome::done;
-}
+}  // namespace
+
+Outcome deposit(account& current, const decimal::Number& amount) { return postToBalance(current, amount, false); }
+
+Outcome withdraw(account& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
 
 Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) {
     Lock lock;

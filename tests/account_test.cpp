@@ -13,6 +13,7 @@
 #include "folder.h"
 #include "function.h"
 #include "storedPassword.h"
+#include "workingFolder.h"
 
 namespace {
 
@@ -20,27 +21,13 @@ namespace {
 const std::string kInputError = "\xb4\xf2\xbf\xaa\xca\xe4\xc8\xeb\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!\n";
 const std::string kOutputError = "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!\n";
 
-// Each test works in a scratch folder as its working directory, where the
-// account files live.
-class AccountFile : public ::testing::Test {
+class AccountFile : public InScratchFolder {
 protected:
-    void SetUp() override {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        previous_ = here;
-        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-        setenv("LC_ALL", "C", 1);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
-
     account load(const std::string& name) {
         account a;
         a.fromFile(name);
         return a;
     }
-
-    ScratchFolder folder_;
-    std::string previous_;
 };
 
 TEST_F(AccountFile, WritesExactlyThreeCrlfLinesOverALongerFile) {

@@ -86,3 +86,36 @@ ChildResult runCommand(const std::vector<std::string>& command, const std::strin
     close(inPipe[0]);
     return result;
 }
+
+pid_t startInBackground(const std::string& program, const std::string& folder, const std::string& input,
+                        const std::string& inputPath) {
+    int in[2];
+    if (pipe(in) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (inputPath.empty()) {
+            dup2(in[0], 0);
+        } else {
+            int file = open(inputPath.c_str(), O_RDONLY);
+            dup2(file, 0);
+        }
+        close(in[0]);
+        close(in[1]);
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        char* envp[] = {nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    }
+    close(in[0]);
+    // Small scripts fit the pipe, so all of the input is written up front.
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+        close(in[1]);
+        return pid;
+    }
+    close(in[1]);
+    return pid;
+}

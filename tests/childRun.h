@@ -2,6 +2,8 @@
 // standard input from /dev/null: its exit status and what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,13 @@ ChildResult runProgram(const std::string& program, const std::string& folder, co
 // The same with arguments: `command[0]` is the program.
 ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
                        const std::vector<std::string>& env);
+
+// Starts `program` in `folder` with its output thrown away and no
+// environment, reading `input` (written up front, then the end of input), or
+// the file `inputPath` when `input` is empty. Answers its process id (-1 on
+// failure); the caller waits for it or kills it.
+pid_t startInBackground(const std::string& program, const std::string& folder, const std::string& input,
+                        const std::string& inputPath = "");
 
 // A command that runs `program` unable to write a file of more than 40 bytes
 // (an account file is longer; the empty bank lock file is not), with

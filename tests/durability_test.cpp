@@ -12,23 +12,19 @@
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
+#include "workingFolder.h"
 
 namespace {
 
-class Durability : public ::testing::Test {
+class Durability : public InScratchFolder {
 protected:
     void SetUp() override {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        previous_ = here;
-        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-        setenv("LC_ALL", "C", 1);
+        InScratchFolder::SetUp();
         folder_.writeAccount("123456", "1234", "100");
         folder_.writeAccount("901120", "8888", "50");
         recording::failCall("", 0);
         recording::clear();
     }
-    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
 
     account customer() {
         return account::withStoredPassword("123456", splitAccountFile(folder_.read("123456.txt")).password, 100.0f);
@@ -49,9 +45,6 @@ protected:
         }
         return steps;
     }
-
-    ScratchFolder folder_;
-    std::string previous_;
 };
 
 TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {

@@ -26,26 +26,7 @@ void nextMachineLooks(const std::string& folder) {
 }
 
 pid_t startScripted(const std::string& folder, const std::string& script) {
-    int in[2];
-    if (pipe(in) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        close(in[0]);
-        close(in[1]);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
-        char* envp[] = {nullptr};
-        execve(ATM_FAST_PROGRAM, argv, envp);
-        _exit(127);
-    }
-    close(in[0]);
-    if (write(in[1], script.data(), script.size()) < 0) return -1;
-    close(in[1]);
-    return pid;
+    return startInBackground(ATM_FAST_PROGRAM, folder, script);
 }
 
 struct Scenario {

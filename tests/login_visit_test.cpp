@@ -152,10 +152,7 @@ TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
 
 TEST_F(Visit, CtrlDOnAnEmptyPasswordEndsTheProgram) {
     start(ATM_FAST_PROGRAM);
-    see(kAccountPrompt);
-    enter("123456");
-    see(kPasswordPrompt);
-    ASSERT_TRUE(terminal().waitForKeyMode());
+    ASSERT_TRUE(atPasswordKeys("123456"));
     terminal().type("\x04");
     int status = terminal().waitExit();
     ASSERT_TRUE(WIFEXITED(status));
@@ -168,10 +165,7 @@ TEST_F(Visit, ASignalIgnoredAtStartStaysIgnored) {
     // As under nohup: SIGHUP ignored before the program starts.
     run_.reset(new TerminalRun({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", ATM_FAST_PROGRAM}, folder_.path(),
                                {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
-    see(kAccountPrompt);
-    enter("123456");
-    see(kPasswordPrompt);
-    ASSERT_TRUE(terminal().waitForKeyMode());
+    ASSERT_TRUE(atPasswordKeys("123456"));
     terminal().type("12");
     see("**");
     terminal().sendSignal(SIGHUP);
@@ -182,10 +176,7 @@ TEST_F(Visit, ASignalIgnoredAtStartStaysIgnored) {
 
 TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     run_.reset(new TerminalRun({ATM_FAST_PROGRAM}, folder_.path(), {"LC_ALL=C.UTF-8"}, false, true));
-    see(kAccountPrompt);
-    enter("123456");
-    see(kPasswordPrompt);
-    ASSERT_TRUE(terminal().waitForKeyMode());
+    ASSERT_TRUE(atPasswordKeys("123456"));
     terminal().type("12");
     see("**");
     terminal().type("\x1a");

@@ -167,26 +167,8 @@ TEST_F(Money, MachinesKilledAmongWorkingOnesCreateNothing) {
     std::vector<std::thread> workers;
     for (int m = 0; m < 2; ++m) workers.emplace_back([&, m] { results[m] = script(scripts[m]); });
     for (int kill = 0; kill < 25; ++kill) {
-        const std::string input = randomTransfers(random, 3);
-        int in[2];
-        ASSERT_EQ(pipe(in), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            close(in[0]);
-            close(in[1]);
-            int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            if (chdir(folder_.path().c_str()) != 0) _exit(126);
-            char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
-            char* envp[] = {nullptr};
-            execve(ATM_FAST_PROGRAM, argv, envp);
-            _exit(127);
-        }
-        close(in[0]);
-        ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(in[1]);
+        pid_t pid = startInBackground(ATM_FAST_PROGRAM, folder_.path(), randomTransfers(random, 3));
+        ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -227,18 +209,7 @@ TEST_F(Money, TwoMachinesOnOneAccountKeepEveryDeposit) {
 
 // Endless input that never ends a word: memory stays bounded.
 TEST_F(Money, EndlessInputKeepsMemoryBounded) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int zero = open("/dev/zero", O_RDONLY);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(zero, 0);
-        dup2(devNull, 1);
-        if (chdir(folder_.path().c_str()) != 0) _exit(126);
-        char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
-        char* envp[] = {nullptr};
-        execve(ATM_FAST_PROGRAM, argv, envp);
-        _exit(127);
-    }
+    pid_t pid = startInBackground(ATM_FAST_PROGRAM, folder_.path(), "", "/dev/zero");
     ASSERT_GT(pid, 0);
     // Long enough to read hundreds of megabytes of zeros.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -38,6 +38,13 @@ void Visit::refusedPasswords(const std::vector<std::string>& tries) {
     }
 }
 
+bool Visit::atPasswordKeys(const std::string& number) {
+    see(screenText::kAccountPrompt);
+    enter(number);
+    see(screenText::kPasswordPrompt);
+    return !failed_ && run_->waitForKeyMode();
+}
+
 void Visit::login(const std::string& number, const std::string& password) {
     see(screenText::kAccountPrompt);
     enter(number);

@@ -65,6 +65,8 @@ protected:
     void typePassword(const std::string& keys);
     // Each try at the password prompt is refused with 302.
     void refusedPasswords(const std::vector<std::string>& tries);
+    // From the account prompt to the password entry reading single keys.
+    bool atPasswordKeys(const std::string& number);
     // From the account prompt to the menu's choice prompt.
     void login(const std::string& number, const std::string& password);
     // Card return from the menu, up to the ejection message.
