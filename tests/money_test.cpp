@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -22,9 +23,32 @@ using namespace screenText;
 
 class Money : public Visit {
 protected:
+    // Random tests draw from a seed of their own (ATM_LEDGER_SEED replays
+    // one), printed when the test fails.
+    void SetUp() override {
+        Visit::SetUp();
+        const char* fixed = std::getenv("ATM_LEDGER_SEED");
+        seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
+                      : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        random_.seed(seed_);
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_LEDGER_SEED=" << seed_ << " replays it)\n";
+    }
+    // The exact sum of the balances as the test starts.
+    decimal::Total startingTotal() {
+        decimal::Total total;
+        std::string why;
+        EXPECT_TRUE(totalOfFiles(folder_, total, why)) << why;
+        return total;
+    }
+
     ChildResult script(const std::string& input) {
         return runProgram(ATM_FAST_PROGRAM, folder_.path(), input, {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     }
+
+    unsigned seed_ = 0;
+    std::mt19937 random_;
 };
 
 // Each row is a visit someone might try for free cash; the files must end
@@ -83,13 +107,9 @@ TEST_F(Money, TricksThatOnceMadeOrLostMoneyAreRefusedOrConserved) {
 // hold exactly the start plus every confirmed deposit minus every confirmed
 // withdrawal, and every confirmed amount is one the customer typed.
 TEST_F(Money, RandomVisitsBalanceTheBooksExactly) {
-    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (set ATM_LEDGER_SEED to replay)");
-    std::mt19937 random(std::getenv("ATM_LEDGER_SEED") ? std::strtoul(std::getenv("ATM_LEDGER_SEED"), nullptr, 10)
-                                                       : seed);
-    decimal::Total expected;
+    std::mt19937& random = random_;
+    decimal::Total expected = startingTotal();
     std::string why;
-    ASSERT_TRUE(totalOfFiles(folder_, expected, why)) << why;
     for (int visit = 0; visit < 60; ++visit) {
         const std::string input = randomVisits(random, 1);
         ChildResult r = script(input);
@@ -120,12 +140,9 @@ TEST_F(Money, RandomVisitsBalanceTheBooksExactly) {
 // file stays a whole account that never goes below zero, nothing is left
 // behind, and the books balance across all their screens.
 TEST_F(Money, SeveralMachinesOnOneFolderLoseNothing) {
-    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    decimal::Total expected;
+    std::mt19937& random = random_;
+    decimal::Total expected = startingTotal();
     std::string why;
-    ASSERT_TRUE(totalOfFiles(folder_, expected, why)) << why;
     const int kMachines = 3;
     std::vector<std::string> scripts;
     for (int m = 0; m < kMachines; ++m) scripts.push_back(randomVisits(random, 40));
@@ -156,12 +173,9 @@ TEST_F(Money, SeveralMachinesOnOneFolderLoseNothing) {
 // only move money between accounts, so whatever they did or did not finish
 // creates and destroys nothing).
 TEST_F(Money, MachinesKilledAmongWorkingOnesCreateNothing) {
-    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    decimal::Total expected;
+    std::mt19937& random = random_;
+    decimal::Total expected = startingTotal();
     std::string why;
-    ASSERT_TRUE(totalOfFiles(folder_, expected, why)) << why;
     std::vector<std::string> scripts = {randomVisits(random, 30), randomVisits(random, 30)};
     std::vector<ChildResult> results(2);
     std::vector<std::thread> workers;
