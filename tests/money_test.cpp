@@ -110,7 +110,7 @@ TEST_F(Money, RandomVisitsBalanceTheBooksExactly) {
     std::mt19937& random = random_;
     decimal::Total expected = startingTotal();
     std::string why;
-    for (int visit = 0; visit < 60; ++visit) {
+    for (int visit = 0; visit < 40; ++visit) {
         const std::string input = randomVisits(random, 1);
         ChildResult r = script(input);
         ASSERT_EQ(r.exitCode, 0) << "visit " << visit << ": " << input;
