@@ -147,7 +147,7 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
     ASSERT_EQ(symlink("123456.txt", folder_.file("654321.txt").c_str()), 0);
     ASSERT_EQ(symlink("123456.txt", folder_.file("link.txt").c_str()), 0);
     struct Row {
-        const char* number;
+        std::string number;
         std::string content;  // written as <number>.txt unless empty
         bool exists;
     };
@@ -162,7 +162,7 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
         {"a\\b", "", false},
         {"c:x", "", false},
         {".hidden", ".hidden\r\n1234\r\n1\r\n", false},
-        {std::string("12\0" "3", 4).c_str(), "", false},
+        {std::string("12\0" "3", 4), "", false},
         {"short", "short\r\n1234\r\n", false},
         {"empty", "", false},
         {"four", "four\r\n12 34\r\n1000\r\n", false},  // a bare password with a space
