@@ -42,7 +42,10 @@ protected:
     bool runKilledAt(const std::string& calls, int k) {
         ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
                                     "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(k), ATM_FAST_PROGRAM},
-                                   folder_.path(), GetParam().script, {"PATH=/usr/bin:/bin"});
+                                   folder_.path(), GetParam().script,
+                                   // LeakSanitizer cannot run under ptrace: in the sanitized
+                                   // build it would fail every visit that strace follows.
+                                   {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
         return r.exitCode == 0;
     }
     std::map<std::string, std::string> contents() {
