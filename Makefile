@@ -9,12 +9,13 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 programs: configure
-	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug
+	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin
 
-# Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
+# Starts atm in demo/, seeded on first use with the accounts of demo-accounts/,
+# on a UTF-8 console when the environment names no locale at all.
 run: programs
 	@[ -d demo ] || { mkdir demo && cp demo-accounts/*.txt demo/; }
-	cd demo && ../$(BUILD)/atm
+	cd demo && if [ -z "$${LC_ALL}$${LC_CTYPE}$${LANG}" ]; then export LANG=C.UTF-8; fi && ../$(BUILD)/atm
 
 test:
 	./scripts/test-deps.sh

@@ -1,13 +1,15 @@
 // The program entry: one teller machine, serving cards until it is stopped.
 // Each program fixes its switches here: the debug hints (atm_debug) and the
 // pause after result messages.
+#include "commandLine.h"
 #include "function.h"
 #include "pause.h"
 
 const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;
 
-int main() {
+int main(int argc, char** argv) {
+    commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
     ATM atmServer;
     atmServer.start();
     return 0;

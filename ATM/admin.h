@@ -1,0 +1,31 @@
+// The commands of atm_admin, the bank operator's tool. Each works on the
+// account files of the current folder, answers its exit status (0 done,
+// 1 refused or found problems) and says what it did or why not. Every change
+// is made under the bank lock; a refused command writes nothing.
+#pragma once
+
+#include <string>
+
+namespace admin {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+
+// Makes `folder` the current folder, where the other commands work.
+int enterFolder(const std::string& folder);
+// A new account of `number` with the balance `balance` (an amount the machine
+// accepts) and a password asked for twice.
+int open(const std::string& number, const std::string& balance);
+// A new password, asked for twice, for an existing account; the balance stays.
+int passwd(const std::string& number);
+// Every account (number, balance, stored or bare password, kept card), then
+// the bank's exact total.
+int list();
+// Every problem in the folder; 1 when there is one. Changes nothing.
+int check();
+// Every bare password replaced by its stored form.
+int upgrade();
+// The kept card of `number` given back.
+int release(const std::string& number);
+
+}  // namespace admin

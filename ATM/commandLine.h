@@ -1,0 +1,22 @@
+// The command line of the programs: the version line they share, and the
+// teller machine's own arguments (it takes none but --help and --version).
+#pragma once
+
+#include <string>
+
+namespace commandLine {
+
+// The version of this system's programs.
+constexpr char kVersion[] = "1.1";
+
+// "<program> 版本 <version>，SHA-256 引擎：<engine>" and a line end, in GBK:
+// the engine is the one this process runs its digest on.
+std::string versionText(const std::string& program);
+
+// The teller machine's arguments. Returns when there are none; "--help"
+// prints the usage and "--version" the version line, each ending the process
+// with status 0; anything else prints the usage on standard error and ends it
+// with status 2.
+void machineArguments(const std::string& program, int argc, char** argv);
+
+}  // namespace commandLine

@@ -1,0 +1,349 @@
+// atm_admin against real folders: every command and every refusal, the
+// password at a terminal, and its accounts in the machine's visits. Also the
+// machine's own command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "childRun.h"
+#include "folder.h"
+#include "sha256.h"
+#include "storedPassword.h"
+#include "terminal.h"
+
+namespace {
+
+const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+
+ChildResult admin(const std::string& folder, std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), ATM_ADMIN_PROGRAM);
+    return runCommand(args, folder, input, kEnv);
+}
+
+// Every name in the folder with its content.
+std::string snapshot(const ScratchFolder& folder) {
+    std::string all = folder.listing() + "\n";
+    for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
+        end = all.find_first_of(" \n", at);
+        if (end == std::string::npos || end == at) break;
+        const std::string name = all.substr(at, end - at);
+        all += "[" + name + "]" + folder.read(name);
+        if (all[end] == '\n') break;
+    }
+    return all;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) out += "'" + a.substr(0, 20) + "' ";
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A stored form of 600,000 iterations that `password` verifies.
+void expectStoredFormOf(const std::string& line, const std::string& password, const std::string& row) {
+    storedPassword::Parts parts;
+    ASSERT_TRUE(storedPassword::parse(line, parts)) << row << ": not a stored form: " << line;
+    EXPECT_EQ(parts.iterations, 600000u) << row;
+    EXPECT_TRUE(storedPassword::verify(line, password)) << row;
+}
+
+TEST(CommandLine, HelpVersionAndUsage) {
+    const std::string version = std::string(" 版本 1.1，SHA-256 引擎：") + sha256::engineName() + "\n";
+    struct Row {
+        std::string program;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out, err;  // what standard output / error must hold; "" must be empty
+    };
+    const std::string machine = " [--help | --version]\n不带参数时启动柜员机";
+    const std::string adminUsage = "用法：atm_admin [-C 文件夹] 命令\n  open 账号 余额";
+    const Row rows[] = {
+        {ATM_PROGRAM, {"--help"}, 0, "用法：atm" + machine, ""},
+        {ATM_PROGRAM, {"--version"}, 0, "atm" + version, ""},
+        {ATM_DEBUG_PROGRAM, {"--help"}, 0, "用法：atm_debug" + machine, ""},
+        {ATM_DEBUG_PROGRAM, {"--version"}, 0, "atm_debug" + version, ""},
+        {ATM_PROGRAM, {"-h"}, 2, "", "用法：atm" + machine},
+        {ATM_PROGRAM, {"--help", "--version"}, 2, "", "用法：atm" + machine},
+        {ATM_DEBUG_PROGRAM, {"123456"}, 2, "", "用法：atm_debug" + machine},
+        {ATM_ADMIN_PROGRAM, {"--help"}, 0, adminUsage, ""},
+        {ATM_ADMIN_PROGRAM, {"--version"}, 0, "atm_admin" + version, ""},
+        {ATM_ADMIN_PROGRAM, {}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"frobnicate"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "555555"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "555555", "1", "2"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"passwd"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"release"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"list", "123456"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"-C"}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"-C", "."}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {"check", "-C", "."}, 2, "", adminUsage},
+    };
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const std::string before = snapshot(folder);
+    for (const Row& row : rows) {
+        std::vector<std::string> command = row.args;
+        command.insert(command.begin(), row.program);
+        const ChildResult r = runCommand(command, folder.path(), "123456\n1234\r6\n", kEnv);
+        const std::string name = joined(command);
+        EXPECT_EQ(r.exitCode, row.exitCode) << name;
+        if (row.out.empty()) {
+            EXPECT_EQ(r.out, "") << name;
+        }
+        if (row.err.empty()) {
+            EXPECT_EQ(r.err, "") << name;
+        }
+        EXPECT_TRUE(contains(r.out, row.out)) << name << "\nout: " << r.out;
+        EXPECT_TRUE(contains(r.err, row.err)) << name << "\nerr: " << r.err;
+        EXPECT_EQ(snapshot(folder), before) << name;
+    }
+}
+
+TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.write("777777.txt", "garbled\r\n");
+    folder.write(".444444.kept", "kept\r\n");
+    const std::string before = snapshot(folder);
+    const std::string pw = "pw\npw\n";
+    const std::string overlong = std::string(1025, 'p') + "\n";
+    struct Row {
+        std::vector<std::string> args;
+        std::string input, err;
+    };
+    const Row rows[] = {
+        {{"open", "123456", "5"}, pw, "[错误]该账号的文件已存在：123456.txt\n"},
+        {{"open", "777777", "5"}, pw, "[错误]该账号的文件已存在：777777.txt\n"},
+        {{"open", "444444", "5"}, pw, "[错误]该卡号留有没收记录，请先用 release 解除：444444\n"},
+        {{"open", "12/34", "5"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
+        {{"open", "12\\34", "5"}, pw, "[错误]柜员机不接受这个账号：12\\34\n"},
+        {{"open", ".5555", "5"}, pw, "[错误]柜员机不接受这个账号：.5555\n"},
+        {{"open", "55 55", "5"}, pw, "[错误]柜员机不接受这个账号：55 55\n"},
+        {{"open", "", "5"}, pw, "[错误]柜员机不接受这个账号：\n"},
+        {{"open", std::string(1025, '5'), "5"}, pw, "[错误]柜员机不接受这个账号："},
+        {{"open", "555555", "-5"}, pw, "（不为负数，最多六位有效数字）：-5\n"},
+        {{"open", "555555", "-0"}, pw, "（不为负数，最多六位有效数字）：-0\n"},
+        {{"open", "555555", "abc"}, pw, "（不为负数，最多六位有效数字）：abc\n"},
+        {{"open", "555555", ""}, pw, "（不为负数，最多六位有效数字）：\n"},
+        {{"open", "555555", "5 "}, pw, "（不为负数，最多六位有效数字）：5 \n"},
+        {{"open", "555555", "1234567"}, pw, "（不为负数，最多六位有效数字）：1234567\n"},
+        {{"open", "555555", "1e39"}, pw, "（不为负数，最多六位有效数字）：1e39\n"},
+        {{"open", "555555", "1e-40"}, pw, "（不为负数，最多六位有效数字）：1e-40\n"},
+        {{"open", "555555", "inf"}, pw, "（不为负数，最多六位有效数字）：inf\n"},
+        {{"open", "555555", "5"}, "pw\npx\n", "[错误]两次输入的密码不一致，未做任何修改。\n"},
+        {{"open", "555555", "5"}, "", "[错误]输入已结束，未做任何修改。\n"},
+        {{"open", "555555", "5"}, "pw\n", "[错误]输入已结束，未做任何修改。\n"},
+        {{"open", "555555", "5"}, overlong + overlong, "[错误]密码过长，未做任何修改。\n"},
+        {{"passwd", "555555"}, pw, "[错误]该账户无法使用：555555（无法读取）\n"},
+        {{"passwd", "777777"}, pw, "[错误]该账户无法使用：777777（不是恰好三项（账号、密码、余额））\n"},
+        {{"passwd", "12/34"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
+        {{"passwd", "123456"}, "a\nb\n", "[错误]两次输入的密码不一致，未做任何修改。\n"},
+        {{"passwd", "123456"}, "", "[错误]输入已结束，未做任何修改。\n"},
+        {{"release", "123456"}, "", "[错误]该卡没有被没收：123456\n"},
+        {{"release", "555555"}, "", "[错误]该卡没有被没收：555555\n"},
+        {{"release", "../444444"}, "", "[错误]柜员机不接受这个账号：../444444\n"},
+        {{"-C", folder.file("nowhere"), "list"}, "", "[错误]无法进入文件夹：" + folder.file("nowhere") + "\n"},
+    };
+    for (const Row& row : rows) {
+        const ChildResult r = admin(folder.path(), row.args, row.input);
+        const std::string name = joined(row.args);
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_TRUE(contains(r.err, row.err)) << name << "\nerr: " << r.err;
+        EXPECT_EQ(snapshot(folder), before) << name;
+    }
+}
+
+TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
+    struct Row {
+        std::string balance, input, password, balanceLine;
+    };
+    const Row rows[] = {
+        {"10.5", "pw\npw\n", "pw", "10.5"},
+        {"0", "two words\r\ntwo words\r\n", "two words", "0"},
+        {"1234560", "x\nx", "x", "1.23456e+06"},
+        {"0.000100", "\n\n", "", "0.0001"},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        const ChildResult r = admin(folder.path(), {"open", "555555", row.balance}, row.input);
+        EXPECT_EQ(r.exitCode, 0) << row.balance << "\nerr: " << r.err;
+        EXPECT_TRUE(contains(r.out, "已开户：555555，余额 " + row.balanceLine + "\n")) << row.balance << r.out;
+        const AccountLines lines = splitAccountFile(folder.read("555555.txt"));
+        EXPECT_TRUE(lines.crlf) << row.balance;
+        EXPECT_EQ(lines.number, "555555") << row.balance;
+        EXPECT_EQ(lines.balance, row.balanceLine) << row.balance;
+        expectStoredFormOf(lines.password, row.password, row.balance);
+        EXPECT_EQ(folder.listing(), ".atm-bank.lock 555555.txt") << row.balance;
+    }
+}
+
+TEST(Admin, PasswdReplacesOnlyThePassword) {
+    ScratchFolder folder;
+    folder.write("123456.txt", "123456\n1234\n0.10\n");
+    const ChildResult r = admin(folder.path(), {"passwd", "123456"}, "new one\r\nnew one\r\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "密码已修改：123456\n")) << r.out;
+    const AccountLines lines = splitAccountFile(folder.read("123456.txt"));
+    EXPECT_EQ(lines.number, "123456");
+    EXPECT_EQ(lines.balance, "0.1");
+    expectStoredFormOf(lines.password, "new one", "passwd");
+}
+
+TEST(Admin, UpgradeStoresEveryBarePasswordAndTouchesNothingElse) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.write("158100.txt", "158100\n1581\n2000\n");
+    folder.write("901120.txt", "901120\r\n9011\r\n1.5e+06\r\n");
+    folder.write("777777.txt", "777777 garbled\n");
+    const std::string stored = folder.read("123456.txt");
+    const ChildResult r = admin(folder.path(), {"upgrade"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "密码已加密：158100\n密码已加密：901120\n共加密 2 个账户的密码\n");
+    struct Row {
+        std::string number, password, balance;
+    };
+    const Row rows[] = {{"158100", "1581", "2000"}, {"901120", "9011", "1.5e+06"}};
+    for (const Row& row : rows) {
+        const AccountLines lines = splitAccountFile(folder.read(row.number + ".txt"));
+        EXPECT_TRUE(lines.crlf) << row.number;
+        EXPECT_EQ(lines.balance, row.balance) << row.number;
+        expectStoredFormOf(lines.password, row.password, row.number);
+    }
+    EXPECT_EQ(folder.read("123456.txt"), stored);
+    EXPECT_EQ(folder.read("777777.txt"), "777777 garbled\n");
+}
+
+TEST(Admin, ListShowsEveryAccountAndTheExactTotal) {
+    ScratchFolder folder;
+    folder.writeAccount("111111", "1", "0.1");
+    folder.write("222222.txt", "222222\r\nbare\r\n0.2\r\n");
+    folder.writeAccount("333333", "3", "1.23457e+06");
+    folder.write(".333333.kept", "kept\r\n");
+    folder.write("444444.txt", "garbled\r\n");
+    folder.writeAccount("555555", "5", "1e-05");
+    const ChildResult r = admin(folder.path(), {"list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "111111  0.1  密码已加密\n"
+              "222222  0.2  密码未加密\n"
+              "333333  1.23457e+06  密码已加密  卡已没收\n"
+              "555555  1e-05  密码已加密\n"
+              "共 4 个账户，总余额 1234570.30001\n");
+}
+
+TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
+    const std::string stored = storedPassword::make("pw", "fixed-test-salt!", 1000);
+    struct Row {
+        std::string name, content;  // content "<dir>": a folder of that name
+        std::string line;           // "" for a folder without problems
+    };
+    const Row rows[] = {
+        {"abc.txt", "hello", "abc.txt：不是账户，不是恰好三项（账号、密码、余额）"},
+        {"222222.txt", "333333\r\n" + stored + "\r\n5\r\n", "222222.txt：不是账户，文件中的账号与文件名不同"},
+        {"333333.txt", "333333\r\n" + stored + "\r\n1234567\r\n", "333333.txt：不是账户，余额不是最多六位有效数字的数"},
+        {"big.txt", std::string(5000, '1'), "big.txt：不是账户，文件超过 4 KiB"},
+        {"dir.txt", "<dir>", "dir.txt：不是账户，不是普通文件"},
+        {".hidden.txt", "x", ".hidden.txt：不是账户，文件名不能作为账号"},
+        {"444444.txt", "444444\r\n4444\r\n5\r\n", "444444.txt：密码未加密（可用 upgrade 加密）"},
+        {".123456.txt.1234-ab.tmp", "123", ".123456.txt.1234-ab.tmp：遗留的临时文件"},
+        {".atm-transfer.intent", "x", ".atm-transfer.intent：未完成的转账记录"},
+        {".999999.kept", "kept\r\n", ".999999.kept：没收记录没有对应的账户文件"},
+        {".123456.kept", "kept\r\n", ""},
+        {"notes.md", "a note", ""},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        // A lock file as machines leave it: check holds it without the
+        // clean-up that taking the bank lock does.
+        folder.write(".atm-bank.lock", "");
+        if (row.content == "<dir>") {
+            ASSERT_EQ(mkdir(folder.file(row.name).c_str(), 0755), 0);
+        } else {
+            folder.write(row.name, row.content);
+        }
+        const std::string before = snapshot(folder);
+        const ChildResult r = admin(folder.path(), {"check"});
+        if (row.line.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << row.name;
+            EXPECT_EQ(r.out, "没有发现问题。\n") << row.name;
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << row.name;
+            EXPECT_EQ(r.out, row.line + "\n发现 1 个问题。\n") << row.name;
+        }
+        EXPECT_EQ(snapshot(folder), before) << row.name;
+    }
+}
+
+TEST(Admin, CheckTakesNoLockFileWhereThereIsNone) {
+    ScratchFolder folder;
+    folder.write("123456.txt", "123456\r\n1234\r\n5\r\n");
+    folder.write(".123456.txt.1-a.tmp", "");
+    const ChildResult r = admin(folder.path(), {"check"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, ".123456.txt.1-a.tmp：遗留的临时文件\n123456.txt：密码未加密（可用 upgrade 加密）\n发现 2 个问题。\n");
+    EXPECT_EQ(folder.listing(), ".123456.txt.1-a.tmp 123456.txt");
+}
+
+TEST(Admin, ReleaseAndAnotherFolderWithDashC) {
+    ScratchFolder bank, elsewhere;
+    bank.writeAccount("123456", "1234", "100");
+    bank.write(".123456.kept", "kept\r\n");
+    const ChildResult r = admin(elsewhere.path(), {"-C", bank.path(), "release", "123456"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "已解除没收：123456\n");
+    EXPECT_EQ(bank.listing(), ".atm-bank.lock 123456.txt");
+    EXPECT_EQ(elsewhere.listing(), "");
+}
+
+TEST(Admin, ThePasswordTypedAtOpenNeverShows) {
+    ScratchFolder folder;
+    TerminalRun run({ATM_ADMIN_PROGRAM, "open", "555555", "10"}, folder.path(),
+                    {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
+    // Each entry with a wrong last key erased (DEL, the terminal's erase key).
+    const char* prompts[] = {"请输入新密码：", "请再次输入新密码："};
+    for (const char* prompt : prompts) {
+        ASSERT_TRUE(run.waitFor(prompt)) << run.screen();
+        ASSERT_TRUE(run.waitForKeyMode());
+        run.type("s3cr3tX\x7f\r");
+        ASSERT_TRUE(run.waitFor("*******\b \b\n")) << run.screen();
+    }
+    ASSERT_TRUE(run.waitFor("已开户：555555，余额 10\n")) << run.screen();
+    const int status = run.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(contains(run.screen(), "s3cr3t")) << run.screen();
+    EXPECT_TRUE(run.settings().c_lflag & ECHO) << "echo restored";
+    expectStoredFormOf(splitAccountFile(folder.read("555555.txt")).password, "s3cr3t", "pty");
+}
+
+// The machine's visits on accounts the tool made or released.
+TEST(AdminAndMachine, AnOpenedAccountServesAWholeVisit) {
+    ScratchFolder folder;
+    ASSERT_EQ(admin(folder.path(), {"open", "555555", "300"}, "4321\n4321\n").exitCode, 0);
+    const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "555555\n4321\r2\n50\n6\n", kEnv);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(contains(r.out, "    已成功取出：50\n")) << r.out;
+    EXPECT_EQ(splitAccountFile(folder.read("555555.txt")).balance, "250");
+}
+
+TEST(AdminAndMachine, AReleasedCardLogsInAgain) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.write(".123456.kept", "kept\r\n");
+    const std::string visit = "123456\n1234\r1\n50\n6\n";
+    ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), visit, kEnv);
+    EXPECT_TRUE(contains(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << r.out;
+    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
+    ASSERT_EQ(admin(folder.path(), {"release", "123456"}).exitCode, 0);
+    r = runProgram(ATM_FAST_PROGRAM, folder.path(), visit, kEnv);
+    EXPECT_FALSE(contains(r.out, "该卡已被没收")) << r.out;
+    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "150");
+}
+
+}  // namespace
