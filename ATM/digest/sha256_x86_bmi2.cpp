@@ -1,0 +1,176 @@
+// SHA-256 for x86 processors without the SHA extensions but with AVX, BMI1
+// and BMI2 (Intel from Haswell on, for instance). Built with -mavx -mbmi
+// -mbmi2 -mxsave for this file only; the engine is offered only after cpuid
+// confirms the instructions and xgetbv that the system saves the AVX state.
+//
+// The rounds are the portable engine's in plain C++, which these flags turn
+// into rorx (rotations that keep their operand: no copies) and andn; the
+// message schedule of PBKDF2's blocks runs four words at a time in the
+// vector unit, beside the rounds in the integer unit.
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include "engine.h"
+
+namespace sha256 {
+namespace {
+
+inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
+inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+
+// One round, the working variables renamed by the caller (only d and h
+// change); `bc` holds b ^ c on entry and a ^ b on exit. kw is the message
+// word with its round constant added.
+inline __attribute__((always_inline)) void round(std::uint32_t a, std::uint32_t b, std::uint32_t& d,
+                                                  std::uint32_t e, std::uint32_t f, std::uint32_t g,
+                                                  std::uint32_t& h, std::uint32_t kw, std::uint32_t& bc) {
+    const std::uint32_t ab = a ^ b;
+    const std::uint32_t t1 = h + kw + ((e & f) ^ (~e & g)) + bigSigma1(e);
+    const std::uint32_t t2 = bigSigma0(a) + (b ^ (ab & bc));
+    bc = ab;
+    d += t1;
+    h = t1 + t2;
+}
+
+// Four-lane rotations and the schedule's sigma functions.
+inline __m128i rotr4(__m128i x, int n) { return _mm_or_si128(_mm_srli_epi32(x, n), _mm_slli_epi32(x, 32 - n)); }
+inline __m128i smallSigma0x4(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(rotr4(x, 7), rotr4(x, 18)), _mm_srli_epi32(x, 3));
+}
+inline __m128i smallSigma1x4(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(rotr4(x, 17), rotr4(x, 19)), _mm_srli_epi32(x, 10));
+}
+
+// The next four schedule words from the previous sixteen (x0 oldest, lane 0
+// first).
+inline __m128i nextWords(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    __m128i w = _mm_add_epi32(_mm_add_epi32(x0, smallSigma0x4(_mm_alignr_epi8(x1, x0, 4))),
+                              _mm_alignr_epi8(x3, x2, 4));
+    // sigma1 of the two newest words, in lanes 0 and 1 (sigma1(0) = 0 in
+    // lanes 2 and 3), then of the two words just completed, in lanes 2 and 3.
+    w = _mm_add_epi32(w, smallSigma1x4(_mm_srli_si128(x3, 8)));
+    return _mm_add_epi32(w, smallSigma1x4(_mm_slli_si128(w, 8)));
+}
+
+constexpr std::uint32_t kPadWord = 0x80000000u;
+constexpr std::uint32_t kLengthWord = (64 + 32) * 8;
+
+// A keyed chaining state and round 0 of every block compressed from it,
+// less message word 0 (see the portable engine).
+struct KeyedStart {
+    std::uint32_t state[8];
+    std::uint32_t round0A;
+    std::uint32_t round0E;
+    std::uint32_t bc;
+};
+
+KeyedStart keyedStart(const std::uint32_t s[8]) {
+    KeyedStart k;
+    for (int i = 0; i < 8; ++i) k.state[i] = s[i];
+    const std::uint32_t t1 = s[7] + bigSigma1(s[4]) + (s[6] ^ (s[4] & (s[5] ^ s[6]))) + kRoundConstants[0];
+    const std::uint32_t t2 = bigSigma0(s[0]) + ((s[0] & s[1]) ^ (s[2] & (s[0] ^ s[1])));
+    k.round0A = t1 + t2;
+    k.round0E = s[3] + t1;
+    k.bc = s[0] ^ s[1];
+    return k;
+}
+
+inline __m128i constants(int group) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group));
+}
+
+// One compression from a keyed start of the padded block whose first eight
+// words are m; `out` gets the new chaining state.
+void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t out[8]) {
+    alignas(16) std::uint32_t kw[64];
+    __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
+    __m128i x2 = _mm_set_epi32(0, 0, 0, static_cast<int>(kPadWord));
+    __m128i x3 = _mm_set_epi32(static_cast<int>(kLengthWord), 0, 0, 0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw), _mm_add_epi32(x0, constants(0)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4), _mm_add_epi32(x1, constants(1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 8), _mm_add_epi32(x2, constants(2)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 12), _mm_add_epi32(x3, constants(3)));
+    for (int g = 4; g < 16; ++g) {
+        const __m128i next = nextWords(x0, x1, x2, x3);
+        _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4 * g), _mm_add_epi32(next, constants(g)));
+        x0 = x1;
+        x1 = x2;
+        x2 = x3;
+        x3 = next;
+    }
+
+    std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
+    std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
+    std::uint32_t bc = k.bc;
+    h = m[0] + k.round0A;
+    d = m[0] + k.round0E;
+    round(h, a, c, d, e, f, g, kw[1], bc);
+    round(g, h, b, c, d, e, f, kw[2], bc);
+    round(f, g, a, b, c, d, e, kw[3], bc);
+    round(e, f, h, a, b, c, d, kw[4], bc);
+    round(d, e, g, h, a, b, c, kw[5], bc);
+    round(c, d, f, g, h, a, b, kw[6], bc);
+    round(b, c, e, f, g, h, a, kw[7], bc);
+    for (int i = 8; i < 64; i += 8) {
+        round(a, b, d, e, f, g, h, kw[i], bc);
+        round(h, a, c, d, e, f, g, kw[i + 1], bc);
+        round(g, h, b, c, d, e, f, kw[i + 2], bc);
+        round(f, g, a, b, c, d, e, kw[i + 3], bc);
+        round(e, f, h, a, b, c, d, kw[i + 4], bc);
+        round(d, e, g, h, a, b, c, kw[i + 5], bc);
+        round(c, d, f, g, h, a, b, kw[i + 6], bc);
+        round(b, c, e, f, g, h, a, kw[i + 7], bc);
+    }
+    out[0] = k.state[0] + a;
+    out[1] = k.state[1] + b;
+    out[2] = k.state[2] + c;
+    out[3] = k.state[3] + d;
+    out[4] = k.state[4] + e;
+    out[5] = k.state[5] + f;
+    out[6] = k.state[6] + g;
+    out[7] = k.state[7] + h;
+}
+
+void pbkdf2RoundsBmi2(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                      std::uint32_t t[8], std::uint64_t rounds) {
+    const KeyedStart innerStart = keyedStart(inner);
+    const KeyedStart outerStart = keyedStart(outer);
+    std::uint32_t uw[8], tw[8], h[8];
+    for (int i = 0; i < 8; ++i) uw[i] = u[i], tw[i] = t[i];
+    for (; rounds > 0; --rounds) {
+        compressPadded(innerStart, uw, h);
+        compressPadded(outerStart, h, uw);
+        for (int i = 0; i < 8; ++i) tw[i] ^= uw[i];
+    }
+    for (int i = 0; i < 8; ++i) u[i] = uw[i], t[i] = tw[i];
+}
+
+// General blocks are few (the HMAC keys and the first block of each key
+// block): the portable compression serves them.
+void compressBlocks(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+    portableEngine().compress(state, data, blocks);
+}
+
+bool processorHasAvxBmi2() {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool avx = (ecx & bit_AVX) != 0, osxsave = (ecx & bit_OSXSAVE) != 0;
+    if (!avx || !osxsave) return false;
+    // The system saves the SSE and AVX registers on a task switch.
+    if ((_xgetbv(0) & 0x6) != 0x6) return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
+}
+
+}  // namespace
+
+const Engine* x86Bmi2Engine() {
+    static const Engine kBmi2 = {"x86-bmi2", compressBlocks, pbkdf2RoundsBmi2};
+    static const bool available = processorHasAvxBmi2();
+    return available ? &kBmi2 : nullptr;
+}
+
+}  // namespace sha256
