@@ -20,18 +20,31 @@ inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 
 inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
 inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
 
+// x + y by lea, which the processor may run on an address unit: the rounds
+// have more additions than the integer units have room for beside the
+// rotations and logic.
+inline std::uint32_t addByLea(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t sum;
+    __asm__("leal (%q1,%q2), %0" : "=r"(sum) : "r"(x), "r"(y));
+    return sum;
+}
+
 // One round, the working variables renamed by the caller (only d and h
 // change); `bc` holds b ^ c on entry and a ^ b on exit. kw is the message
-// word with its round constant added.
+// word with its round constant added. Ch(e, f, g) = (e & f) + (~e & g), the
+// two having no bit in common.
 inline __attribute__((always_inline)) void round(std::uint32_t a, std::uint32_t b, std::uint32_t& d,
                                                   std::uint32_t e, std::uint32_t f, std::uint32_t g,
                                                   std::uint32_t& h, std::uint32_t kw, std::uint32_t& bc) {
     const std::uint32_t ab = a ^ b;
-    const std::uint32_t t1 = h + kw + ((e & f) ^ (~e & g)) + bigSigma1(e);
-    const std::uint32_t t2 = bigSigma0(a) + (b ^ (ab & bc));
+    std::uint32_t t = h + kw;
+    t = addByLea(t, e & f);
+    t = addByLea(t, ~e & g);
+    t = addByLea(t, bigSigma1(e));
+    d = addByLea(d, t);
+    t = addByLea(t, b ^ (ab & bc));
+    h = addByLea(t, bigSigma0(a));
     bc = ab;
-    d += t1;
-    h = t1 + t2;
 }
 
 // Four-lane rotations and the schedule's sigma functions.
@@ -84,7 +97,16 @@ inline __m128i constants(int group) {
 // One compression from a keyed start of the padded block whose first eight
 // words are m; `out` gets the new chaining state.
 void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t out[8]) {
+    // The schedule words, round constants added, are stored through `kw` and
+    // read back through `kwRead`, a copy the compiler cannot see through:
+    // the rounds then take them from memory as operands of their additions
+    // (the compiler would otherwise extract each from its vector, two
+    // operations instead of none), and each group of four is computed
+    // between the rounds that come before it rather than all up front.
     alignas(16) std::uint32_t kw[64];
+    const std::uint32_t* kwRead = kw;
+    __asm__("" : "+r"(kwRead));
+
     __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
     __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
     __m128i x2 = _mm_set_epi32(0, 0, 0, static_cast<int>(kPadWord));
@@ -93,36 +115,42 @@ void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t
     _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4), _mm_add_epi32(x1, constants(1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(kw + 8), _mm_add_epi32(x2, constants(2)));
     _mm_store_si128(reinterpret_cast<__m128i*>(kw + 12), _mm_add_epi32(x3, constants(3)));
-    for (int g = 4; g < 16; ++g) {
+    // The next group of four schedule words, stored for the rounds.
+    auto scheduleGroup = [&](int group) {
         const __m128i next = nextWords(x0, x1, x2, x3);
-        _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4 * g), _mm_add_epi32(next, constants(g)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4 * group), _mm_add_epi32(next, constants(group)));
         x0 = x1;
         x1 = x2;
         x2 = x3;
         x3 = next;
-    }
+    };
 
     std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
     std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
     std::uint32_t bc = k.bc;
     h = m[0] + k.round0A;
     d = m[0] + k.round0E;
-    round(h, a, c, d, e, f, g, kw[1], bc);
-    round(g, h, b, c, d, e, f, kw[2], bc);
-    round(f, g, a, b, c, d, e, kw[3], bc);
-    round(e, f, h, a, b, c, d, kw[4], bc);
-    round(d, e, g, h, a, b, c, kw[5], bc);
-    round(c, d, f, g, h, a, b, kw[6], bc);
-    round(b, c, e, f, g, h, a, kw[7], bc);
+    scheduleGroup(4);
+    round(h, a, c, d, e, f, g, kwRead[1], bc);
+    round(g, h, b, c, d, e, f, kwRead[2], bc);
+    round(f, g, a, b, c, d, e, kwRead[3], bc);
+    scheduleGroup(5);
+    round(e, f, h, a, b, c, d, kwRead[4], bc);
+    round(d, e, g, h, a, b, c, kwRead[5], bc);
+    round(c, d, f, g, h, a, b, kwRead[6], bc);
+    round(b, c, e, f, g, h, a, kwRead[7], bc);
+#pragma GCC unroll 7
     for (int i = 8; i < 64; i += 8) {
-        round(a, b, d, e, f, g, h, kw[i], bc);
-        round(h, a, c, d, e, f, g, kw[i + 1], bc);
-        round(g, h, b, c, d, e, f, kw[i + 2], bc);
-        round(f, g, a, b, c, d, e, kw[i + 3], bc);
-        round(e, f, h, a, b, c, d, kw[i + 4], bc);
-        round(d, e, g, h, a, b, c, kw[i + 5], bc);
-        round(c, d, f, g, h, a, b, kw[i + 6], bc);
-        round(b, c, e, f, g, h, a, kw[i + 7], bc);
+        if (i / 4 + 4 < 16) scheduleGroup(i / 4 + 4);
+        round(a, b, d, e, f, g, h, kwRead[i], bc);
+        round(h, a, c, d, e, f, g, kwRead[i + 1], bc);
+        round(g, h, b, c, d, e, f, kwRead[i + 2], bc);
+        round(f, g, a, b, c, d, e, kwRead[i + 3], bc);
+        if (i / 4 + 5 < 16) scheduleGroup(i / 4 + 5);
+        round(e, f, h, a, b, c, d, kwRead[i + 4], bc);
+        round(d, e, g, h, a, b, c, kwRead[i + 5], bc);
+        round(c, d, f, g, h, a, b, kwRead[i + 6], bc);
+        round(b, c, e, f, g, h, a, kwRead[i + 7], bc);
     }
     out[0] = k.state[0] + a;
     out[1] = k.state[1] + b;
