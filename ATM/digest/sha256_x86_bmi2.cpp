@@ -52,19 +52,30 @@ inline __m128i rotr4(__m128i x, int n) { return _mm_or_si128(_mm_srli_epi32(x, n
 inline __m128i smallSigma0x4(__m128i x) {
     return _mm_xor_si128(_mm_xor_si128(rotr4(x, 7), rotr4(x, 18)), _mm_srli_epi32(x, 3));
 }
-inline __m128i smallSigma1x4(__m128i x) {
-    return _mm_xor_si128(_mm_xor_si128(rotr4(x, 17), rotr4(x, 19)), _mm_srli_epi32(x, 10));
+
+// sigma1 of two words at once: each word doubled into a 64-bit lane, where
+// a 64-bit shift by n leaves the word rotated by n in the low half. `dup`
+// holds the two words as (u, u, v, v); the shuffle `place` then moves
+// sigma1(u) and sigma1(v) from lanes 0 and 2 to where the caller wants them
+// and zeroes the other lanes.
+inline __m128i smallSigma1Pair(__m128i dup, __m128i place) {
+    const __m128i s = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(dup, 17), _mm_srli_epi64(dup, 19)),
+                                    _mm_srli_epi32(dup, 10));
+    return _mm_shuffle_epi8(s, place);
 }
 
 // The next four schedule words from the previous sixteen (x0 oldest, lane 0
 // first).
 inline __m128i nextWords(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    // Bytes 0-3 and 8-11 to lanes 0 and 1, or to lanes 2 and 3; -128 zeroes.
+    const __m128i toLow = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -128, -128, -128, -128, -128, -128, -128, -128);
+    const __m128i toHigh = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 0, 1, 2, 3, 8, 9, 10, 11);
     __m128i w = _mm_add_epi32(_mm_add_epi32(x0, smallSigma0x4(_mm_alignr_epi8(x1, x0, 4))),
                               _mm_alignr_epi8(x3, x2, 4));
-    // sigma1 of the two newest words, in lanes 0 and 1 (sigma1(0) = 0 in
-    // lanes 2 and 3), then of the two words just completed, in lanes 2 and 3.
-    w = _mm_add_epi32(w, smallSigma1x4(_mm_srli_si128(x3, 8)));
-    return _mm_add_epi32(w, smallSigma1x4(_mm_slli_si128(w, 8)));
+    // sigma1 of the two newest words into lanes 0 and 1, then of the two
+    // words just completed into lanes 2 and 3.
+    w = _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(x3, 0xFA), toLow));
+    return _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(w, 0x50), toHigh));
 }
 
 constexpr std::uint32_t kPadWord = 0x80000000u;
