@@ -3,10 +3,12 @@
 // -mbmi2 -mxsave for this file only; the engine is offered only after cpuid
 // confirms the instructions and xgetbv that the system saves the AVX state.
 //
-// The rounds are the portable engine's in plain C++, which these flags turn
-// into rorx (rotations that keep their operand: no copies) and andn; the
-// message schedule of PBKDF2's blocks runs four words at a time in the
-// vector unit, beside the rounds in the integer unit.
+// The rounds are the portable engine's in C++, which these flags turn into
+// rorx (rotations that keep their operand: no copies) and andn, with their
+// additions by lea; the message schedule of PBKDF2's blocks runs four words
+// at a time in the vector unit, each group placed among the rounds before
+// its use so that the two overlap (PBKDF2's compressions are sequential, and
+// a schedule computed whole before the first round delays every block).
 #include <cpuid.h>
 #include <immintrin.h>
 
