@@ -63,7 +63,7 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DATM_BENCHMARKS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --parallel $(JOBS) --target digest_bench
 	$(BUILD)/bench/digest_bench --benchmark_filter=Fastest
-	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter=Portable
+	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter='Portable|NoSha'
 
 clean:
 	rm -rf $(BUILD)

@@ -7,12 +7,15 @@
 //   portable: the portable engine, against OpenSSL with its SHA extensions
 //             masked; run with OPENSSL_ia32cap=":~0x20000000" (make bench
 //             does), since OpenSSL reads it only when it starts.
+//   no SHA extensions: the engine this machine would pick without them
+//             (x86-bmi2 where it runs), against the same masked OpenSSL.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "pbkdf2.h"
@@ -71,9 +74,23 @@ void BM_PasswordTest_Portable(benchmark::State& state) {
     interleaved(state, sha256::portableEngine());
 }
 
+void BM_PasswordTest_NoShaExtensions(benchmark::State& state) {
+    const char* mask = std::getenv("OPENSSL_ia32cap");
+    if (mask == nullptr || std::string(mask).find(":~0x20000000") == std::string::npos) {
+        state.SkipWithError("run with OPENSSL_ia32cap=\":~0x20000000\" to mask OpenSSL's SHA extensions");
+        return;
+    }
+    std::vector<const sha256::Engine*> withoutSha;
+    for (const sha256::Engine* e : sha256::machineEngines()) {
+        if (std::string(e->name) != "x86-sha") withoutSha.push_back(e);
+    }
+    interleaved(state, sha256::chooseEngine(withoutSha, {}));
+}
+
 }  // namespace
 
 BENCHMARK(BM_PasswordTest_Fastest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PasswordTest_Portable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasswordTest_NoShaExtensions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -207,7 +207,8 @@ TEST(EngineChoice, EveryEngineOfThisMachinePassesTheSelfTest) {
 
 // The engine this processor should get: ATM_EXPECT_ENGINE when the harness
 // knows (an emulated processor), else the flags of /proc/cpuinfo on x86
-// Linux (SHA, SSSE3 and SSE4.1 for the SHA extensions). Empty when unknown.
+// Linux (SHA, SSSE3 and SSE4.1 for the SHA extensions, else AVX, BMI1 and
+// BMI2 for the x86-bmi2 engine). Empty when unknown.
 std::string expectedEngine() {
     if (const char* named = std::getenv("ATM_EXPECT_ENGINE")) return named;
     const std::string processor = ATM_TEST_PROCESSOR;
@@ -219,7 +220,9 @@ std::string expectedEngine() {
         line += ' ';
         const bool sha = line.find(" sha_ni ") != std::string::npos && line.find(" ssse3 ") != std::string::npos &&
                          line.find(" sse4_1 ") != std::string::npos;
-        return sha ? "x86-sha" : "portable";
+        const bool bmi2 = line.find(" avx ") != std::string::npos && line.find(" bmi1 ") != std::string::npos &&
+                          line.find(" bmi2 ") != std::string::npos;
+        return sha ? "x86-sha" : bmi2 ? "x86-bmi2" : "portable";
     }
     return "";
 }

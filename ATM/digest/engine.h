@@ -46,6 +46,11 @@ const Engine& portableEngine();
 // processor has none (cpuid).
 const Engine* x86ShaEngine();
 
+// The engine for x86 processors without the SHA extensions: the rounds on
+// BMI1 and BMI2, the message schedule on AVX; null when this build or this
+// processor has none of it (cpuid).
+const Engine* x86Bmi2Engine();
+
 // The engine on the ARMv8 SHA-2 instructions, or null when this build or
 // this processor has none (the operating system's hardware capabilities).
 const Engine* arm64Sha2Engine();

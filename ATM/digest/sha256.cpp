@@ -115,11 +115,55 @@ KeyedStart keyedStart(const std::uint32_t s[8]) {
     return k;
 }
 
+// The schedule word i from the sixteen before it.
+inline std::uint32_t scheduleWord(const std::uint32_t w[64], int i) {
+    return w[i - 16] + smallSigma0(w[i - 15]) + w[i - 7] + smallSigma1(w[i - 2]);
+}
+
+// Eight rounds from round i (a multiple of 8) over the message words w, the
+// round constants added here.
+inline void eightRounds(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                        std::uint32_t& e, std::uint32_t& f, std::uint32_t& g, std::uint32_t& h,
+                        const std::uint32_t w[64], std::uint32_t& bc) {
+    const std::uint32_t* k = kRoundConstants;
+    round(a, b, d, e, f, g, h, w[i] + k[i], bc);
+    round(h, a, c, d, e, f, g, w[i + 1] + k[i + 1], bc);
+    round(g, h, b, c, d, e, f, w[i + 2] + k[i + 2], bc);
+    round(f, g, a, b, c, d, e, w[i + 3] + k[i + 3], bc);
+    round(e, f, h, a, b, c, d, w[i + 4] + k[i + 4], bc);
+    round(d, e, g, h, a, b, c, w[i + 5] + k[i + 5], bc);
+    round(c, d, f, g, h, a, b, w[i + 6] + k[i + 6], bc);
+    round(b, c, e, f, g, h, a, w[i + 7] + k[i + 7], bc);
+}
+
 // One compression from a keyed start of the padded block whose first eight
-// words are m; `out` gets the new chaining state.
+// words are m; `out` gets the new chaining state. The schedule is computed
+// eight words at a time, each group in program order just before the eight
+// rounds that come two groups before its use: the processor, which runs
+// instructions roughly in the order given, then overlaps it with the rounds
+// instead of computing all of it before the first round can start.
 inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t out[8]) {
     std::uint32_t w[64];
     for (int i = 0; i < 8; ++i) w[i] = m[i];
+    w[8] = kPadWord;
+    for (int i = 9; i < 15; ++i) w[i] = 0;
+    w[15] = kLengthWord;
+
+    std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
+    std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
+    std::uint32_t bc = k.bc;
+    // Round 0 lands its new a in h and its new e in d, as round() would.
+    h = m[0] + k.round0A;
+    d = m[0] + k.round0E;
+    const std::uint32_t* kc = kRoundConstants;
+    round(h, a, c, d, e, f, g, w[1] + kc[1], bc);
+    round(g, h, b, c, d, e, f, w[2] + kc[2], bc);
+    round(f, g, a, b, c, d, e, w[3] + kc[3], bc);
+    round(e, f, h, a, b, c, d, w[4] + kc[4], bc);
+    round(d, e, g, h, a, b, c, w[5] + kc[5], bc);
+    round(c, d, f, g, h, a, b, w[6] + kc[6], bc);
+    round(b, c, e, f, g, h, a, w[7] + kc[7], bc);
+
     // Words 16 to 31 with the zero padding words dropped and the others
     // folded in as constants.
     w[16] = w[0] + smallSigma0(w[1]);
@@ -130,6 +174,7 @@ inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::u
     w[21] = w[5] + smallSigma0(w[6]) + smallSigma1(w[19]);
     w[22] = w[6] + smallSigma0(w[7]) + kLengthWord + smallSigma1(w[20]);
     w[23] = w[7] + smallSigma0(kPadWord) + w[16] + smallSigma1(w[21]);
+    eightRounds(8, a, b, c, d, e, f, g, h, w, bc);
     w[24] = kPadWord + w[17] + smallSigma1(w[22]);
     w[25] = w[18] + smallSigma1(w[23]);
     w[26] = w[19] + smallSigma1(w[24]);
@@ -138,27 +183,12 @@ inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::u
     w[29] = w[22] + smallSigma1(w[27]);
     w[30] = smallSigma0(kLengthWord) + w[23] + smallSigma1(w[28]);
     w[31] = kLengthWord + smallSigma0(w[16]) + w[24] + smallSigma1(w[29]);
-    for (int i = 32; i < 64; ++i) w[i] = w[i - 16] + smallSigma0(w[i - 15]) + w[i - 7] + smallSigma1(w[i - 2]);
-    for (int i = 1; i < 8; ++i) w[i] += kRoundConstants[i];
-    w[8] = kRoundConstants[8] + kPadWord;
-    for (int i = 9; i < 15; ++i) w[i] = kRoundConstants[i];
-    w[15] = kRoundConstants[15] + kLengthWord;
-    for (int i = 16; i < 64; ++i) w[i] += kRoundConstants[i];
-
-    std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
-    std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
-    std::uint32_t bc = k.bc;
-    // Round 0 lands its new a in h and its new e in d, as round() would.
-    h = m[0] + k.round0A;
-    d = m[0] + k.round0E;
-    round(h, a, c, d, e, f, g, w[1], bc);
-    round(g, h, b, c, d, e, f, w[2], bc);
-    round(f, g, a, b, c, d, e, w[3], bc);
-    round(e, f, h, a, b, c, d, w[4], bc);
-    round(d, e, g, h, a, b, c, w[5], bc);
-    round(c, d, f, g, h, a, b, w[6], bc);
-    round(b, c, e, f, g, h, a, w[7], bc);
-    roundsFrom(8, a, b, c, d, e, f, g, h, w, bc);
+    for (int i = 16; i < 64; i += 8) {
+        if (i + 16 < 64) {
+            for (int j = i + 16; j < i + 24; ++j) w[j] = scheduleWord(w, j);
+        }
+        eightRounds(i, a, b, c, d, e, f, g, h, w, bc);
+    }
     out[0] = k.state[0] + a;
     out[1] = k.state[1] + b;
     out[2] = k.state[2] + c;

@@ -32,7 +32,7 @@ bool isAllowed(const Engine& engine, const std::vector<std::string>& allowed) {
 
 std::vector<const Engine*> machineEngines() {
     std::vector<const Engine*> engines;
-    for (const Engine* e : {x86ShaEngine(), arm64Sha2Engine()}) {
+    for (const Engine* e : {x86ShaEngine(), arm64Sha2Engine(), x86Bmi2Engine()}) {
         if (e != nullptr) engines.push_back(e);
     }
     engines.push_back(&portableEngine());

@@ -10,7 +10,8 @@
 
 namespace sha256 {
 
-// The name of the engine in use ("x86-sha", "arm64-sha2" or "portable"),
+// The name of the engine in use ("x86-sha", "arm64-sha2", "x86-bmi2" or
+// "portable"),
 // choosing it first when nothing has been digested yet.
 const char* engineName();
 

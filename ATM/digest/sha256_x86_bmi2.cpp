@@ -1,0 +1,217 @@
+// SHA-256 for x86 processors without the SHA extensions but with AVX, BMI1
+// and BMI2 (Intel from Haswell on, for instance). Built with -mavx -mbmi
+// -mbmi2 -mxsave for this file only; the engine is offered only after cpuid
+// confirms the instructions and xgetbv that the system saves the AVX state.
+//
+// The rounds are the portable engine's in C++, which these flags turn into
+// rorx (rotations that keep their operand: no copies) and andn, with their
+// additions by lea; the message schedule of PBKDF2's blocks runs four words
+// at a time in the vector unit, each group placed among the rounds before
+// its use so that the two overlap (PBKDF2's compressions are sequential, and
+// a schedule computed whole before the first round delays every block).
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include "engine.h"
+
+namespace sha256 {
+namespace {
+
+inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
+inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+
+// x + y by lea, which the processor may run on an address unit: the rounds
+// have more additions than the integer units have room for beside the
+// rotations and logic.
+inline std::uint32_t addByLea(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t sum;
+    __asm__("leal (%q1,%q2), %0" : "=r"(sum) : "r"(x), "r"(y));
+    return sum;
+}
+
+// One round, the working variables renamed by the caller (only d and h
+// change); `bc` holds b ^ c on entry and a ^ b on exit. kw is the message
+// word with its round constant added. Ch(e, f, g) = (e & f) + (~e & g), the
+// two having no bit in common.
+inline __attribute__((always_inline)) void round(std::uint32_t a, std::uint32_t b, std::uint32_t& d,
+                                                  std::uint32_t e, std::uint32_t f, std::uint32_t g,
+                                                  std::uint32_t& h, std::uint32_t kw, std::uint32_t& bc) {
+    const std::uint32_t ab = a ^ b;
+    std::uint32_t t = h + kw;
+    t = addByLea(t, e & f);
+    t = addByLea(t, ~e & g);
+    t = addByLea(t, bigSigma1(e));
+    d = addByLea(d, t);
+    t = addByLea(t, b ^ (ab & bc));
+    h = addByLea(t, bigSigma0(a));
+    bc = ab;
+}
+
+// Four-lane rotations and the schedule's sigma functions.
+inline __m128i rotr4(__m128i x, int n) { return _mm_or_si128(_mm_srli_epi32(x, n), _mm_slli_epi32(x, 32 - n)); }
+inline __m128i smallSigma0x4(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(rotr4(x, 7), rotr4(x, 18)), _mm_srli_epi32(x, 3));
+}
+
+// sigma1 of two words at once: each word doubled into a 64-bit lane, where
+// a 64-bit shift by n leaves the word rotated by n in the low half. `dup`
+// holds the two words as (u, u, v, v); the shuffle `place` then moves
+// sigma1(u) and sigma1(v) from lanes 0 and 2 to where the caller wants them
+// and zeroes the other lanes.
+inline __m128i smallSigma1Pair(__m128i dup, __m128i place) {
+    const __m128i s = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(dup, 17), _mm_srli_epi64(dup, 19)),
+                                    _mm_srli_epi32(dup, 10));
+    return _mm_shuffle_epi8(s, place);
+}
+
+// The next four schedule words from the previous sixteen (x0 oldest, lane 0
+// first).
+inline __m128i nextWords(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    // Bytes 0-3 and 8-11 to lanes 0 and 1, or to lanes 2 and 3; -128 zeroes.
+    const __m128i toLow = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -128, -128, -128, -128, -128, -128, -128, -128);
+    const __m128i toHigh = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 0, 1, 2, 3, 8, 9, 10, 11);
+    __m128i w = _mm_add_epi32(_mm_add_epi32(x0, smallSigma0x4(_mm_alignr_epi8(x1, x0, 4))),
+                              _mm_alignr_epi8(x3, x2, 4));
+    // sigma1 of the two newest words into lanes 0 and 1, then of the two
+    // words just completed into lanes 2 and 3.
+    w = _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(x3, 0xFA), toLow));
+    return _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(w, 0x50), toHigh));
+}
+
+constexpr std::uint32_t kPadWord = 0x80000000u;
+constexpr std::uint32_t kLengthWord = (64 + 32) * 8;
+
+// A keyed chaining state and round 0 of every block compressed from it,
+// less message word 0 (see the portable engine).
+struct KeyedStart {
+    std::uint32_t state[8];
+    std::uint32_t round0A;
+    std::uint32_t round0E;
+    std::uint32_t bc;
+};
+
+KeyedStart keyedStart(const std::uint32_t s[8]) {
+    KeyedStart k;
+    for (int i = 0; i < 8; ++i) k.state[i] = s[i];
+    const std::uint32_t t1 = s[7] + bigSigma1(s[4]) + (s[6] ^ (s[4] & (s[5] ^ s[6]))) + kRoundConstants[0];
+    const std::uint32_t t2 = bigSigma0(s[0]) + ((s[0] & s[1]) ^ (s[2] & (s[0] ^ s[1])));
+    k.round0A = t1 + t2;
+    k.round0E = s[3] + t1;
+    k.bc = s[0] ^ s[1];
+    return k;
+}
+
+inline __m128i constants(int group) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group));
+}
+
+// One compression from a keyed start of the padded block whose first eight
+// words are m; `out` gets the new chaining state.
+void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t out[8]) {
+    // The schedule words, round constants added, are stored through `kw` and
+    // read back through `kwRead`, a copy the compiler cannot see through:
+    // the rounds then take them from memory as operands of their additions
+    // (the compiler would otherwise extract each from its vector, two
+    // operations instead of none), and each group of four is computed
+    // between the rounds that come before it rather than all up front.
+    alignas(16) std::uint32_t kw[64];
+    const std::uint32_t* kwRead = kw;
+    __asm__("" : "+r"(kwRead));
+
+    __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
+    __m128i x2 = _mm_set_epi32(0, 0, 0, static_cast<int>(kPadWord));
+    __m128i x3 = _mm_set_epi32(static_cast<int>(kLengthWord), 0, 0, 0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw), _mm_add_epi32(x0, constants(0)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4), _mm_add_epi32(x1, constants(1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 8), _mm_add_epi32(x2, constants(2)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(kw + 12), _mm_add_epi32(x3, constants(3)));
+    // The next group of four schedule words, stored for the rounds.
+    auto scheduleGroup = [&](int group) {
+        const __m128i next = nextWords(x0, x1, x2, x3);
+        _mm_store_si128(reinterpret_cast<__m128i*>(kw + 4 * group), _mm_add_epi32(next, constants(group)));
+        x0 = x1;
+        x1 = x2;
+        x2 = x3;
+        x3 = next;
+    };
+
+    std::uint32_t a = k.state[0], b = k.state[1], c = k.state[2], d = k.state[3];
+    std::uint32_t e = k.state[4], f = k.state[5], g = k.state[6], h = k.state[7];
+    std::uint32_t bc = k.bc;
+    h = m[0] + k.round0A;
+    d = m[0] + k.round0E;
+    scheduleGroup(4);
+    round(h, a, c, d, e, f, g, kwRead[1], bc);
+    round(g, h, b, c, d, e, f, kwRead[2], bc);
+    round(f, g, a, b, c, d, e, kwRead[3], bc);
+    scheduleGroup(5);
+    round(e, f, h, a, b, c, d, kwRead[4], bc);
+    round(d, e, g, h, a, b, c, kwRead[5], bc);
+    round(c, d, f, g, h, a, b, kwRead[6], bc);
+    round(b, c, e, f, g, h, a, kwRead[7], bc);
+#pragma GCC unroll 7
+    for (int i = 8; i < 64; i += 8) {
+        if (i / 4 + 4 < 16) scheduleGroup(i / 4 + 4);
+        round(a, b, d, e, f, g, h, kwRead[i], bc);
+        round(h, a, c, d, e, f, g, kwRead[i + 1], bc);
+        round(g, h, b, c, d, e, f, kwRead[i + 2], bc);
+        round(f, g, a, b, c, d, e, kwRead[i + 3], bc);
+        if (i / 4 + 5 < 16) scheduleGroup(i / 4 + 5);
+        round(e, f, h, a, b, c, d, kwRead[i + 4], bc);
+        round(d, e, g, h, a, b, c, kwRead[i + 5], bc);
+        round(c, d, f, g, h, a, b, kwRead[i + 6], bc);
+        round(b, c, e, f, g, h, a, kwRead[i + 7], bc);
+    }
+    out[0] = k.state[0] + a;
+    out[1] = k.state[1] + b;
+    out[2] = k.state[2] + c;
+    out[3] = k.state[3] + d;
+    out[4] = k.state[4] + e;
+    out[5] = k.state[5] + f;
+    out[6] = k.state[6] + g;
+    out[7] = k.state[7] + h;
+}
+
+void pbkdf2RoundsBmi2(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                      std::uint32_t t[8], std::uint64_t rounds) {
+    const KeyedStart innerStart = keyedStart(inner);
+    const KeyedStart outerStart = keyedStart(outer);
+    std::uint32_t uw[8], tw[8], h[8];
+    for (int i = 0; i < 8; ++i) uw[i] = u[i], tw[i] = t[i];
+    for (; rounds > 0; --rounds) {
+        compressPadded(innerStart, uw, h);
+        compressPadded(outerStart, h, uw);
+        for (int i = 0; i < 8; ++i) tw[i] ^= uw[i];
+    }
+    for (int i = 0; i < 8; ++i) u[i] = uw[i], t[i] = tw[i];
+}
+
+// General blocks are few (the HMAC keys and the first block of each key
+// block): the portable compression serves them.
+void compressBlocks(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+    portableEngine().compress(state, data, blocks);
+}
+
+bool processorHasAvxBmi2() {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool avx = (ecx & bit_AVX) != 0, osxsave = (ecx & bit_OSXSAVE) != 0;
+    if (!avx || !osxsave) return false;
+    // The system saves the SSE and AVX registers on a task switch.
+    if ((_xgetbv(0) & 0x6) != 0x6) return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
+}
+
+}  // namespace
+
+const Engine* x86Bmi2Engine() {
+    static const Engine kBmi2 = {"x86-bmi2", compressBlocks, pbkdf2RoundsBmi2};
+    static const bool available = processorHasAvxBmi2();
+    return available ? &kBmi2 : nullptr;
+}
+
+}  // namespace sha256
