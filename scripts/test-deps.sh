@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes sure the test dependencies are installed: GoogleTest (required) and
-# the OpenSSL headers (for the cross-check of the password digest); with the
+# Makes sure the test dependencies are installed: GoogleTest (required), the
+# OpenSSL headers (for the cross-check of the password digest) and strace
+# (for the crash-point sweep); with the
 # argument "fuzz", clang and its libFuzzer runtime instead. Installs them from
 # the distribution's packages when it can.
 set -u
@@ -34,6 +35,7 @@ have_openssl() { [ -f /usr/include/openssl/evp.h ]; }
 missing=()
 have_gtest || missing+=(libgtest-dev)
 have_openssl || missing+=(libssl-dev)
+command -v strace >/dev/null 2>&1 || missing+=(strace)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 install "${missing[@]}"
@@ -43,4 +45,5 @@ if ! have_gtest; then
   exit 1
 fi
 have_openssl || echo "note: libssl-dev is missing; the OpenSSL cross-check test is left out." >&2
+command -v strace >/dev/null 2>&1 || echo "note: strace is missing; the crash-point sweep is skipped." >&2
 exit 0
