@@ -58,16 +58,26 @@ int refusalMessage(bank::Outcome outcome) {
     }
 }
 
-// The password of `holder` with three tries, at login and in the password
-// change alike: prompt 103, and 302 after each wrong try.
-bool passwordWithinThreeTries(account& holder, std::string (*entry)()) {
-    for (int errPassTimes = 0; errPassTimes < 3; ++errPassTimes) {
+// Password tries on the card `cardNum` (prompt 103, and 302 after each wrong
+// one) until one is right, the card is confiscated (the third wrong try in a
+// row, counted on every machine), or it is kept or gone meanwhile. The
+// terminal stays without echo throughout.
+bank::Try passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
+    consoleInput::holdKeys();
+    bank::Try result = bank::Try::wrong;
+    for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
-        if (!consoleInput::isOverlong(password) && holder.checkPassword(password)) return true;
-        printMsg(msg::kWrongPassword);
+        result = bank::tryPassword(cardNum, password, into);
+        if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
+        if (result == bank::Try::wrong && errPassTimes >= 2) {
+            // Never more than three here, whatever the shared count says.
+            bank::keepCard(cardNum);
+            result = bank::Try::confiscated;
+        }
     }
-    return false;
+    consoleInput::releaseKeys();
+    return result;
 }
 
 }  // namespace
@@ -85,11 +95,10 @@ void ATM::welcome() {
 void ATM::loadAccount() {
     if (g_debug) printMsg(msg::kHintAccounts);
     std::string cardNum;
-    account tmpAccount;
     for (;;) {
         printMsg(msg::kAccountPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok) {
-            const bank::CardState state = bank::openCard(cardNum, tmpAccount);
+            const bank::CardState state = bank::openCard(cardNum);
             if (state == bank::CardState::ok) break;
             if (state == bank::CardState::kept) {
                 printMsg(msg::kCardKept);
@@ -98,13 +107,22 @@ void ATM::loadAccount() {
         }
         printMsg(msg::kNoAccount);
     }
-    if (passwordWithinThreeTries(tmpAccount, inputPassword)) {
-        curAccount = tmpAccount;
-        functionShow();
-        return;
+    account tmpAccount;
+    switch (passwordTries(cardNum, tmpAccount, inputPassword)) {
+        case bank::Try::right:
+            curAccount = tmpAccount;
+            functionShow();
+            return;
+        case bank::Try::confiscated:
+            lockAccount();
+            return;
+        case bank::Try::kept:
+            printMsg(msg::kCardKept);
+            return;
+        default:
+            printMsg(msg::kNoAccount);
+            return;
     }
-    bank::keepCard(tmpAccount.getCardNum());
-    lockAccount();
 }
 
 void ATM::lockAccount() { printMsg(msg::kConfiscated); }
@@ -168,8 +186,9 @@ void ATM::queryMoney() {
 
 bool ATM::changePassword() {
     printMsg(msg::kBanner);
-    if (!passwordWithinThreeTries(curAccount, inputPassword)) {
-        bank::keepCard(curAccount.getCardNum());
+    if (passwordTries(curAccount.getCardNum(), curAccount, inputPassword) != bank::Try::right) {
+        // Three wrong tries, or the card kept or gone meanwhile: it stays in
+        // the bank.
         lockAccount();
         return false;
     }

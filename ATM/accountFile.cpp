@@ -28,7 +28,7 @@ std::vector<std::string> words(const std::string& text) {
 }  // namespace
 
 bool isSafeCardNumber(const std::string& cardNum) {
-    if (cardNum.empty() || cardNum[0] == '.') return false;
+    if (cardNum.empty() || cardNum.size() > kMaxCardNumber || cardNum[0] == '.') return false;
     for (char c : cardNum) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') return false;

@@ -8,8 +8,13 @@
 
 namespace accountFile {
 
-// A number names a file only when it is not empty, holds no control byte
-// (below 0x20, or 0x7f), no "/", "\" or ":", and does not start with ".".
+// Longest card number: every name made from one (its account file, its
+// marks, their temporary files) stays within the 255 bytes of a file name.
+constexpr std::size_t kMaxCardNumber = 200;
+
+// A number names a file only when it is not empty, at most kMaxCardNumber
+// bytes, holds no control byte (below 0x20, or 0x7f), no "/", "\" or ":", and
+// does not start with ".".
 bool isSafeCardNumber(const std::string& cardNum);
 
 // "<number>.txt".

@@ -275,7 +275,7 @@ int check() {
             std::string number;
             if (name == bank::kIntentName) {
                 say({as(name), zh(kLeftoverIntent)});
-            } else if (platform::isTemporaryName(name)) {
+            } else if (bank::isTemporaryName(name)) {
                 say({as(name), zh(kStaleTemporary)});
             } else if (keptMarkNumber(name, number)) {
                 if (platform::exists(accountFile::fileName(number))) continue;

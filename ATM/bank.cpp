@@ -16,6 +16,24 @@ const char* const kIntentName = ".atm-transfer.intent";
 
 std::string keptMarkName(const std::string& cardNum) { return "." + cardNum + ".kept"; }
 
+std::string triesName(const std::string& cardNum) { return "." + cardNum + ".tries"; }
+
+bool isTemporaryName(const std::string& name) {
+    // "." + target + "." + pid + "-" + 8 hex digits + ".tmp"
+    const std::string tail = ".tmp";
+    if (name.size() < 1 + 1 + 1 + 1 + 1 + 8 + tail.size() || name[0] != '.') return false;
+    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    std::size_t at = name.size() - tail.size();
+    for (int i = 0; i < 8; ++i) {
+        const char c = name[--at];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    if (name[--at] != '-') return false;
+    std::size_t digits = 0;
+    while (at > 1 && name[at - 1] >= '0' && name[at - 1] <= '9') --at, ++digits;
+    return digits > 0 && at > 1 && name[at - 1] == '.';
+}
+
 namespace {
 
 // fcntl locks belong to the process: a second descriptor of the lock file,
@@ -125,7 +143,7 @@ void recover() {
         if (!platform::removeFile(kIntentName)) fatalOutput();
     }
     for (const std::string& name : platform::listFolder(".")) {
-        if (platform::isTemporaryName(name)) platform::removeFile(name);
+        if (isTemporaryName(name)) platform::removeFile(name);
     }
 }
 
@@ -157,9 +175,10 @@ bool recordable(const decimal::Number& balance, Outcome& refusal) {
     return false;
 }
 
-// Writes a changed account of the card in the machine and takes it in.
+// Writes a changed account of the card in the machine and takes it in. The
+// password line is written as it stands (a bare one gets its stored form at
+// the next login, never here: no digest runs while the lock is held).
 void post(account& current, accountFile::Record record) {
-    record.password = storedFormOf(record.password);
     if (!replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record))) fatalOutput();
     take(current, record);
 }
@@ -168,6 +187,7 @@ void post(account& current, accountFile::Record record) {
 
 Lock::Lock() {
     if (g_depth++ > 0) return;
+    platform::deferStops();
     if (!platform::lockFile(kLockName, g_lock)) fatalOutput();
     recover();
 }
@@ -175,18 +195,82 @@ Lock::Lock() {
 Lock::~Lock() {
     if (--g_depth > 0) return;
     platform::unlockFile(g_lock);
+    platform::allowStops();
 }
 
-CardState openCard(const std::string& cardNum, account& into) {
+CardState openCard(const std::string& cardNum) {
+    Lock lock;
     accountFile::Record record;
+    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
+    return platform::exists(keptMarkName(cardNum)) ? CardState::kept : CardState::ok;
+}
+
+namespace {
+
+// Wrong tries in a row recorded for a card (0 when none).
+int triesOf(const std::string& cardNum) {
+    std::string text;
+    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
+    int count = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// Under the lock: the card is kept and its count cleared.
+void keepLocked(const std::string& cardNum) {
+    if (!replaceFile(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
+    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
+}
+
+// Equal texts, in time that does not depend on where they differ.
+bool sameText(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+Try tryPassword(const std::string& cardNum, const std::string& typed, account& into) {
+    accountFile::Record record;
+    int count = 0;
     {
         Lock lock;
-        if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
-        if (platform::exists(keptMarkName(cardNum))) return CardState::kept;
+        if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
+        if (platform::exists(keptMarkName(cardNum))) return Try::kept;
+        count = triesOf(cardNum) + 1;
+        if (count > 3) {
+            // A third wrong try was counted, but the machine died before it
+            // kept the card.
+            keepLocked(cardNum);
+            return Try::kept;
+        }
+        if (!replaceFile(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
     }
-    // The digest of a bare password takes a while: not under the lock.
-    into = account::withStoredPassword(record.cardNum, storedFormOf(record.password), decimal::toFloat(record.balance));
-    return CardState::ok;
+    const bool stored = isStored(record.password);
+    const bool right = stored ? storedPassword::verify(record.password, typed) : sameText(record.password, typed);
+    if (!right) {
+        if (count < 3) return Try::wrong;
+        Lock lock;
+        keepLocked(cardNum);
+        return Try::confiscated;
+    }
+    const std::string storedForm = stored ? record.password : storedPassword::make(record.password);
+    Lock lock;
+    accountFile::Record now;
+    if (accountFile::read(cardNum, now) != accountFile::Problem::none) return Try::missing;
+    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
+    if (!stored && now.password == record.password) {
+        // The bare password the customer has just given is replaced by its
+        // stored form (made above, outside the lock).
+        now.password = storedForm;
+        if (!replaceFile(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
+    }
+    into = account::withStoredPassword(now.cardNum, isStored(now.password) ? now.password : storedForm,
+                                       decimal::toFloat(now.balance));
+    return Try::right;
 }
 
 bool accountExists(const std::string& cardNum) {
@@ -234,8 +318,6 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
     if (!recordable(fromBalance, refusal) || !recordable(toBalance, refusal)) return refusal;
     from.balance = fromBalance;
     to.balance = toBalance;
-    from.password = storedFormOf(from.password);
-    to.password = storedFormOf(to.password);
 
     // Both new files are prepared in full, then the intent record makes the
     // pair durable before either file is replaced: from then on a machine
@@ -285,7 +367,7 @@ void returnCard(account& current) {
 
 void keepCard(const std::string& cardNum) {
     Lock lock;
-    if (!replaceFile(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
+    keepLocked(cardNum);
 }
 
 accountFile::Problem readLocked(const std::string& cardNum, accountFile::Record& record) {
@@ -301,7 +383,7 @@ bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMark
 
 bool releaseLocked(const std::string& cardNum) {
     if (!isKeptLocked(cardNum)) return false;
-    return platform::removeFile(keptMarkName(cardNum));
+    return platform::removeFile(triesName(cardNum)) && platform::removeFile(keptMarkName(cardNum));
 }
 
 }  // namespace bank

@@ -43,9 +43,26 @@ enum class CardState {
     kept,     // the card has been confiscated
 };
 
-// Reads the account of a typed number for a login (a bare password is turned
-// into its stored form in memory).
-CardState openCard(const std::string& cardNum, account& into);
+// Whether a typed number may log in: it has an account and its card is not
+// kept.
+CardState openCard(const std::string& cardNum);
+
+// How one password try fares.
+enum class Try {
+    right,        // `into` holds the account as its file stands
+    wrong,
+    confiscated,  // wrong, and the third in a row: the card is now kept
+    kept,         // the card was kept meanwhile (by another machine)
+    missing,      // the account has gone
+};
+
+// One password try on the card `cardNum`, against its file as it stands now.
+// The try is counted durably (".<number>.tries") before the password is
+// checked, so no guess is ever checked without being counted, whatever way
+// the machine or the visit ends. Three wrong tries in a row, on any machines
+// and visits, keep the card; a right one clears the count. A file still
+// holding a bare password gets its stored form.
+Try tryPassword(const std::string& cardNum, const std::string& typed, account& into);
 
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
@@ -69,6 +86,13 @@ void returnCard(account& current);
 
 // Records durably that the card of `cardNum` is kept.
 void keepCard(const std::string& cardNum);
+
+// ".<number>.tries": wrong password tries in a row on that card.
+std::string triesName(const std::string& cardNum);
+
+// Whether `name` is a temporary file of a writer ("." + name + "." + process
+// id + "-" + eight hex digits + ".tmp").
+bool isTemporaryName(const std::string& name);
 
 // The following are for callers already holding the Lock.
 

@@ -27,7 +27,22 @@ bool skipSpace(std::istream& in) {
 // would never hand that line end to the next password entry.
 bool g_lineEndPending = false;
 
+// Set while holdKeys keeps the terminal in single-key mode.
+bool g_keysHeld = false;
+
 }  // namespace
+
+void holdKeys() {
+    if (!platform::stdinIsTerminal()) return;
+    platform::beginKeys();
+    g_keysHeld = true;
+}
+
+void releaseKeys() {
+    if (!g_keysHeld) return;
+    g_keysHeld = false;
+    platform::endKeys();
+}
 
 Read readWord(std::istream& in, std::string& word) {
     if (!skipSpace(in)) return Read::end;
@@ -129,7 +144,7 @@ std::string passwordOrExit() {
         EntryKeys keys;
         keys.endOfInputKey = true;
         entry = maskedEntry(platform::readKey, std::cout, keys);
-        platform::endKeys();
+        if (!g_keysHeld) platform::endKeys();
     } else {
         // Scripted input: keys come from the same buffer as the formatted
         // reads, and a password ends at CR or at LF. The line end that closed

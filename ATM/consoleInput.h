@@ -65,6 +65,12 @@ Read wholeNumberOrExit(int& value);
 Read amountOrExit(decimal::Number& value);
 std::string passwordOrExit();
 
+// At a terminal, keeps it in single-key mode without echo from now until
+// releaseKeys, across password entries and the work between them, so that
+// keys typed while the machine is busy are never shown in clear.
+void holdKeys();
+void releaseKeys();
+
 // Ends the program at the end of its input.
 [[noreturn]] void endOfInput();
 

@@ -251,7 +251,7 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
         {"dir.txt", "<dir>", "dir.txt：不是账户，不是普通文件"},
         {".hidden.txt", "x", ".hidden.txt：不是账户，文件名不能作为账号"},
         {"444444.txt", "444444\r\n4444\r\n5\r\n", "444444.txt：密码未加密（可用 upgrade 加密）"},
-        {".123456.txt.1234-ab.tmp", "123", ".123456.txt.1234-ab.tmp：遗留的临时文件"},
+        {".123456.txt.1234-0a1b2c3d.tmp", "123", ".123456.txt.1234-0a1b2c3d.tmp：遗留的临时文件"},
         {".atm-transfer.intent", "x", ".atm-transfer.intent：未完成的转账记录"},
         {".999999.kept", "kept\r\n", ".999999.kept：没收记录没有对应的账户文件"},
         {".123456.kept", "kept\r\n", ""},
@@ -284,11 +284,11 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
 TEST(Admin, CheckTakesNoLockFileWhereThereIsNone) {
     ScratchFolder folder;
     folder.write("123456.txt", "123456\r\n1234\r\n5\r\n");
-    folder.write(".123456.txt.1-a.tmp", "");
+    folder.write(".123456.txt.1-0000000a.tmp", "");
     const ChildResult r = admin(folder.path(), {"check"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, ".123456.txt.1-a.tmp：遗留的临时文件\n123456.txt：密码未加密（可用 upgrade 加密）\n发现 2 个问题。\n");
-    EXPECT_EQ(folder.listing(), ".123456.txt.1-a.tmp 123456.txt");
+    EXPECT_EQ(r.out, ".123456.txt.1-0000000a.tmp：遗留的临时文件\n123456.txt：密码未加密（可用 upgrade 加密）\n发现 2 个问题。\n");
+    EXPECT_EQ(folder.listing(), ".123456.txt.1-0000000a.tmp 123456.txt");
 }
 
 TEST(Admin, ReleaseAndAnotherFolderWithDashC) {

@@ -83,7 +83,7 @@ TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
             EXPECT_TRUE(known) << where << "\n123456.txt: " << now.at("123456.txt") << "\n901120.txt: "
                                << now.at("901120.txt") << "\n.123456.kept: " << now.at(".123456.kept");
             const bool kept = now.at(".123456.kept") != "<missing>";
-            EXPECT_EQ(folder_.listing(),
+            EXPECT_EQ(listingBesidesTries(),
                       std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
                 << where;
         }

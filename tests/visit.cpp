@@ -68,3 +68,12 @@ void Visit::expectAccountFile(const std::string& number, const std::string& pass
     EXPECT_EQ(folder_.read(number + ".txt"), number + "\r\n" + passwordLine + "\r\n" + balance + "\r\n");
     EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
 }
+
+std::string Visit::listingBesidesTries() const {
+    std::string listing = " " + folder_.listing() + " ";
+    for (const char* name : {" .123456.tries ", " .901120.tries ", " .158100.tries "}) {
+        const std::size_t at = listing.find(name);
+        if (at != std::string::npos) listing.replace(at, std::string(name).size(), " ");
+    }
+    return listing.substr(1, listing.size() - 2);
+}

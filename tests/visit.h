@@ -77,6 +77,9 @@ protected:
     // folder holds the three account files and nothing else.
     void expectAccountFile(const std::string& number, const std::string& passwordLine, const std::string& balance);
     std::string rest() { return run_->rest(); }
+    // The folder's listing without a count of password tries that a machine
+    // killed in the middle of a login leaves (it is counted, by design).
+    std::string listingBesidesTries() const;
     TerminalRun& terminal() { return *run_; }
 
     ScratchFolder folder_;

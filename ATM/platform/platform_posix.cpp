@@ -219,9 +219,6 @@ bool commitFile(const PreparedFile& prepared) {
 
 void discardFile(const PreparedFile& prepared) { fileCalls::unlinkFile(prepared.temporary.c_str()); }
 
-bool isTemporaryName(const std::string& name) {
-    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
 
 SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -297,6 +294,21 @@ bool lockFile(const std::string& path, FileLock& lock) {
     lock.handle = fd;
     return true;
 }
+
+namespace {
+void changeStops(int how) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTSTP);
+    sigaddset(&stops, SIGTTIN);
+    sigaddset(&stops, SIGTTOU);
+    sigprocmask(how, &stops, nullptr);
+}
+}  // namespace
+
+void deferStops() { changeStops(SIG_BLOCK); }
+
+void allowStops() { changeStops(SIG_UNBLOCK); }
 
 void unlockFile(FileLock& lock) {
     if (lock.handle < 0) return;

@@ -107,9 +107,6 @@ bool commitFile(const PreparedFile& prepared) {
 
 void discardFile(const PreparedFile& prepared) { DeleteFileW(wide(prepared.temporary).c_str()); }
 
-bool isTemporaryName(const std::string& name) {
-    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
 
 SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -177,6 +174,11 @@ bool lockFile(const std::string& path, FileLock& lock) {
     lock.handle = reinterpret_cast<std::intptr_t>(file);
     return true;
 }
+
+// A Windows console has no job control to stop the process.
+void deferStops() {}
+
+void allowStops() {}
 
 void unlockFile(FileLock& lock) {
     if (lock.handle == -1) return;

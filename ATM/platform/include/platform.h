@@ -42,9 +42,6 @@ bool commitFile(const PreparedFile& prepared);
 // Removes a prepared temporary file; the target is not touched.
 void discardFile(const PreparedFile& prepared);
 
-// Whether `name` has the form of a temporary file made by prepareFile.
-bool isTemporaryName(const std::string& name);
-
 // ---- Reading small files ----
 
 enum class SmallRead {
@@ -88,6 +85,12 @@ bool lockFile(const std::string& path, FileLock& lock);
 
 // Releases and closes the lock; harmless when nothing is held.
 void unlockFile(FileLock& lock);
+
+// Holds back job-control stops (Ctrl-Z) until allowStops, so that the process
+// never stops while it holds the bank lock and leaves every other machine
+// waiting; a stop asked for meanwhile takes effect then.
+void deferStops();
+void allowStops();
 
 // ---- Console ----
 
