@@ -177,6 +177,8 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
         {"other", "123456\r\n1234\r\n100\r\n", false},  // names another number
         {"big", "big\r\n1234\r\n100\r\n" + std::string(5000, ' '), false},
         {"negative", "negative\r\n1234\r\n-20\r\n", true},
+        {std::string(200, '7'), std::string(200, '7') + "\r\n1234\r\n1\r\n", true},
+        {std::string(201, '8'), std::string(201, '8') + "\r\n1234\r\n1\r\n", false},
     };
     for (const Row& r : rows) {
         if (!r.content.empty()) folder_.write(std::string(r.number) + ".txt", r.content);

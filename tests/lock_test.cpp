@@ -45,4 +45,35 @@ TEST(BankLock, ASecondProcessWaitsUntilTheFirstLetsGoOrDies) {
     }
 }
 
+// While stops are deferred (the bank lock is held), Ctrl-Z does not stop the
+// process; it stops once they are allowed again.
+TEST(BankLock, AStopWaitsUntilTheLockIsLetGo) {
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        // A group of its own with its parent outside: not orphaned, so a
+        // stop signal stops it.
+        setpgid(0, 0);
+        platform::deferStops();
+        kill(getpid(), SIGTSTP);
+        if (write(said[1], "r", 1) != 1) _exit(3);  // still running
+        platform::allowStops();
+        if (write(said[1], "c", 1) != 1) _exit(3);  // continued after the stop
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(said[0], &c, 1), 1);
+    EXPECT_EQ(c, 'r');
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status)) << "the stop was lost";
+    kill(child, SIGCONT);
+    ASSERT_EQ(read(said[0], &c, 1), 1);
+    EXPECT_EQ(c, 'c');
+    waitpid(child, &status, 0);
+    close(said[0]);
+    close(said[1]);
+}
+
 }  // namespace

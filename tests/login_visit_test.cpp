@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "childRun.h"
 #include "visit.h"
 
 namespace {
@@ -148,6 +149,69 @@ TEST_F(Visit, SignalsDuringThePasswordRestoreTheTerminal) {
         EXPECT_TRUE(t.c_lflag & ICANON) << r.name << ": canonical mode left off";
         EXPECT_TRUE(t.c_iflag & ICRNL) << r.name;
     }
+}
+
+// A machine where the number was typed before the card was kept, or before
+// the password was changed, checks each try against the bank as it stands.
+TEST_F(Visit, AMachineWaitingAtThePasswordSeesAKeptCardAndAChangedPassword) {
+    struct Row {
+        const char* name;
+        std::string meanwhile;  // done on another machine while this one waits
+        std::string typed;      // the password then typed here
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"kept elsewhere", "123456\nx\ny\nz\n", "1234", kCardKept},
+        {"changed elsewhere", "123456\n1234\n5\n1234\nnew\nnew\n6\n", "1234", kWrongPassword},
+    };
+    for (const Row& r : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        unlink(folder_.file(".123456.kept").c_str());
+        unlink(folder_.file(".123456.tries").c_str());
+        start(ATM_FAST_PROGRAM);
+        failed_ = false;
+        ASSERT_TRUE(atPasswordKeys("123456")) << r.name;
+        ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), r.meanwhile, {}).exitCode, 0) << r.name;
+        terminal().type(r.typed + "\r");
+        see(r.shown);
+        EXPECT_EQ(terminal().screen().find(kMenuHeading), std::string::npos) << r.name << ": logged in";
+        EXPECT_EQ(balanceIn("123456"), "100") << r.name;
+    }
+}
+
+// Ending a visit before the third try spends the tries all the same: no
+// guess is checked without being counted.
+TEST_F(Visit, TriesCountAcrossVisitsUntilTheRightPassword) {
+    for (int visit = 0; visit < 2; ++visit) {
+        ChildResult r = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\nguess\n", {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    ChildResult third = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\nguess\n", {"LC_ALL=C.UTF-8"});
+    EXPECT_NE(third.out.find(kWrongPassword + kConfiscated), std::string::npos) << third.out;
+    ChildResult right = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\n1234\n", {"LC_ALL=C.UTF-8"});
+    EXPECT_NE(right.out.find(kCardKept), std::string::npos) << right.out;
+    // A right password clears the count: two wrong tries, then the right
+    // one, then two wrong tries again are not yet a confiscation.
+    ASSERT_EQ(unlink(folder_.file(".123456.kept").c_str()), 0);
+    ChildResult mixed = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\na\nb\n1234\n6\n123456\nc\nd\n",
+                                   {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(mixed.out.find(kConfiscated), std::string::npos) << mixed.out;
+    EXPECT_EQ(folder_.read(".123456.tries"), "2\r\n");
+}
+
+// Keys typed while a wrong password is being checked are never shown.
+TEST_F(Visit, KeysTypedWhileAPasswordIsCheckedAreNotEchoed) {
+    // A real stored form, so that checking a try takes a while.
+    folder_.writeAccount("123456", "1234", "100", 600000);
+    start(ATM_FAST_PROGRAM);
+    ASSERT_TRUE(atPasswordKeys("123456"));
+    terminal().type("bad\r");
+    see("***\n");
+    terminal().type("secret2\r");
+    see(kWrongPassword);
+    see(kWrongPassword);
+    EXPECT_EQ(terminal().screen().find("secret2"), std::string::npos) << terminal().screen();
+    EXPECT_EQ(terminal().screen().find("bad"), std::string::npos);
 }
 
 TEST_F(Visit, CtrlDOnAnEmptyPasswordEndsTheProgram) {
