@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("158100.txt", "158100\r\nabc\r\n0\r\n");
     writeFile("901120.txt", "901120\r\n" + storedPassword::make("8888", "salt-of-901120..", 1) + "\r\n50\r\n");
     writeFile("123456.txt", "123456\r\n" + storedPassword::make("1234", "salt-of-123456..", 1) + "\r\n100\r\n");
-    for (const char* number : kNumbers) unlink(("." + std::string(number) + ".kept").c_str());
+    for (const char* number : kNumbers) {
+        unlink(("." + std::string(number) + ".kept").c_str());
+        unlink(("." + std::string(number) + ".tries").c_str());
+    }
     decimal::Total expected = totalOfFiles();
 
     std::istringstream typed(std::string(reinterpret_cast<const char*>(data), size));
