@@ -57,7 +57,7 @@ ChildResult runProgram(const std::string& program, const std::string& folder, co
 }
 
 std::vector<std::string> writeLimited(const std::string& program) {
-    return {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=40 \"$0\"", program};
+    return {"/usr/bin/prlimit", "--fsize=40", program};
 }
 
 ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,

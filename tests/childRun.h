@@ -33,7 +33,6 @@ pid_t startInBackground(const std::string& program, const std::string& folder, c
                         const std::string& inputPath = "");
 
 // A command that runs `program` unable to write a file of more than 40 bytes
-// (an account file is longer; the empty bank lock file is not), with
-// SIGXFSZ ignored, so that every account write fails after its open, even
-// for root.
+// (an account file is longer; the empty bank lock file is not), so that
+// every account write fails after its open, even for root.
 std::vector<std::string> writeLimited(const std::string& program);

@@ -185,6 +185,10 @@ void randomBytes(unsigned char* out, std::size_t length) {
 }
 
 bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
+    // A write beyond a file-size limit fails like any other write (and takes
+    // the fatal path with its message) instead of killing the process.
+    static const bool sizeSignalIgnored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)sizeSignalIgnored;
     mode_t mode = 0666;
     bool replacing = false;
     struct stat existing;
