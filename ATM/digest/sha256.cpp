@@ -1,6 +1,6 @@
 // Portable SHA-256: the block compression in plain C++ and the streaming
 // wrapper that pads the message.
-#include "engine.h"
+#include "paddedBlock.h"
 
 #include <cstring>
 
@@ -19,14 +19,11 @@ const std::uint32_t kRoundConstants[64] = {
 
 namespace {
 
-inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 // The schedule's sigma functions have their rotations nested (rotr(x, 7) ^
 // rotr(x, 18) as rotr(rotr(x, 11) ^ x, 7)): one instruction fewer where
 // rotations overwrite their operand; the rounds' keep them side by side,
 // which is shorter in latency.
-inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
 inline std::uint32_t smallSigma0(std::uint32_t x) { return rotr(rotr(x, 11) ^ x, 7) ^ (x >> 3); }
 inline std::uint32_t smallSigma1(std::uint32_t x) { return rotr(rotr(x, 2) ^ x, 17) ^ (x >> 10); }
 
@@ -86,33 +83,6 @@ void compressPortable(std::uint32_t state[8], const unsigned char* data, std::si
         for (int i = 0; i < 16; ++i) block[i] = loadBe32(data + 4 * i);
         compressWords(state, block);
     }
-}
-
-// PBKDF2 compresses only blocks that hold a 32-byte value after one key
-// block: words 8 to 15 are always the padding (0x80000000, six zeros, the
-// length 96 bytes = 768 bits), so their share of the schedule is constant.
-constexpr std::uint32_t kPadWord = 0x80000000u;
-constexpr std::uint32_t kLengthWord = (64 + 32) * 8;
-
-// A keyed chaining state (ipad or opad absorbed) and what it makes constant
-// in every block compressed from it: round 0 reads the state and message
-// word 0 only, so it reduces to two additions.
-struct KeyedStart {
-    std::uint32_t state[8];
-    std::uint32_t round0A;  // a after round 0, less message word 0
-    std::uint32_t round0E;  // e after round 0, less message word 0
-    std::uint32_t bc;       // b ^ c of round 1
-};
-
-KeyedStart keyedStart(const std::uint32_t s[8]) {
-    KeyedStart k;
-    for (int i = 0; i < 8; ++i) k.state[i] = s[i];
-    const std::uint32_t t1 = s[7] + bigSigma1(s[4]) + (s[6] ^ (s[4] & (s[5] ^ s[6]))) + kRoundConstants[0];
-    const std::uint32_t t2 = bigSigma0(s[0]) + ((s[0] & s[1]) ^ (s[2] & (s[0] ^ s[1])));
-    k.round0A = t1 + t2;
-    k.round0E = s[3] + t1;
-    k.bc = s[0] ^ s[1];
-    return k;
 }
 
 // The schedule word i from the sixteen before it.
@@ -201,16 +171,7 @@ inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::u
 
 void pbkdf2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
                           std::uint32_t t[8], std::uint64_t rounds) {
-    const KeyedStart innerStart = keyedStart(inner);
-    const KeyedStart outerStart = keyedStart(outer);
-    std::uint32_t uw[8], tw[8], h[8];
-    for (int i = 0; i < 8; ++i) uw[i] = u[i], tw[i] = t[i];
-    for (; rounds > 0; --rounds) {
-        compressPadded(innerStart, uw, h);
-        compressPadded(outerStart, h, uw);
-        for (int i = 0; i < 8; ++i) tw[i] ^= uw[i];
-    }
-    for (int i = 0; i < 8; ++i) u[i] = uw[i], t[i] = tw[i];
+    pbkdf2Loop(compressPadded, inner, outer, u, t, rounds);
 }
 
 }  // namespace

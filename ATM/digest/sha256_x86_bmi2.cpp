@@ -12,15 +12,12 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include "engine.h"
+#include "paddedBlock.h"
 
 namespace sha256 {
 namespace {
 
-inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-inline std::uint32_t bigSigma0(std::uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-inline std::uint32_t bigSigma1(std::uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
 
 // x + y by lea, which the processor may run on an address unit: the rounds
 // have more additions than the integer units have room for beside the
@@ -78,29 +75,6 @@ inline __m128i nextWords(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
     // words just completed into lanes 2 and 3.
     w = _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(x3, 0xFA), toLow));
     return _mm_add_epi32(w, smallSigma1Pair(_mm_shuffle_epi32(w, 0x50), toHigh));
-}
-
-constexpr std::uint32_t kPadWord = 0x80000000u;
-constexpr std::uint32_t kLengthWord = (64 + 32) * 8;
-
-// A keyed chaining state and round 0 of every block compressed from it,
-// less message word 0 (see the portable engine).
-struct KeyedStart {
-    std::uint32_t state[8];
-    std::uint32_t round0A;
-    std::uint32_t round0E;
-    std::uint32_t bc;
-};
-
-KeyedStart keyedStart(const std::uint32_t s[8]) {
-    KeyedStart k;
-    for (int i = 0; i < 8; ++i) k.state[i] = s[i];
-    const std::uint32_t t1 = s[7] + bigSigma1(s[4]) + (s[6] ^ (s[4] & (s[5] ^ s[6]))) + kRoundConstants[0];
-    const std::uint32_t t2 = bigSigma0(s[0]) + ((s[0] & s[1]) ^ (s[2] & (s[0] ^ s[1])));
-    k.round0A = t1 + t2;
-    k.round0E = s[3] + t1;
-    k.bc = s[0] ^ s[1];
-    return k;
 }
 
 inline __m128i constants(int group) {
@@ -177,16 +151,7 @@ void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t
 
 void pbkdf2RoundsBmi2(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
                       std::uint32_t t[8], std::uint64_t rounds) {
-    const KeyedStart innerStart = keyedStart(inner);
-    const KeyedStart outerStart = keyedStart(outer);
-    std::uint32_t uw[8], tw[8], h[8];
-    for (int i = 0; i < 8; ++i) uw[i] = u[i], tw[i] = t[i];
-    for (; rounds > 0; --rounds) {
-        compressPadded(innerStart, uw, h);
-        compressPadded(outerStart, h, uw);
-        for (int i = 0; i < 8; ++i) tw[i] ^= uw[i];
-    }
-    for (int i = 0; i < 8; ++i) u[i] = uw[i], t[i] = tw[i];
+    pbkdf2Loop(compressPadded, inner, outer, u, t, rounds);
 }
 
 // General blocks are few (the HMAC keys and the first block of each key
