@@ -32,7 +32,17 @@ decimal::Number readAmount(int prompt) {
     }
 }
 
-int refusalMessage(bank::Outcome outcome);
+// The error line of a refused posting.
+int refusalMessage(bank::Outcome outcome) {
+    switch (outcome) {
+        case bank::Outcome::notCovered:
+            return msg::kShortBalance;
+        case bank::Outcome::tooLarge:
+            return msg::kAmountTooLarge;
+        default:
+            return msg::kAmountTooPrecise;
+    }
+}
 
 // Reads amounts at `prompt` until `post` takes one: the amount posted. A
 // refused posting shows its error line, then the prompt again.
@@ -43,18 +53,6 @@ decimal::Number amountPosted(int prompt, Post post) {
         const bank::Outcome outcome = post(amount);
         if (outcome == bank::Outcome::done) return amount;
         printMsg(refusalMessage(outcome));
-    }
-}
-
-// The error line of a refused posting.
-int refusalMessage(bank::Outcome outcome) {
-    switch (outcome) {
-        case bank::Outcome::notCovered:
-            return msg::kShortBalance;
-        case bank::Outcome::tooLarge:
-            return msg::kAmountTooLarge;
-        default:
-            return msg::kAmountTooPrecise;
     }
 }
 

@@ -74,9 +74,8 @@ void account::fromFile(std::string filename) {
     std::string number;
     accountFile::Record record;
     if (!numberOf(filename, number) || accountFile::read(number, record) != accountFile::Problem::none) fatalInput();
-    storedPassword::Parts parts;
     m_cardNum = record.cardNum;
-    m_password = storedPassword::parse(record.password, parts) ? record.password : storedPassword::make(record.password);
+    m_password = storedPassword::storedFormOf(record.password);
     m_money = decimal::toFloat(record.balance);
 }
 

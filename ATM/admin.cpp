@@ -76,11 +76,6 @@ const char* why(accountFile::Problem problem) {
     return "";
 }
 
-bool isStored(const std::string& passwordLine) {
-    storedPassword::Parts parts;
-    return storedPassword::parse(passwordLine, parts);
-}
-
 // Whether the machine takes `number` at its account prompt: one word it reads
 // whole, and a number that may name a file.
 bool machineTakes(const std::string& number) {
@@ -252,7 +247,7 @@ int list() {
             accountFile::Record record;
             if (bank::readLocked(number, record) != accountFile::Problem::none) continue;
             total.add(record.balance);
-            rows.push_back({number, balanceText(record.balance), isStored(record.password), bank::isKeptLocked(number)});
+            rows.push_back({number, balanceText(record.balance), storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
         }
     }
     for (const Row& row : rows) {
@@ -285,7 +280,7 @@ int check() {
                 const accountFile::Problem problem = accountFile::read(number, record);
                 if (problem != accountFile::Problem::none) {
                     say({as(name), zh(kNotAccount), zh(why(problem))});
-                } else if (!isStored(record.password)) {
+                } else if (!storedPassword::isStoredForm(record.password)) {
                     say({as(name), zh(kBarePassword)});
                 } else {
                     continue;
@@ -311,7 +306,7 @@ int upgrade() {
     std::vector<Bare> found;
     for (const std::string& number : accountNumbers()) {
         accountFile::Record record;
-        if (accountFile::read(number, record) == accountFile::Problem::none && !isStored(record.password)) {
+        if (accountFile::read(number, record) == accountFile::Problem::none && !storedPassword::isStoredForm(record.password)) {
             found.push_back({number, record.password, std::string()});
         }
     }

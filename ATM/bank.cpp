@@ -45,15 +45,6 @@ platform::FileLock g_lock;
 constexpr std::size_t kMaxIntentBytes = 16384;
 constexpr char kIntentMagic[] = "atm-transfer-intent 1";
 
-bool isStored(const std::string& password) {
-    storedPassword::Parts parts;
-    return storedPassword::parse(password, parts);
-}
-
-std::string storedFormOf(const std::string& password) {
-    return isStored(password) ? password : storedPassword::make(password);
-}
-
 // FNV-1a, 64 bits: enough to tell a whole record from a torn one.
 std::string checksum(const std::string& text) {
     unsigned long long h = 14695981039346656037ULL;
@@ -115,7 +106,7 @@ bool parseIntent(const std::string& text, std::string names[2], std::string cont
         const std::string number = names[i].substr(0, names[i].size() - 4);
         accountFile::Record record;
         if (accountFile::parse(number, contents[i], record) != accountFile::Problem::none) return false;
-        if (!accountFile::isSafeCardNumber(number) || !isStored(record.password)) return false;
+        if (!accountFile::isSafeCardNumber(number) || !storedPassword::isStoredForm(record.password)) return false;
     }
     return pos == body.size();
 }
@@ -156,7 +147,7 @@ accountFile::Record mustRead(const std::string& cardNum) {
 
 // `current` takes the record's balance, and its password when stored.
 void take(account& current, const accountFile::Record& record) {
-    const std::string password = isStored(record.password) ? record.password : current.getPassword();
+    const std::string password = storedPassword::isStoredForm(record.password) ? record.password : current.getPassword();
     current = account::withStoredPassword(record.cardNum, password, decimal::toFloat(record.balance));
 }
 
@@ -202,7 +193,7 @@ CardState openCard(const std::string& cardNum) {
     Lock lock;
     accountFile::Record record;
     if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
-    return platform::exists(keptMarkName(cardNum)) ? CardState::kept : CardState::ok;
+    return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
 }
 
 namespace {
@@ -239,7 +230,7 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, account& i
     {
         Lock lock;
         if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
-        if (platform::exists(keptMarkName(cardNum))) return Try::kept;
+        if (isKeptLocked(cardNum)) return Try::kept;
         count = triesOf(cardNum) + 1;
         if (count > 3) {
             // A third wrong try was counted, but the machine died before it
@@ -249,7 +240,7 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, account& i
         }
         if (!replaceFile(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
     }
-    const bool stored = isStored(record.password);
+    const bool stored = storedPassword::isStoredForm(record.password);
     const bool right = stored ? storedPassword::verify(record.password, typed) : sameText(record.password, typed);
     if (!right) {
         if (count < 3) return Try::wrong;
@@ -268,16 +259,12 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, account& i
         now.password = storedForm;
         if (!replaceFile(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
     }
-    into = account::withStoredPassword(now.cardNum, isStored(now.password) ? now.password : storedForm,
+    into = account::withStoredPassword(now.cardNum, storedPassword::isStoredForm(now.password) ? now.password : storedForm,
                                        decimal::toFloat(now.balance));
     return Try::right;
 }
 
-bool accountExists(const std::string& cardNum) {
-    Lock lock;
-    accountFile::Record record;
-    return accountFile::read(cardNum, record) == accountFile::Problem::none;
-}
+bool accountExists(const std::string& cardNum) { return openCard(cardNum) != CardState::missing; }
 
 namespace {
 
@@ -375,7 +362,7 @@ accountFile::Problem readLocked(const std::string& cardNum, accountFile::Record&
 }
 
 bool writeLocked(accountFile::Record record) {
-    record.password = storedFormOf(record.password);
+    record.password = storedPassword::storedFormOf(record.password);
     return replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record));
 }
 

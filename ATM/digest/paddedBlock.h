@@ -44,6 +44,14 @@ inline KeyedStart keyedStart(const std::uint32_t s[8]) {
     return k;
 }
 
+// The chaining state after a compression from `k` whose rounds ended with
+// a..h.
+inline void addToStart(const KeyedStart& k, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                       std::uint32_t e, std::uint32_t f, std::uint32_t g, std::uint32_t h, std::uint32_t out[8]) {
+    const std::uint32_t last[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i) out[i] = k.state[i] + last[i];
+}
+
 // u = HMAC(u), t ^= u, `rounds` times, with `compress(start, message, out)`
 // compressing one padded 32-byte block from a keyed start.
 template <typename Compress>

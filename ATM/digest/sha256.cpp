@@ -159,14 +159,7 @@ inline void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::u
         }
         eightRounds(i, a, b, c, d, e, f, g, h, w, bc);
     }
-    out[0] = k.state[0] + a;
-    out[1] = k.state[1] + b;
-    out[2] = k.state[2] + c;
-    out[3] = k.state[3] + d;
-    out[4] = k.state[4] + e;
-    out[5] = k.state[5] + f;
-    out[6] = k.state[6] + g;
-    out[7] = k.state[7] + h;
+    addToStart(k, a, b, c, d, e, f, g, h, out);
 }
 
 void pbkdf2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],

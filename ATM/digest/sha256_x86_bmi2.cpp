@@ -139,14 +139,7 @@ void compressPadded(const KeyedStart& k, const std::uint32_t m[8], std::uint32_t
         round(c, d, f, g, h, a, b, kwRead[i + 6], bc);
         round(b, c, e, f, g, h, a, kwRead[i + 7], bc);
     }
-    out[0] = k.state[0] + a;
-    out[1] = k.state[1] + b;
-    out[2] = k.state[2] + c;
-    out[3] = k.state[3] + d;
-    out[4] = k.state[4] + e;
-    out[5] = k.state[5] + f;
-    out[6] = k.state[6] + g;
-    out[7] = k.state[7] + h;
+    addToStart(k, a, b, c, d, e, f, g, h, out);
 }
 
 void pbkdf2RoundsBmi2(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],

@@ -110,6 +110,13 @@ bool parse(const std::string& text, Parts& parts) {
     return true;
 }
 
+bool isStoredForm(const std::string& line) {
+    Parts parts;
+    return parse(line, parts);
+}
+
+std::string storedFormOf(const std::string& line) { return isStoredForm(line) ? line : make(line); }
+
 bool verify(const std::string& stored, const std::string& password) {
     Parts parts;
     if (!parse(stored, parts)) return false;

@@ -34,6 +34,13 @@ std::string make(const std::string& password);
 // bytes each) in canonical unpadded base64.
 bool parse(const std::string& text, Parts& parts);
 
+// Whether a password line is a stored form (else it is a bare password).
+bool isStoredForm(const std::string& line);
+
+// The line itself when it is a stored form, else the stored form of the bare
+// password it holds (one digest).
+std::string storedFormOf(const std::string& line);
+
 // True when `password` gives the key of the stored form `stored`, recomputed
 // with its own count and salt and compared in constant time. False for
 // anything that is not a stored form.
