@@ -170,12 +170,19 @@ void oneRoundShort(const std::uint32_t inner[8], const std::uint32_t outer[8], s
     sha256::portableEngine().pbkdf2Rounds(inner, outer, u, t, rounds - 1);
 }
 
+// A multi-block path that stops after the first block: single blocks (HMAC
+// keys, PBKDF2's loop) stay right, long texts go wrong.
+void firstBlockOnly(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+    sha256::portableEngine().compress(state, data, blocks < 1 ? blocks : 1);
+}
+
 TEST(EngineChoice, TakesTheFirstAllowedEngineThatPassesItsSelfTest) {
     const sha256::Engine& portable = sha256::portableEngine();
     const sha256::Engine good = {"good", portable.compress, portable.pbkdf2Rounds};
     const sha256::Engine badCompress = {"bad compress", flippedCompress, portable.pbkdf2Rounds};
     const sha256::Engine badRounds = {"bad rounds", portable.compress, flippedRounds};
     const sha256::Engine shortRounds = {"short rounds", portable.compress, oneRoundShort};
+    const sha256::Engine firstBlock = {"first block only", firstBlockOnly, portable.pbkdf2Rounds};
     struct Row {
         const char* name;
         std::vector<const sha256::Engine*> candidates;
@@ -187,6 +194,7 @@ TEST(EngineChoice, TakesTheFirstAllowedEngineThatPassesItsSelfTest) {
         {"wrong compression falls to the next", {&badCompress, &good, &portable}, {}, "good"},
         {"wrong rounds fall to the portable engine", {&badRounds, &portable}, {}, "portable"},
         {"a round short falls to the portable engine", {&shortRounds, &portable}, {}, "portable"},
+        {"a compression of the first block only falls to the next", {&firstBlock, &good}, {}, "good"},
         {"every candidate wrong", {&badCompress, &badRounds}, {}, "portable"},
         {"absent engines are skipped", {nullptr, &good, &portable}, {}, "good"},
         {"an engine not allowed is passed over", {&good, &portable}, {"portable"}, "portable"},

@@ -51,6 +51,12 @@ const Engine* x86ShaEngine();
 // processor has none of it (cpuid).
 const Engine* x86Bmi2Engine();
 
+// The tables of the two x86 engines, each defined in the file built with its
+// instruction-set flags; reached only through x86ShaEngine() and
+// x86Bmi2Engine(), which ask the processor first.
+extern const Engine kX86ShaTable;
+extern const Engine kX86Bmi2Table;
+
 // The engine on the ARMv8 SHA-2 instructions, or null when this build or
 // this processor has none (the operating system's hardware capabilities).
 const Engine* arm64Sha2Engine();
@@ -58,8 +64,10 @@ const Engine* arm64Sha2Engine();
 // Every engine this machine runs, fastest first; the portable one is last.
 std::vector<const Engine*> machineEngines();
 
-// True when `engine` gives the PBKDF2 known answer of the choice (password
-// "password", salt "salt", 2 iterations).
+// True when `engine` gives the known answers of the choice: SHA-256 of 0 to 8
+// blocks of a fixed text, each compressed in one call (the multi-block path
+// long passwords reach), and PBKDF2 of password "password", salt "salt", 2
+// iterations (the keyed start and the two-compression loop).
 bool passesSelfTest(const Engine& engine);
 
 // The first of `candidates` (null entries skipped) that `allowed` names (all
@@ -99,8 +107,11 @@ private:
 
 namespace pbkdf2 {
 
-// hmacSha256 and deriveKey (pbkdf2.h) on a given engine.
+// The 32-byte HMAC-SHA256 of `data` under `key` (any length of either),
+// computed on `engine` (the digest tests check each engine's keyed start
+// with it).
 std::string hmacSha256With(const sha256::Engine& engine, const std::string& key, const std::string& data);
+// deriveKey (pbkdf2.h) on a given engine.
 std::string deriveKeyWith(const sha256::Engine& engine, const std::string& password, const std::string& salt,
                           std::uint32_t iterations, std::size_t keyLength);
 

@@ -85,10 +85,6 @@ std::string deriveKeyWith(const sha256::Engine& engine, const std::string& passw
     return result;
 }
 
-std::string hmacSha256(const std::string& key, const std::string& data) {
-    return hmacSha256With(sha256::engine(), key, data);
-}
-
 std::string deriveKey(const std::string& password, const std::string& salt, std::uint32_t iterations,
                       std::size_t keyLength) {
     return deriveKeyWith(sha256::engine(), password, salt, iterations, keyLength);

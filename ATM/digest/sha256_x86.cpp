@@ -1,7 +1,7 @@
-// SHA-256 on the x86 SHA extensions (SHA-NI). Built with -msha -msse4.1 for
-// this file only; the engine is offered only after cpuid confirms that the
-// processor has SHA, SSSE3 and SSE4.1.
-#include <cpuid.h>
+// SHA-256 on the x86 SHA extensions (SHA-NI). Built with -msha -mssse3
+// -msse4.1 for this file only; the engine is offered only after cpuid (in
+// sha256_x86_cpu.cpp, built without these flags) confirms that the processor
+// has SHA, SSSE3 and SSE4.1.
 #include <immintrin.h>
 
 #include "engine.h"
@@ -107,22 +107,10 @@ void pbkdf2RoundsShaNi(const std::uint32_t inner[8], const std::uint32_t outer[8
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4), t1);
 }
 
-bool processorHasShaNi() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const bool ssse3 = (ecx & (1u << 9)) != 0;
-    const bool sse41 = (ecx & (1u << 19)) != 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    const bool sha = (ebx & (1u << 29)) != 0;
-    return ssse3 && sse41 && sha;
-}
-
 }  // namespace
 
-const Engine* x86ShaEngine() {
-    static const Engine kShaNi = {"x86-sha", compressShaNi, pbkdf2RoundsShaNi};
-    static const bool supported = processorHasShaNi();
-    return supported ? &kShaNi : nullptr;
-}
+// A constant table: nothing of this file runs before sha256_x86_cpu.cpp has
+// found the instructions.
+const Engine kX86ShaTable = {"x86-sha", compressShaNi, pbkdf2RoundsShaNi};
 
 }  // namespace sha256

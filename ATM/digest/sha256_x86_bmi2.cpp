@@ -1,7 +1,8 @@
 // SHA-256 for x86 processors without the SHA extensions but with AVX, BMI1
 // and BMI2 (Intel from Haswell on, for instance). Built with -mavx -mbmi
-// -mbmi2 -mxsave for this file only; the engine is offered only after cpuid
-// confirms the instructions and xgetbv that the system saves the AVX state.
+// -mbmi2 for this file only; the engine is offered only after cpuid confirms
+// the instructions and xgetbv that the system saves the AVX state (in
+// sha256_x86_cpu.cpp, built without these flags).
 //
 // The rounds are the portable engine's in C++, which these flags turn into
 // rorx (rotations that keep their operand: no copies) and andn, with their
@@ -9,7 +10,6 @@
 // at a time in the vector unit, each group placed among the rounds before
 // its use so that the two overlap (PBKDF2's compressions are sequential, and
 // a schedule computed whole before the first round delays every block).
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include "paddedBlock.h"
@@ -153,23 +153,10 @@ void compressBlocks(std::uint32_t state[8], const unsigned char* data, std::size
     portableEngine().compress(state, data, blocks);
 }
 
-bool processorHasAvxBmi2() {
-    unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const bool avx = (ecx & bit_AVX) != 0, osxsave = (ecx & bit_OSXSAVE) != 0;
-    if (!avx || !osxsave) return false;
-    // The system saves the SSE and AVX registers on a task switch.
-    if ((_xgetbv(0) & 0x6) != 0x6) return false;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    return (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
-}
-
 }  // namespace
 
-const Engine* x86Bmi2Engine() {
-    static const Engine kBmi2 = {"x86-bmi2", compressBlocks, pbkdf2RoundsBmi2};
-    static const bool available = processorHasAvxBmi2();
-    return available ? &kBmi2 : nullptr;
-}
+// A constant table: nothing of this file runs before sha256_x86_cpu.cpp has
+// found the instructions.
+const Engine kX86Bmi2Table = {"x86-bmi2", compressBlocks, pbkdf2RoundsBmi2};
 
 }  // namespace sha256

@@ -1,13 +1,10 @@
-// HMAC-SHA256 (RFC 2104) and PBKDF2-HMAC-SHA256 (RFC 8018) over byte strings.
+// PBKDF2-HMAC-SHA256 (RFC 8018, HMAC as in RFC 2104) over byte strings.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace pbkdf2 {
-
-// The 32-byte HMAC-SHA256 of `data` under `key` (any length of either).
-std::string hmacSha256(const std::string& key, const std::string& data);
 
 // PBKDF2 with HMAC-SHA256: `keyLength` bytes derived from `password` and
 // `salt` with `iterations` rounds (at least 1). Each round costs exactly two
