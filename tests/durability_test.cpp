@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "bank.h"
 #include "childRun.h"
 #include "folder.h"
@@ -94,8 +96,18 @@ TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
 // accounts old or both new.
 TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
     const std::string oldFrom = folder_.read("123456.txt"), oldTo = folder_.read("901120.txt");
-    for (const char* prefix : {"write", "fsync", "rename", "unlink", "close"}) {
-        for (int nth = 1; nth <= 6; ++nth) {
+    const char* const prefixes[] = {"write", "fsync", "rename", "unlink", "close"};
+    // How many calls of each kind a whole transfer makes: each is failed in
+    // turn, and one more of each, which does not exist.
+    std::map<std::string, int> made;
+    {
+        account a = customer();
+        ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
+        for (const std::string& call : recording::calls()) made[call.substr(0, call.find(' '))]++;
+    }
+    int fired = 0;
+    for (const char* prefix : prefixes) {
+        for (int nth = 1; nth <= made[prefix] + 1; ++nth) {
             folder_.write("123456.txt", oldFrom);
             folder_.write("901120.txt", oldTo);
             const std::string where = std::string(prefix) + " #" + std::to_string(nth);
@@ -104,8 +116,16 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
                 account a = customer();
                 bank::transfer(a, "901120", amount("30"));
             });
-            if (r.exitCode == 99) continue;  // ran to its end: no such call, or a failure it could bear
-            EXPECT_EQ(r.exitCode, 1) << where;
+            if (nth > made[prefix]) {
+                EXPECT_EQ(r.exitCode, 99) << where << ": no such call, yet the transfer did not end";
+                continue;
+            }
+            // Every flush, rename and removal of a transfer matters: none
+            // may fail and the transfer still be confirmed. A failed close
+            // after the flush loses nothing and may be borne.
+            if (r.exitCode == 99 && std::string(prefix) == "close") continue;
+            ++fired;
+            EXPECT_EQ(r.exitCode, 1) << where << ": the transfer was confirmed although the call failed";
             EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
             EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
             const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
@@ -115,6 +135,8 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 901120.txt") << where;
         }
     }
+    // Three flushed files, three renames, four folder flushes, one removal.
+    EXPECT_GE(fired, 3 + 7 + 3 + 1) << "too few failures reached the transfer";
 }
 
 TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {

@@ -276,8 +276,10 @@ bool exists(const std::string& path) {
 
 bool removeFile(const std::string& path) {
     if (fileCalls::unlinkFile(path.c_str()) != 0) return errno == ENOENT;
-    syncFolder(folderOf(path));
-    return true;
+    // A removal the folder flush did not make last is not reported done: a
+    // transfer's intent record that came back after a power loss would be
+    // replayed over later postings.
+    return syncFolder(folderOf(path));
 }
 
 bool lockFile(const std::string& path, FileLock& lock) {

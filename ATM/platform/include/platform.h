@@ -66,7 +66,7 @@ std::vector<std::string> listFolder(const std::string& folder);
 bool exists(const std::string& path);
 
 // Removes a file and flushes its folder, so that the removal lasts. True when
-// the file is gone afterwards (also when it was never there).
+// the file is gone and the flush succeeded, or when it was never there.
 bool removeFile(const std::string& path);
 
 // ---- The bank lock ----
