@@ -38,28 +38,6 @@ bool isSafeCardNumber(const std::string& cardNum) {
 
 std::string fileName(const std::string& cardNum) { return cardNum + ".txt"; }
 
-const char* describe(Problem problem) {
-    switch (problem) {
-        case Problem::none:
-            return "an account";
-        case Problem::unsafeNumber:
-            return "a name no account number may have";
-        case Problem::missing:
-            return "missing or unreadable";
-        case Problem::notRegular:
-            return "not a regular file";
-        case Problem::tooLarge:
-            return "larger than 4 KiB";
-        case Problem::wordCount:
-            return "not exactly three words (number, password, balance)";
-        case Problem::numberDiffers:
-            return "its number differs from its file name";
-        case Problem::badBalance:
-            return "its balance is not a number of at most six significant digits in the float range";
-    }
-    return "";
-}
-
 Problem parse(const std::string& cardNum, const std::string& content, Record& record) {
     const std::vector<std::string> w = words(content);
     if (w.size() != 3) return Problem::wordCount;

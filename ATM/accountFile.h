@@ -41,9 +41,6 @@ enum class Problem {
                     // significant digits in the float range
 };
 
-// A short English description of a problem, for the operator.
-const char* describe(Problem problem);
-
 // Reads the account file of `cardNum`. Anything but Problem::none leaves
 // `record` as it was.
 Problem read(const std::string& cardNum, Record& record);

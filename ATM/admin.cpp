@@ -223,7 +223,7 @@ int passwd(const std::string& number) {
     const std::string stored = storedPassword::make(password);
     {
         bank::Lock lock;
-        problem = bank::readLocked(number, record);
+        problem = accountFile::read(number, record);
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(number))});
@@ -245,7 +245,7 @@ int list() {
         bank::Lock lock;
         for (const std::string& number : accountNumbers()) {
             accountFile::Record record;
-            if (bank::readLocked(number, record) != accountFile::Problem::none) continue;
+            if (accountFile::read(number, record) != accountFile::Problem::none) continue;
             total.add(record.balance);
             rows.push_back({number, balanceText(record.balance), storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
         }
@@ -318,7 +318,7 @@ int upgrade() {
         for (const Bare& bare : found) {
             accountFile::Record record;
             // An account changed since it was read is left to the next run.
-            if (bank::readLocked(bare.number, record) != accountFile::Problem::none) continue;
+            if (accountFile::read(bare.number, record) != accountFile::Problem::none) continue;
             if (record.password != bare.password) continue;
             record.password = bare.stored;
             if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(bare.number))});

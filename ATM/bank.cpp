@@ -357,10 +357,6 @@ void keepCard(const std::string& cardNum) {
     keepLocked(cardNum);
 }
 
-accountFile::Problem readLocked(const std::string& cardNum, accountFile::Record& record) {
-    return accountFile::read(cardNum, record);
-}
-
 bool writeLocked(accountFile::Record record) {
     record.password = storedPassword::storedFormOf(record.password);
     return replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record));

@@ -38,7 +38,7 @@ enum class Outcome {
 
 // How a number typed at the login fares.
 enum class CardState {
-    ok,       // `into` holds the account as its file stands
+    ok,       // the number has an account and its card is not kept
     missing,  // no account of that number
     kept,     // the card has been confiscated
 };
@@ -94,10 +94,8 @@ std::string triesName(const std::string& cardNum);
 // id + "-" + eight hex digits + ".tmp").
 bool isTemporaryName(const std::string& name);
 
-// The following are for callers already holding the Lock.
-
-// Reads an account; Problem::none on success.
-accountFile::Problem readLocked(const std::string& cardNum, accountFile::Record& record);
+// The following are for callers already holding the Lock (who read accounts
+// with accountFile::read).
 // Replaces an account file (a bare password first in stored form); false on
 // failure, leaving the file as it was.
 bool writeLocked(accountFile::Record record);

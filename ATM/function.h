@@ -11,8 +11,11 @@
 extern const int g_debug;
 
 // One bank account as a copyable value: card number, password in stored
-// form, balance. The only code that opens account files ("<number>.txt", three
-// lines ended by CR LF: number, stored password, balance in %g notation).
+// form, balance. The programs read and write account files through the bank
+// (bank.h, under its lock) and accountFile.h; toFile, fromFile and
+// isAccountFileExist below work on one file ("<number>.txt", three lines
+// ended by CR LF: number, stored password, balance in %g notation) with the
+// same reading and writing rules, without the lock.
 class account {
 public:
     // Empty number and password (which matches nothing), balance 0.

@@ -1,6 +1,7 @@
 // Any bytes as an account file: the strict reader never crashes or leaves a
-// balance undefined, the existence test agrees with it, and a file it accepts
-// writes back and reads again to the same account.
+// balance undefined, reading the file agrees with parsing its bytes, and a
+// file it accepts, written back by the bank as the programs write it, reads
+// again to the same account and writes the same bytes once more.
 #include <unistd.h>
 
 #include <cmath>
@@ -9,8 +10,19 @@
 #include <sstream>
 
 #include "accountFile.h"
-#include "function.h"
+#include "bank.h"
 #include "fuzzFolder.h"
+#include "storedPassword.h"
+
+namespace {
+
+// Writes `record` as the operator's tool does, under the bank lock.
+void writeBack(const accountFile::Record& record) {
+    bank::Lock lock;
+    if (!bank::writeLocked(record)) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     enterFuzzFolder();
@@ -21,30 +33,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string number;
     words >> number;
     if (!accountFile::isSafeCardNumber(number) || number.size() > 64) number = "input";
-    const std::string name = number + ".txt";
+    const std::string name = accountFile::fileName(number);
     writeFile(name, text);
 
-    accountFile::Record record;
-    const bool accepted = accountFile::read(number, record) == accountFile::Problem::none;
-    if (accepted != account::isAccountFileExist(number)) std::abort();
-    if (!accepted) {
+    accountFile::Record record, parsed;
+    const accountFile::Problem problem = accountFile::read(number, record);
+    const accountFile::Problem expected =
+        text.size() > 4096 ? accountFile::Problem::tooLarge : accountFile::parse(number, text, parsed);
+    if (problem != expected) std::abort();
+    if (problem != accountFile::Problem::none) {
         unlink(name.c_str());
         return 0;
     }
-    account read;
-    read.fromFile(name);
-    if (!std::isfinite(read.queryMoney()) || read.getCardNum() != number) std::abort();
+    if (!std::isfinite(decimal::toFloat(record.balance)) || record.cardNum != number) std::abort();
 
-    read.toFile(name);
+    writeBack(record);
     const std::string written = readFile(name);
-    if (!account::isAccountFileExist(number)) std::abort();
-    account again;
-    again.fromFile(name);
-    if (again.getCardNum() != read.getCardNum() || again.getPassword() != read.getPassword() ||
-        again.queryMoney() != read.queryMoney()) {
+    accountFile::Record again;
+    if (accountFile::read(number, again) != accountFile::Problem::none || again.cardNum != number ||
+        decimal::compare(again.balance, record.balance) != 0 || !storedPassword::isStoredForm(again.password)) {
         std::abort();
     }
-    again.toFile(name);
+    if (storedPassword::isStoredForm(record.password) && again.password != record.password) std::abort();
+    writeBack(again);
     if (readFile(name) != written) std::abort();
     unlink(name.c_str());
     return 0;

@@ -1,6 +1,7 @@
 #include "folder.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ ScratchFolder::~ScratchFolder() {
 void ScratchFolder::write(const std::string& name, const std::string& content) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
     out << content;
+    out.close();
+    // A set-up that did not happen would let the test pass for nothing.
+    if (!out) ADD_FAILURE() << "could not write " << file(name);
 }
 
 std::string ScratchFolder::read(const std::string& name) const {

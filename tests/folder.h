@@ -14,7 +14,8 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-    // Writes `content` to the file `name` exactly as given.
+    // Writes `content` to the file `name` exactly as given; a file that
+    // cannot be written fails the running test.
     void write(const std::string& name, const std::string& content) const;
     // The content of `name`, or "<missing>".
     std::string read(const std::string& name) const;

@@ -62,6 +62,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     std::mt19937 random(20261215);
     const long long spanUs = std::chrono::duration_cast<std::chrono::microseconds>(fullRun).count() + 2000;
     std::map<std::string, int> outcomes;
+    int inside = 0;  // kills that left a posting's temporary file or intent record
     const int kTrials = 150;
     for (int trial = 0; trial < kTrials; ++trial) {
         folder_.write("123456.txt", oldFrom);
@@ -73,6 +74,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
         waitpid(pid, &status, 0);
 
         const std::string left = folder_.listing();
+        if (left.find(".tmp") != std::string::npos || left.find(".atm-transfer.intent") != std::string::npos) ++inside;
         nextMachineLooks(folder_.path());
         const std::string from = folder_.read("123456.txt");
         const std::string to = folder_.read("901120.txt");
@@ -90,6 +92,8 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
             << "trial " << trial << ": left behind after the next machine took the lock (before: " << left << ")";
     }
     for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
+    std::cout << "  killed in the middle of a write: " << inside << "\n";
+    EXPECT_GE(inside, 5) << "too few kills landed inside a posting's writes to show anything";
 
     // A full visit after all the kills cleans up and reaches the new state.
     folder_.write("123456.txt", oldFrom);
