@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -235,6 +236,79 @@ TEST(Admin, ListShowsEveryAccountAndTheExactTotal) {
               "333333  1.23457e+06  密码已加密  卡已没收\n"
               "555555  1e-05  密码已加密\n"
               "共 4 个账户，总余额 1234570.30001\n");
+}
+
+TEST(Admin, ListTotalsExactlyWhateverTheSigns) {
+    struct Row {
+        std::vector<const char*> balances;  // of accounts 100001, 100002, ...
+        const char* total;
+    };
+    const Row rows[] = {
+        {{"5", "-20"}, "-15"},  // the running sum crosses zero
+        {{"-20", "5"}, "-15"},
+        {{"-5", "-20"}, "-25"},
+        {{"0.1", "-0.1"}, "0"},
+        {{"-0.5", "20", "-30"}, "-10.5"},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        for (std::size_t i = 0; i < row.balances.size(); ++i) {
+            folder.writeAccount(std::to_string(100001 + i), "1", row.balances[i]);
+        }
+        const ChildResult r = admin(folder.path(), {"list"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::string last = "共 " + std::to_string(row.balances.size()) + " 个账户，总余额 " + row.total + "\n";
+        EXPECT_TRUE(r.out.size() >= last.size() && r.out.compare(r.out.size() - last.size(), last.size(), last) == 0)
+            << "total of " << row.balances.size() << " accounts, want " << row.total << ":\n" << r.out;
+    }
+}
+
+// A machine killed between the two account files of a transfer (strace
+// kills it at its fourth rename: the count of password tries, the intent
+// record, the customer's file, then the target's): the list completes the
+// transfer before it adds up.
+TEST(Admin, ListAfterAHalfDoneTransferShowsTheCompletedTotal) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.writeAccount("901120", "8888", "50");
+    const ChildResult killed = runCommand(
+        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+         "inject=rename:signal=SIGKILL:when=4", ATM_FAST_PROGRAM},
+        folder.path(), "123456\n1234\r4\n901120\n30\n6\n", {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_NE(killed.exitCode, 0) << "the machine was not killed";
+    ASSERT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "70") << "not killed between the two files";
+    ASSERT_EQ(splitAccountFile(folder.read("901120.txt")).balance, "50") << "not killed between the two files";
+    const ChildResult r = admin(folder.path(), {"list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "123456  70  密码已加密\n"
+              "901120  80  密码已加密\n"
+              "共 2 个账户，总余额 150\n");
+}
+
+// The operator changes the password of an account while a machine posts to
+// it: the tool has read the account and waits for the new password when the
+// deposit lands; the deposit stays, and the new password is the one kept.
+TEST(AdminAndMachine, PasswdWhileAMachinePostsKeepsThePosting) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    TerminalRun run({ATM_ADMIN_PROGRAM, "passwd", "123456"}, folder.path(),
+                    {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
+    ASSERT_TRUE(run.waitFor("请输入新密码：")) << run.screen();
+    const ChildResult visit = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n50\n", kEnv);
+    EXPECT_TRUE(contains(visit.out, "    已成功存入：50\n")) << visit.out;
+    ASSERT_TRUE(run.waitForKeyMode());
+    run.type("new\r");
+    ASSERT_TRUE(run.waitFor("请再次输入新密码：")) << run.screen();
+    ASSERT_TRUE(run.waitForKeyMode());
+    run.type("new\r");
+    ASSERT_TRUE(run.waitFor("密码已修改：123456\n")) << run.screen();
+    const int status = run.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const AccountLines lines = splitAccountFile(folder.read("123456.txt"));
+    EXPECT_EQ(lines.balance, "150") << "the deposit was lost";
+    expectStoredFormOf(lines.password, "new", "passwd");
 }
 
 TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
