@@ -1,12 +1,85 @@
 // The service menu as a customer uses it: deposit, withdrawal, balance, card
 // return, bad choices and amounts, typed-ahead answers, hints, end of input.
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "childRun.h"
 #include "visit.h"
 
 namespace {
 
 using namespace screenText;
+
+// Polls `holds` every 10 ms for up to five seconds.
+bool within5s(const std::function<bool()>& holds) {
+    for (int i = 0; i < 500; ++i) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return holds();
+}
+
+// A line of /proc/<pid>/<entry>, or "" when there is none.
+std::string procEntry(pid_t pid, const char* entry) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// The state letter of a process ('T' when stopped).
+char processState(pid_t pid) {
+    const std::string stat = procEntry(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Ctrl-Z typed while the machine waits inside a deposit (the test holds the
+// bank lock): the deposit is done first, and only then does the machine stop.
+TEST_F(Visit, CtrlZDuringAPostingStopsTheMachineOnlyAfterIt) {
+    run_.reset(new TerminalRun({ATM_FAST_PROGRAM}, folder_.path(), {"LC_ALL=C.UTF-8"}, false, true));
+    login("123456", "1234");
+    enter("1");
+    see(kDepositPrompt);
+    const int lockFd = open(folder_.file(".atm-bank.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(lockFd, 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(lockFd, F_SETLKW, &whole), 0);
+    enter("50");
+    const pid_t machine = terminal().foregroundJob();
+    ASSERT_GT(machine, 0);
+    ASSERT_TRUE(within5s([&] { return procEntry(machine, "wchan").find("lk") != std::string::npos; }))
+        << "the machine never waited for the bank lock: " << procEntry(machine, "wchan");
+    terminal().type("\x1a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(processState(machine), 'T') << "stopped while waiting inside the posting";
+    close(lockFd);  // lets the posting go on
+    EXPECT_TRUE(within5s([&] { return balanceIn("123456") == "150"; })) << "the deposit was not finished";
+    EXPECT_TRUE(within5s([&] { return processState(machine) == 'T'; })) << "Ctrl-Z was lost";
+    terminal().continueJob();
+    see(kDeposited + "50\n" + kBalance + "150\n");
+}
+
+// Another machine credits the account while this one waits at the menu: the
+// balance query shows the credit.
+TEST_F(Visit, TheBalanceShowsACreditAnotherMachineMadeAMomentAgo) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    const ChildResult other =
+        runProgram(ATM_FAST_PROGRAM, folder_.path(), "901120\n8888\r4\n123456\n30\n6\n", {"LC_ALL=C"});
+    ASSERT_EQ(other.exitCode, 0);
+    ASSERT_EQ(balanceIn("123456"), "130");
+    enter("3");
+    see(kBalance + "130\n");
+}
 
 TEST_F(Visit, DepositShowsItsScreensAndIsInTheFileAtOnce) {
     const std::string passwordLine = splitAccountFile(folder_.read("123456.txt")).password;

@@ -85,6 +85,12 @@ TEST_F(Money, TricksThatOnceMadeOrLostMoneyAreRefusedOrConserved) {
         {"password ended by LF in a pipe", "100", "123456\n1234\n1\n50\n", "150", "50", kDeposited + "50\n", ""},
         {"a word of 5000 digits", "100", "123456\n1234\r1\n" + std::string(5000, '9') + "\n", "100", "50",
          kBadAmount, kDeposited},
+        {"-1234567: negative before too precise", "100", "123456\n1234\r1\n-1234567\n", "100", "50",
+         kNegativeAmount, kAmountTooPrecise},
+        {"a word of exactly 1024 bytes is kept", "100", "123456\n1234\r1\n" + std::string(1022, '0') + "50\n", "150",
+         "50", kDeposited + "50\n", ""},
+        {"a word of 1025 bytes is refused whole", "100", "123456\n1234\r1\n" + std::string(1023, '0') + "50\n",
+         "100", "50", kBadAmount, kDeposited},
     };
     for (const Row& row : rows) {
         folder_.write("123456.txt", "123456\r\n" + stored + "\r\n" + row.balance123456 + "\r\n");

@@ -200,6 +200,11 @@ void TerminalRun::continueJob() {
     if (job > 0) kill(-job, SIGCONT);
 }
 
+pid_t TerminalRun::foregroundJob() const {
+    const pid_t job = tcgetpgrp(master_);
+    return job > 0 ? job : -1;
+}
+
 struct termios TerminalRun::settings() const {
     struct termios t;
     std::memset(&t, 0, sizeof t);

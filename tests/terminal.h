@@ -47,6 +47,9 @@ public:
     // under a session leader, as under a shell, so Ctrl-Z stops it. This
     // continues it (fg).
     void continueJob();
+    // The process id of the terminal's foreground job (the program, under
+    // job control); -1 when there is none.
+    pid_t foregroundJob() const;
 
     // The current settings of the terminal the program runs on.
     struct termios settings() const;
