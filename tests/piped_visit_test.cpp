@@ -2,6 +2,7 @@
 // and the fatal path as a program meets it.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "childRun.h"
 #include "visit.h"
@@ -87,6 +88,51 @@ TEST_F(Piped, APostingThatCannotWriteIsFatalWithoutAWaitOrAConfirmation) {
         EXPECT_EQ(r.out.find(row.confirmation), std::string::npos) << "confirmed what is not in the file: " << row.script;
         EXPECT_EQ(folder_.read("123456.txt"), before) << row.script;
         EXPECT_EQ(balanceIn("901120"), "50") << row.script;
+    }
+}
+
+// A read-only account file is never replaced, whichever posting reaches it,
+// with the machine run as an unprivileged user (the suite runs as root,
+// which passes every permission check): the fatal path, no confirmation,
+// both files as they were and no temporary file left.
+TEST_F(Piped, AReadOnlyAccountFileIsNeverOverwritten) {
+    std::vector<std::string> command = {ATM_FAST_PROGRAM};
+    if (geteuid() == 0) {
+        // As nobody, in a folder nobody owns.
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ATM_FAST_PROGRAM};
+        ASSERT_EQ(chown(folder_.path().c_str(), 65534, 65534), 0);
+    }
+    struct Row {
+        const char* readOnly;
+        const char* script;
+        const char* confirmation;  // GBK bytes that must not be shown
+    };
+    const Row rows[] = {
+        {"123456.txt", "123456\n1234\r1\n50\n", "\xd2\xd1\xb3\xc9\xb9\xa6\xb4\xe6\xc8\xeb"},   // 已成功存入
+        {"123456.txt", "123456\n1234\r2\n50\n", "\xd2\xd1\xb3\xc9\xb9\xa6\xc8\xa1\xb3\xf6"},   // 已成功取出
+        {"123456.txt", "123456\n1234\r5\n1234\rnew\rnew\r", "\xc3\xdc\xc2\xeb\xd0\xde\xb8\xc4\xb3\xc9\xb9\xa6"},  // 密码修改成功
+        {"123456.txt", "123456\n1234\r6\n", "\xbf\xa8\xd2\xd1\xb5\xaf\xb3\xf6"},               // 卡已弹出
+        {"123456.txt", "123456\n1234\r4\n901120\n50\n", "\xd7\xaa\xd5\xcb\xb3\xc9\xb9\xa6"},   // 转账成功
+        {"901120.txt", "123456\n1234\r4\n901120\n50\n", "\xd7\xaa\xd5\xcb\xb3\xc9\xb9\xa6"},   // 转账成功
+    };
+    for (const Row& row : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        for (const char* name : {"123456.txt", "901120.txt"}) {
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(folder_.file(name).c_str(), 65534, 65534), 0);
+            }
+            ASSERT_EQ(chmod(folder_.file(name).c_str(), std::string(name) == row.readOnly ? 0444 : 0644), 0);
+        }
+        const std::string before123456 = folder_.read("123456.txt"), before901120 = folder_.read("901120.txt");
+        const std::string where = std::string(row.readOnly) + " read-only: " + row.script;
+        ChildResult r = runCommand(command, folder_.path(), row.script, {"PATH=/usr/bin:/bin"});
+        EXPECT_EQ(r.exitCode, 1) << where;
+        EXPECT_EQ(r.err, kOutputErrorGbk) << where;
+        EXPECT_EQ(r.out.find(row.confirmation), std::string::npos) << "confirmed what is not in the file: " << where;
+        EXPECT_EQ(folder_.read("123456.txt"), before123456) << where;
+        EXPECT_EQ(folder_.read("901120.txt"), before901120) << where;
+        EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
     }
 }
 
