@@ -11,7 +11,17 @@ TEST(OpenSslCrossCheck, StoredFormsVerifyWithAnIndependentPbkdf2) {
         std::string password;
         std::uint32_t iterations;
     };
-    const Row rows[] = {{"1234", 1}, {"", 2}, {"new pass", 1000}, {std::string(100, 'p'), 4096}, {"1234", 600000}};
+    // Around the HMAC key's block of 64 bytes: a key of 64 is used as it is,
+    // a longer one is digested first (128 bytes: two blocks in one call).
+    const Row rows[] = {{"1234", 1},
+                        {"", 2},
+                        {"new pass", 1000},
+                        {std::string(63, 'a'), 2},
+                        {std::string(64, 'k'), 2},
+                        {std::string(65, 'm'), 2},
+                        {std::string(100, 'p'), 4096},
+                        {std::string(128, 'x'), 3},
+                        {"1234", 600000}};
     for (const Row& r : rows) {
         std::string salt = "sixteen byte slt";
         std::string stored = r.iterations == 600000 ? storedPassword::make(r.password)
@@ -25,7 +35,8 @@ TEST(OpenSslCrossCheck, StoredFormsVerifyWithAnIndependentPbkdf2) {
                                     EVP_sha256(), sizeof key, key),
                   1);
         EXPECT_EQ(parts.key, std::string(reinterpret_cast<char*>(key), sizeof key))
-            << "password '" << r.password << "', " << r.iterations << " iterations";
+            << "password '" << r.password.substr(0, 12) << "' of " << r.password.size() << " bytes, " << r.iterations
+            << " iterations";
     }
 }
 
