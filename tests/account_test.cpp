@@ -1,5 +1,7 @@
-// The account record and its file: format, reading rules, balance notation,
-// stored passwords, refusals and the fatal path, and writes that fail.
+// Account files as the programs read and write them (accountFile.h and the
+// bank's postings): format, the strict reading rules and their bounds, the
+// balance notation, stored passwords, the fatal paths and writes that fail.
+// The account record's own file operations get one test of their agreement.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,8 +9,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <fstream>
 
+#include "accountFile.h"
+#include "bank.h"
 #include "childRun.h"
 #include "folder.h"
 #include "function.h"
@@ -21,21 +25,30 @@ namespace {
 const std::string kInputError = "\xb4\xf2\xbf\xaa\xca\xe4\xc8\xeb\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!\n";
 const std::string kOutputError = "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!\n";
 
+decimal::Number number(const char* word) {
+    decimal::Number n;
+    bool negative = false;
+    EXPECT_EQ(decimal::parse(word, n, negative), decimal::Parsed::exact) << word;
+    return n;
+}
+
 class AccountFile : public InScratchFolder {
 protected:
-    account load(const std::string& name) {
+    // The account of the card in the machine, as a right password leaves it.
+    account loggedIn(const std::string& cardNum) {
         account a;
-        a.fromFile(name);
+        EXPECT_EQ(bank::tryPassword(cardNum, "1234", a), bank::Try::right) << cardNum;
         return a;
     }
 };
 
-TEST_F(AccountFile, WritesExactlyThreeCrlfLinesOverALongerFile) {
-    folder_.write("123456.txt", std::string(500, 'x'));
-    account a("123456", "1234", 100.0f);
-    a.toFile("123456.txt");
-    EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + a.getPassword() + "\r\n100\r\n");
-    EXPECT_EQ(folder_.listing(), "123456.txt") << "a temporary file stayed behind";
+TEST_F(AccountFile, CardReturnWritesExactlyThreeCrlfLinesOverALongerFile) {
+    const std::string stored = storedPassword::make("1234", "0123456789abcdef", 1000);
+    folder_.write("123456.txt", "\n\n  123456  \n\n" + stored + "\n" + std::string(400, ' ') + "\n100\n\n\n");
+    account a = loggedIn("123456");
+    bank::returnCard(a);
+    EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + stored + "\r\n100\r\n");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt") << "a temporary file stayed behind";
 }
 
 TEST_F(AccountFile, ReadsAlikeWhateverTheWhiteSpace) {
@@ -54,89 +67,91 @@ TEST_F(AccountFile, ReadsAlikeWhateverTheWhiteSpace) {
     };
     for (const Row& r : rows) {
         folder_.write("123456.txt", r.content);
-        ASSERT_TRUE(account::isAccountFileExist("123456")) << "row " << r.name;
-        account a = load("123456.txt");
-        EXPECT_EQ(a.getCardNum(), "123456") << "row " << r.name;
-        EXPECT_EQ(a.getPassword(), stored) << "row " << r.name;
-        EXPECT_EQ(a.queryMoney(), 100.0f) << "row " << r.name;
+        accountFile::Record record;
+        ASSERT_EQ(accountFile::read("123456", record), accountFile::Problem::none) << "row " << r.name;
+        EXPECT_EQ(record.cardNum, "123456") << "row " << r.name;
+        EXPECT_EQ(record.password, stored) << "row " << r.name;
+        EXPECT_EQ(decimal::text(record.balance), "100") << "row " << r.name;
     }
 }
 
-TEST_F(AccountFile, BalanceNotationAndReadingBack) {
+TEST(AccountFileContent, BalanceNotationAndReadingBack) {
     struct Row {
-        float memory;
+        const char* balance;
         const char* line;
-        float readBack;
     };
     const Row rows[] = {
-        {0.0f, "0", 0.0f},
-        {100.0f, "100", 100.0f},
-        {0.5f, "0.5", 0.5f},
-        {-20.0f, "-20", -20.0f},
-        {1234.5678f, "1234.57", 1234.57f},
-        {123456.0f, "123456", 123456.0f},
-        {1234567.0f, "1.23457e+06", 1234570.0f},
-        {999999.5f, "1e+06", 1000000.0f},
-        {0.00001f, "1e-05", 0.00001f},
-        {1000.125f, "1000.12", 1000.12f},
-        {3.4028235e38f, "3.40282e+38", 3.40282e38f},
+        {"0", "0"},
+        {"100", "100"},
+        {"0.5", "0.5"},
+        {"-20", "-20"},
+        {"1234.57", "1234.57"},
+        {"123456", "123456"},
+        {"1234570", "1.23457e+06"},
+        {"1000000", "1e+06"},
+        {"0.00001", "1e-05"},
+        {"1000.12", "1000.12"},
+        {"3.40282e+38", "3.40282e+38"},
+        {"1e2", "100"},
     };
     for (const Row& r : rows) {
-        account a("777", "pw", r.memory);
-        a.toFile("777.txt");
-        AccountLines lines = splitAccountFile(folder_.read("777.txt"));
-        EXPECT_TRUE(lines.crlf);
-        EXPECT_EQ(lines.balance, r.line) << "balance " << r.memory;
-        EXPECT_EQ(load("777.txt").queryMoney(), r.readBack) << "balance " << r.memory;
+        accountFile::Record record{"777", "pw", number(r.balance)};
+        const std::string content = accountFile::content(record);
+        const AccountLines lines = splitAccountFile(content);
+        EXPECT_TRUE(lines.crlf) << "balance " << r.balance;
+        EXPECT_EQ(lines.balance, r.line) << "balance " << r.balance;
+        accountFile::Record back;
+        ASSERT_EQ(accountFile::parse("777", content, back), accountFile::Problem::none) << "balance " << r.balance;
+        EXPECT_EQ(decimal::compare(back.balance, record.balance), 0) << "balance " << r.balance;
     }
 }
 
-TEST_F(AccountFile, BarePasswordIsHeldAndWrittenOnlyInStoredForm) {
+TEST_F(AccountFile, ABarePasswordIsReplacedByItsStoredFormAtTheLogin) {
     folder_.write("123456.txt", "123456\r\n1234\r\n50\r\n");
-    account a = load("123456.txt");
-    EXPECT_TRUE(a.checkPassword("1234"));
-    for (const char* wrong : {"", "123", "12345", "1234 "}) EXPECT_FALSE(a.checkPassword(wrong)) << wrong;
+    account a = loggedIn("123456");
+    const AccountLines lines = splitAccountFile(folder_.read("123456.txt"));
     storedPassword::Parts parts;
-    EXPECT_TRUE(storedPassword::parse(a.getPassword(), parts));
+    ASSERT_TRUE(storedPassword::parse(lines.password, parts)) << lines.password;
     EXPECT_EQ(parts.iterations, 600000u);
-
-    a.toFile("123456.txt");
-    AccountLines lines = splitAccountFile(folder_.read("123456.txt"));
-    EXPECT_EQ(lines.password, a.getPassword());
-    EXPECT_EQ(folder_.read("123456.txt").find("1234\r\n50"), std::string::npos);
-    EXPECT_TRUE(load("123456.txt").checkPassword("1234"));
+    EXPECT_TRUE(storedPassword::verify(lines.password, "1234"));
+    EXPECT_EQ(lines.balance, "50");
+    EXPECT_EQ(a.getPassword(), lines.password) << "the machine holds what the file holds";
+    EXPECT_EQ(bank::tryPassword("123456", "1234", a), bank::Try::right) << "the stored form takes the password";
 }
 
 TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
-    account a("42", "old", 1.0f);
-    a.changePassword("new pass");
-    a.toFile("42.txt");
-    account b = load("42.txt");
-    EXPECT_TRUE(b.checkPassword("new pass"));
-    EXPECT_FALSE(b.checkPassword("newpass"));
-    EXPECT_FALSE(b.checkPassword("old"));
-    b.changePassword("");
-    EXPECT_TRUE(b.checkPassword(""));
+    folder_.writeAccount("42", "1234", "1");
+    account a = loggedIn("42");
+    bank::changePassword(a, "new pass");
+    account b;
+    EXPECT_EQ(bank::tryPassword("42", "new pass", b), bank::Try::right);
+    EXPECT_EQ(bank::tryPassword("42", "newpass", b), bank::Try::wrong);
+    EXPECT_EQ(bank::tryPassword("42", "1234", b), bank::Try::wrong);
+    bank::changePassword(a, "");
+    EXPECT_EQ(bank::tryPassword("42", "", b), bank::Try::right);
+    EXPECT_EQ(splitAccountFile(folder_.read("42.txt")).balance, "1");
     EXPECT_FALSE(account().checkPassword("")) << "an empty stored password matches nothing";
 }
 
-TEST(AccountMoney, MinusMoneyTakesOnlyWhatIsCovered) {
+TEST_F(AccountFile, AWithdrawalTakesOnlyWhatTheFileCovers) {
     struct Row {
-        float balance, amount;
-        bool taken;
-        float after;
+        const char* balance;
+        const char* amount;
+        bank::Outcome outcome;
+        const char* after;
     };
-    const Row rows[] = {{10, 10, true, 0}, {10, 10.5f, false, 10}, {10, -5, true, 15}, {10, 0, true, 10}};
+    const Row rows[] = {
+        {"10", "10", bank::Outcome::done, "0"},
+        {"10", "10.5", bank::Outcome::notCovered, "10"},
+        {"10", "0", bank::Outcome::done, "10"},
+        {"0.3", "0.1", bank::Outcome::done, "0.2"},
+    };
     for (const Row& r : rows) {
-        account a;
-        a.addMoney(r.balance);
-        EXPECT_EQ(a.minusMoney(r.amount), r.taken) << r.balance << " - " << r.amount;
-        EXPECT_EQ(a.queryMoney(), r.after) << r.balance << " - " << r.amount;
+        folder_.writeAccount("123456", "1234", r.balance);
+        account a = loggedIn("123456");
+        EXPECT_EQ(bank::withdraw(a, number(r.amount)), r.outcome) << r.balance << " - " << r.amount;
+        EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, r.after) << r.balance << " - " << r.amount;
     }
-    account big;
-    big.addMoney(16777216.0f);
-    big.addMoney(1.0f);
-    EXPECT_EQ(big.queryMoney(), 16777216.0f) << "float arithmetic";
 }
 
 TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
@@ -145,80 +160,93 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
     ASSERT_EQ(mkfifo(folder_.file("fifo.txt").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", folder_.file("zero.txt").c_str()), 0);
     ASSERT_EQ(symlink("123456.txt", folder_.file("654321.txt").c_str()), 0);
-    ASSERT_EQ(symlink("123456.txt", folder_.file("link.txt").c_str()), 0);
+    // A file of exactly 4 KiB, and one byte more.
+    const std::string bound = "bound\r\n1234\r\n1\r\n";
+    const std::string bound4096 = bound + std::string(4096 - bound.size(), ' ');
+    using P = accountFile::Problem;
     struct Row {
         std::string number;
         std::string content;  // written as <number>.txt unless empty
-        bool exists;
+        P problem;
     };
     const Row rows[] = {
-        {"123456", "", true},
-        {"missing", "", false},
-        {"dir", "", false},
-        {"fifo", "", false},              // never blocks
-        {"zero", "", false},              // a device behind a link
-        {"654321", "", false},            // a link to a file of another number
-        {"../123456", "", false},
-        {"a\\b", "", false},
-        {"c:x", "", false},
-        {".hidden", ".hidden\r\n1234\r\n1\r\n", false},
-        {std::string("12\0" "3", 4), "", false},
-        {"short", "short\r\n1234\r\n", false},
-        {"empty", "", false},
-        {"four", "four\r\n12 34\r\n1000\r\n", false},  // a bare password with a space
-        {"junk", "junk\r\n1234\r\n100\r\nmore\r\n", false},
-        {"letters", "letters\r\n1234\r\nabc\r\n", false},
-        {"suffix", "suffix\r\n1234\r\n100abc\r\n", false},
-        {"hex", "hex\r\n1234\r\n0x10\r\n", false},
-        {"precise", "precise\r\n1234\r\n1234567\r\n", false},
-        {"huge", "huge\r\n1234\r\n1e39\r\n", false},
-        {"tiny", "tiny\r\n1234\r\n1e-40\r\n", false},
-        {"inf", "inf\r\n1234\r\ninf\r\n", false},
-        {"other", "123456\r\n1234\r\n100\r\n", false},  // names another number
-        {"big", "big\r\n1234\r\n100\r\n" + std::string(5000, ' '), false},
-        {"negative", "negative\r\n1234\r\n-20\r\n", true},
-        {std::string(200, '7'), std::string(200, '7') + "\r\n1234\r\n1\r\n", true},
-        {std::string(201, '8'), std::string(201, '8') + "\r\n1234\r\n1\r\n", false},
+        {"123456", "", P::none},
+        {"missing", "", P::missing},
+        {"dir", "", P::notRegular},
+        {"fifo", "", P::notRegular},      // never blocks
+        {"zero", "", P::notRegular},      // a device behind a link
+        {"654321", "", P::numberDiffers},  // a link to a file of another number
+        {"../123456", "", P::unsafeNumber},
+        {"a\\b", "", P::unsafeNumber},
+        {"c:x", "", P::unsafeNumber},
+        {".hidden", "", P::unsafeNumber},
+        {".123456", "", P::unsafeNumber},  // a temporary file's name
+        {std::string("12\0" "3", 4), "", P::unsafeNumber},
+        {"short", "short\r\n1234\r\n", P::wordCount},
+        {"four", "four\r\n12 34\r\n1000\r\n", P::wordCount},  // a bare password with a space
+        {"junk", "junk\r\n1234\r\n100\r\nmore\r\n", P::wordCount},
+        {"letters", "letters\r\n1234\r\nabc\r\n", P::badBalance},
+        {"suffix", "suffix\r\n1234\r\n100abc\r\n", P::badBalance},
+        {"hex", "hex\r\n1234\r\n0x10\r\n", P::badBalance},
+        {"precise", "precise\r\n1234\r\n1234567\r\n", P::badBalance},
+        {"huge", "huge\r\n1234\r\n1e39\r\n", P::badBalance},
+        {"tiny", "tiny\r\n1234\r\n1e-40\r\n", P::badBalance},
+        {"inf", "inf\r\n1234\r\ninf\r\n", P::badBalance},
+        {"other", "123456\r\n1234\r\n100\r\n", P::numberDiffers},
+        {"bound", bound4096, P::none},
+        {"bound1", "bound1\r\n1234\r\n1\r\n" + std::string(4096 - bound.size(), ' '), P::tooLarge},
+        {"negative", "negative\r\n1234\r\n-20\r\n", P::none},
+        {std::string(200, '7'), std::string(200, '7') + "\r\n1234\r\n1\r\n", P::none},
+        {std::string(201, '8'), std::string(201, '8') + "\r\n1234\r\n1\r\n", P::unsafeNumber},
     };
     for (const Row& r : rows) {
-        if (!r.content.empty()) folder_.write(std::string(r.number) + ".txt", r.content);
-        if (std::string(r.number) == "empty") folder_.write("empty.txt", "");
-        std::string number = r.number;
-        EXPECT_EQ(account::isAccountFileExist(number), r.exists) << "number " << r.number;
-        EXPECT_EQ(number, r.number);
+        if (!r.content.empty()) folder_.write(r.number + ".txt", r.content);
+        accountFile::Record record;
+        EXPECT_EQ(static_cast<int>(accountFile::read(r.number, record)), static_cast<int>(r.problem))
+            << "number " << r.number.substr(0, 20) << " (" << r.content.size() << " bytes)";
+        EXPECT_EQ(bank::openCard(r.number) == bank::CardState::ok, r.problem == P::none)
+            << "number " << r.number.substr(0, 20);
     }
+    folder_.write("empty.txt", "");
+    accountFile::Record record;
+    EXPECT_EQ(accountFile::read("empty", record), P::wordCount);
     EXPECT_EQ(folder_.read("short.txt"), "short\r\n1234\r\n") << "a garbled file is never rewritten";
 }
 
-TEST_F(AccountFile, CannotReadIsFatalWithItsTextOnStandardError) {
-    const char* names[] = {"missing.txt", "../x.txt", "a:b.txt"};
-    for (const char* name : names) {
-        ChildResult r = runInChild([&] { load(name); });
-        EXPECT_EQ(r.exitCode, 1) << name;
-        EXPECT_EQ(r.err, kInputError) << name;
-        EXPECT_EQ(r.out, "") << name;
+TEST_F(AccountFile, AnAccountThatWentAwayIsFatalWithItsTextOnStandardError) {
+    struct Row {
+        const char* name;
+        void (*spoil)();
+    };
+    const Row rows[] = {
+        {"removed", [] { unlink("123456.txt"); }},
+        {"garbled", [] { std::ofstream("123456.txt", std::ios::trunc) << "123456\r\n"; }},
+        {"a folder now",
+         [] {
+             unlink("123456.txt");
+             mkdir("123456.txt", 0755);
+         }},
+    };
+    for (const Row& r : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        account a = loggedIn("123456");
+        ChildResult result = runInChild([&] {
+            r.spoil();
+            bank::refresh(a);
+        });
+        EXPECT_EQ(result.exitCode, 1) << r.name;
+        EXPECT_EQ(result.err, kInputError) << r.name;
+        EXPECT_EQ(result.out, "") << r.name;
+        rmdir("123456.txt");
     }
-}
-
-TEST_F(AccountFile, CannotWriteIsFatalAndLeavesTheTargetAsItWas) {
-    ASSERT_EQ(mkdir(folder_.file("dir.txt").c_str(), 0755), 0);
-    for (const char* name : {"dir.txt", "sub/x.txt", "a\\b.txt", "c:x.txt", ".hidden.txt", "notatxt"}) {
-        ChildResult r = runInChild([&] { account("1", "p", 1.0f).toFile(name); });
-        EXPECT_EQ(r.exitCode, 1) << name;
-        EXPECT_EQ(r.err, kOutputError) << name;
-    }
-    struct stat st;
-    EXPECT_EQ(stat(folder_.file("dir.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(folder_.listing(), "dir.txt");
 }
 
 TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
-    const std::string before = "123456\r\n1234\r\n100\r\n";
-    folder_.write("123456.txt", before);
-    account a("123456", "1234", 999.0f);
+    folder_.writeAccount("123456", "1234", "100");
+    const std::string before = folder_.read("123456.txt");
+    account a = loggedIn("123456");
     // The file size limit makes the write itself fail after the open.
-    ChildResult r = runInChild([&] { a.toFile("123456.txt"); },
+    ChildResult r = runInChild([&] { bank::deposit(a, number("899")); },
                                [] {
                                    signal(SIGXFSZ, SIG_IGN);
                                    struct rlimit limit = {10, 10};
@@ -227,15 +255,27 @@ TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, kOutputError);
     EXPECT_EQ(folder_.read("123456.txt"), before);
-    EXPECT_EQ(folder_.listing(), "123456.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt");
 }
 
-TEST_F(AccountFile, ATemporaryFileIsNeverTakenForAnAccount) {
-    folder_.write(".123456.txt.tmp", "123456\r\n1234\r\n5\r\n");
-    EXPECT_FALSE(account::isAccountFileExist(".123456"));
-    EXPECT_FALSE(account::isAccountFileExist(".123456.txt"));
-    account("123456", "1234", 7.0f).toFile("123456.txt");
-    EXPECT_EQ(load("123456.txt").queryMoney(), 7.0f);
+// The record's toFile, fromFile and isAccountFileExist, which no program
+// calls, keep the rules of accountFile.h.
+TEST_F(AccountFile, TheRecordsOwnFileOperationsKeepTheSameRules) {
+    account("123456", "1234", 100.0f).toFile("123456.txt");
+    accountFile::Record record;
+    ASSERT_EQ(accountFile::read("123456", record), accountFile::Problem::none);
+    EXPECT_EQ(folder_.read("123456.txt"), accountFile::content(record));
+    EXPECT_TRUE(storedPassword::verify(record.password, "1234"));
+    account a;
+    a.fromFile("123456.txt");
+    EXPECT_EQ(a.getPassword(), record.password);
+    EXPECT_EQ(a.queryMoney(), 100.0f);
+    EXPECT_TRUE(account::isAccountFileExist("123456"));
+    folder_.write("777.txt", "777\r\n1234\r\n1234567\r\n");
+    EXPECT_FALSE(account::isAccountFileExist("777")) << "seven digits";
+    EXPECT_TRUE(a.minusMoney(100.0f));
+    EXPECT_FALSE(a.minusMoney(0.5f));
+    EXPECT_EQ(a.queryMoney(), 0.0f);
 }
 
 }  // namespace

@@ -149,7 +149,10 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
     }
     const mode_t old = umask(027);
-    account("555", "pw", 1.0f).toFile("555.txt");
+    {
+        bank::Lock lock;
+        ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
+    }
     umask(old);
     struct stat st;
     ASSERT_EQ(stat("555.txt", &st), 0);
