@@ -65,8 +65,9 @@ std::vector<std::string> listFolder(const std::string& folder);
 // Whether an entry of that name exists (a link is not followed).
 bool exists(const std::string& path);
 
-// Removes a file and flushes its folder, so that the removal lasts. True when
-// the file is gone and the flush succeeded, or when it was never there.
+// Removes a file and, where the system flushes folders (POSIX), flushes its
+// folder so that the removal lasts. True when the file is gone and that flush
+// succeeded, or when it was never there.
 bool removeFile(const std::string& path);
 
 // ---- The bank lock ----
