@@ -41,14 +41,15 @@ TEST_F(Visit, DebugProgramHintsTheAccountsOnceBeforeThePrompt) {
 
 TEST_F(Visit, UnknownAndUnsafeNumbersAreRefusedWith301) {
     // The machine runs in sub/, beside files that would be accounts if the
-    // unsafe numbers named files: 123456 in the folder above, and files
-    // whose names hold the backslash and the colon.
+    // unsafe numbers named files: ../777 in the folder above, and files whose
+    // names hold the backslash and the colon, each holding its own number.
     ASSERT_EQ(mkdir(folder_.file("sub").c_str(), 0755), 0);
+    folder_.write("777.txt", "../777\r\n1234\r\n100\r\n");
     folder_.write("sub/a\\b.txt", "a\\b\r\n1234\r\n100\r\n");
     folder_.write("sub/c:x.txt", "c:x\r\n1234\r\n100\r\n");
     run_.reset(new TerminalRun(ATM_FAST_PROGRAM, folder_.file("sub"),
                                {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}));
-    for (const char* number : {"999", "../123456", "a\\b", "c:x", "123456.txt", "0123456"}) {
+    for (const char* number : {"999", "../777", "a\\b", "c:x", "123456.txt", "0123456"}) {
         see(kAccountPrompt);
         enter(number);
         see(kNoAccount);
