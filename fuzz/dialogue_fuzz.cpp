@@ -92,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (totalOfFiles() != expected) std::abort();
 
     for (const char* number : kNumbers) {
-        if (!account::isAccountFileExist(number)) std::abort();
-        account a;
-        a.fromFile(std::string(number) + ".txt");
-        if (!std::isfinite(a.queryMoney())) std::abort();
+        accountFile::Record record;
+        if (accountFile::read(number, record) != accountFile::Problem::none) std::abort();
+        if (!std::isfinite(decimal::toFloat(record.balance))) std::abort();
     }
     return 0;
 }
