@@ -1,6 +1,7 @@
-// Inside the digest library: the SHA-256 engines (a portable one, and one on
-// the SHA instructions of each processor family that has them), the streaming
-// hasher, and the choice among the engines.
+// Inside the digest library: the SHA-256 engines (a portable one, one on the
+// SHA instructions of each processor family that has them, and one on BMI2
+// and AVX for x86 processors without them), the streaming hasher, and the
+// choice among the engines.
 #pragma once
 
 #include <cstddef>
