@@ -118,7 +118,8 @@ TEST(MaskedEntry, PipedLineFeedAndTerminalEndKey) {
         {"pipe: LF ends", "1234\nx", pipe, "1234", true},
         {"pipe: CR ends", "1234\rx", pipe, "1234", true},
         {"terminal: ctrl-d on empty ends input", "\x04", terminal, "", false},
-        {"terminal: ctrl-d after a key is a key", "1\x04\r", terminal, "1\x04", true},
+        {"terminal: ctrl-d after a key is ignored", "1\x04\r", terminal, "1", true},
+        {"pipe: ctrl-d is a key like any other", "1\x04\n", pipe, "1\x04", true},
         {"terminal: ctrl-d after erasing all ends input", "1\b\x04", terminal, "", false},
     };
     for (const Row& r : rows) {
