@@ -1,7 +1,6 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list | check |
 //             upgrade | release NUMBER | -h | --help | --version
-#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -41,20 +40,15 @@ const std::vector<Known>& knownCommands() {
     return known;
 }
 
-// One line on standard error that names what is wrong (texts, then the
-// operator's own words as typed), then the usage: exit status 2.
-int usage(std::initializer_list<const language::Text*> texts, const std::string& typed,
-          const language::Text* after = nullptr) {
-    auto text = [](const language::Text* t) { platform::writeError(language::pick(*t)); };
-    auto typedWords = [&typed] {
-        std::cout.flush();
-        std::cerr << typed << std::flush;
-    };
-    for (const language::Text* t : texts) text(t);
-    typedWords();
-    if (after != nullptr) {
-        text(&adminText::kMissingTail);
-        text(after);
+// One line on standard error that names what is wrong: `problem`, the words
+// as typed, and for a missing argument its name; then the usage. Exit
+// status 2.
+int usage(const language::Text& problem, const std::string& typed, const language::Text* missingName = nullptr) {
+    platform::writeError(language::pick(problem));
+    std::cerr << typed << std::flush;
+    if (missingName != nullptr) {
+        platform::writeError(language::pick(adminText::kMissingTail));
+        platform::writeError(language::pick(*missingName));
     }
     std::cerr << std::endl;
     platform::writeError(language::pick(adminText::kUsage));
@@ -62,7 +56,7 @@ int usage(std::initializer_list<const language::Text*> texts, const std::string&
 }
 
 int missing(const std::string& command, const language::Text& what) {
-    return usage({&adminText::kMissingHead}, command, &what);
+    return usage(adminText::kMissingHead, command, &what);
 }
 
 // The command's problem, when its operands do not fit it: 0 when they do.
@@ -72,10 +66,10 @@ int checkOperands(const std::vector<std::string>& args) {
         if (command != k.name) continue;
         const std::size_t given = args.size() - 1;
         if (given < k.operands.size()) return missing(command, *k.operands[given]);
-        if (given > k.operands.size()) return usage({&adminText::kExtraArgument}, args[k.operands.size() + 1]);
+        if (given > k.operands.size()) return usage(adminText::kExtraArgument, args[k.operands.size() + 1]);
         return 0;
     }
-    return usage({&adminText::kUnknownCommand}, command);
+    return usage(adminText::kUnknownCommand, command);
 }
 
 }  // namespace
