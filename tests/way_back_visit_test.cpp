@@ -17,6 +17,7 @@ TEST_F(Visit, AnEmptyLineAtEachPromptGoesBackToTheMenuWithTheFilesUnchanged) {
         const char* name;
         std::vector<std::string> lines;  // typed before the empty line
         std::string prompt;              // on the screen when it is typed
+        std::string empty = "";          // the empty line as typed, before Enter
     };
     const Row rows[] = {
         {"deposit", {"1"}, kDepositPrompt},
@@ -28,12 +29,12 @@ TEST_F(Visit, AnEmptyLineAtEachPromptGoesBackToTheMenuWithTheFilesUnchanged) {
         {"target after an unknown number", {"4", "999"}, kNoAccount + kTargetPrompt},
         {"transfer amount", {"4", "901120"}, kTransferPrompt},
         {"transfer amount after a short balance", {"4", "901120", "1000"}, kShortBalance + kTransferPrompt},
-        {"spaces alone", {"1", "   "}, kDepositPrompt},
+        {"spaces and a tab alone", {"1"}, kDepositPrompt, "  \t "},
     };
     for (const Row& row : rows) {
         for (const std::string& line : row.lines) enter(line);
         see(row.prompt);
-        enter("");
+        enter(row.empty);
         see(kClear);
         see(kMenuHeading);
         see(kChoicePrompt);
