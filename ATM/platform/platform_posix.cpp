@@ -403,7 +403,8 @@ void endKeys() { restoreTerminal(); }
 void waitForKeyBeforeExit() {
     if (!stdinIsTerminal()) return;
     beginKeys();
-    readKey();
+    while (readKey() == key::kResumed) {
+    }
     endKeys();
 }
 
