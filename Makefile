@@ -11,11 +11,12 @@ configure:
 programs: configure
 	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin
 
-# Starts atm in demo/, seeded on first use with the accounts of demo-accounts/,
-# on a UTF-8 console when the environment names no locale at all.
+# Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
+# Ctrl-C ends the machine, and with it this target, without an error.
 run: programs
 	@[ -d demo ] || { mkdir demo && cp demo-accounts/*.txt demo/; }
-	cd demo && if [ -z "$${LC_ALL}$${LC_CTYPE}$${LANG}" ]; then export LANG=C.UTF-8; fi && ../$(BUILD)/atm
+	@echo "cd demo && ../$(BUILD)/atm"
+	@cd demo && trap 'exit 0' INT && ../$(BUILD)/atm
 
 test:
 	./scripts/test-deps.sh
@@ -65,5 +66,6 @@ bench:
 	$(BUILD)/bench/digest_bench --benchmark_filter=Fastest
 	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter='Portable|NoSha'
 
+# Every build folder the targets above make; demo/ and its accounts stay.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-windows $(BUILD)-arm64 $(BUILD)-fuzz

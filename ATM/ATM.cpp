@@ -11,14 +11,15 @@ namespace {
 
 // Reads an amount at `prompt` until one is a number of at least zero with at
 // most six significant digits; the error line for anything else, then the
-// prompt again.
-decimal::Number readAmount(int prompt) {
+// prompt again. False when the customer answers with an empty line.
+bool readAmount(int prompt, decimal::Number& amount) {
     for (;;) {
         printMsg(prompt);
-        decimal::Number amount;
         switch (consoleInput::amountOrExit(amount)) {
             case Read::ok:
-                return amount;
+                return true;
+            case Read::empty:
+                return false;
             case Read::negative:
                 printMsg(msg::kAmountNegative);
                 break;
@@ -44,14 +45,15 @@ int refusalMessage(bank::Outcome outcome) {
     }
 }
 
-// Reads amounts at `prompt` until `post` takes one: the amount posted. A
-// refused posting shows its error line, then the prompt again.
+// Reads amounts at `prompt` until `post` takes one, which is `amount`. A
+// refused posting shows its error line, then the prompt again. False, with
+// nothing posted, when the customer answers with an empty line.
 template <typename Post>
-decimal::Number amountPosted(int prompt, Post post) {
+bool amountPosted(int prompt, Post post, decimal::Number& amount) {
     for (;;) {
-        const decimal::Number amount = readAmount(prompt);
+        if (!readAmount(prompt, amount)) return false;
         const bank::Outcome outcome = post(amount);
-        if (outcome == bank::Outcome::done) return amount;
+        if (outcome == bank::Outcome::done) return true;
         printMsg(refusalMessage(outcome));
     }
 }
@@ -158,11 +160,15 @@ void ATM::functionShow() {
 }
 
 // Each posting reaches the account file before its confirmation is shown.
+// An empty line at an amount or target prompt goes back to the menu.
 void ATM::depositMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintDeposit);
-    const decimal::Number tmp =
-        amountPosted(msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::deposit(curAccount, a); });
+    decimal::Number tmp;
+    if (!amountPosted(
+            msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::deposit(curAccount, a); }, tmp)) {
+        return;
+    }
     printMsg(msg::kDeposited, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -170,8 +176,11 @@ void ATM::depositMoney() {
 void ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintWithdraw);
-    const decimal::Number tmp =
-        amountPosted(msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::withdraw(curAccount, a); });
+    decimal::Number tmp;
+    if (!amountPosted(
+            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::withdraw(curAccount, a); }, tmp)) {
+        return;
+    }
     printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -210,14 +219,21 @@ void ATM::transferMoney() {
     std::string cardNum;
     for (;;) {
         printMsg(msg::kTargetPrompt);
-        if (consoleInput::wordOrExit(cardNum) == Read::ok && cardNum != curAccount.getCardNum() &&
-            bank::accountExists(cardNum)) {
-            break;
+        const Read read = consoleInput::wordOrExit(cardNum, consoleInput::Blank::answers);
+        if (read == Read::empty) return;
+        if (read == Read::ok && cardNum == curAccount.getCardNum()) {
+            printMsg(msg::kOwnAccount);
+            continue;
         }
+        if (read == Read::ok && bank::accountExists(cardNum)) break;
         printMsg(msg::kNoAccount);
     }
-    amountPosted(msg::kTransferPrompt,
-                 [this, &cardNum](const decimal::Number& a) { return bank::transfer(curAccount, cardNum, a); });
+    decimal::Number amount;
+    if (!amountPosted(
+            msg::kTransferPrompt,
+            [this, &cardNum](const decimal::Number& a) { return bank::transfer(curAccount, cardNum, a); }, amount)) {
+        return;
+    }
     printMsg(msg::kTransferred);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }

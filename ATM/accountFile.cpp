@@ -38,6 +38,15 @@ bool isSafeCardNumber(const std::string& cardNum) {
 
 std::string fileName(const std::string& cardNum) { return cardNum + ".txt"; }
 
+bool numberOfFileName(const std::string& name, std::string& cardNum) {
+    const std::string kSuffix = ".txt";
+    if (name.size() <= kSuffix.size()) return false;
+    const std::string number = name.substr(0, name.size() - kSuffix.size());
+    if (fileName(number) != name) return false;
+    cardNum = number;
+    return true;
+}
+
 Problem parse(const std::string& cardNum, const std::string& content, Record& record) {
     const std::vector<std::string> w = words(content);
     if (w.size() != 3) return Problem::wordCount;

@@ -20,6 +20,9 @@ bool isSafeCardNumber(const std::string& cardNum);
 // "<number>.txt".
 std::string fileName(const std::string& cardNum);
 
+// Whether `name` is the account file name of a number, and which.
+bool numberOfFileName(const std::string& name, std::string& cardNum);
+
 // An account as its file holds it. `password` is the line as it stands: a
 // stored form, or a bare password in a hand-prepared file.
 struct Record {

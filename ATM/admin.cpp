@@ -23,13 +23,14 @@ namespace {
 
 using namespace adminText;
 
-// A piece of a line: a GBK text, fitted to the console, or bytes typed by the
-// operator or found in the folder (numbers, file names), written as they are.
+// A piece of a line: one of the tool's texts in the language of the screens,
+// fitted to the console, or bytes typed by the operator or found in the
+// folder (numbers, file names), written as they are.
 struct Piece {
     bool gbk;
     std::string bytes;
 };
-Piece zh(const char* gbk) { return {true, gbk}; }
+Piece zh(const language::Text& text) { return {true, language::pick(text)}; }
 Piece as(const std::string& bytes) { return {false, bytes}; }
 
 void writeLine(bool toError, std::initializer_list<Piece> pieces) {
@@ -54,7 +55,8 @@ int refuse(std::initializer_list<Piece> pieces) {
     return kRefused;
 }
 
-const char* why(accountFile::Problem problem) {
+const language::Text& why(accountFile::Problem problem) {
+    static constexpr language::Text kNothing = {"", ""};
     switch (problem) {
         case accountFile::Problem::none:
             break;
@@ -73,7 +75,7 @@ const char* why(accountFile::Problem problem) {
         case accountFile::Problem::badBalance:
             return kWhyBadBalance;
     }
-    return "";
+    return kNothing;
 }
 
 // Whether the machine takes `number` at its account prompt: one word it reads
@@ -94,13 +96,6 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount) {
 
 std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
 
-// The number a name in the folder stands for as an account file.
-bool accountFileNumber(const std::string& name, std::string& number) {
-    if (name.size() <= 4) return false;
-    number = name.substr(0, name.size() - 4);
-    return accountFile::fileName(number) == name;
-}
-
 // The number a name in the folder stands for as a kept card's mark.
 bool keptMarkNumber(const std::string& name, std::string& number) {
     const std::string kSuffix = ".kept";
@@ -120,21 +115,17 @@ std::vector<std::string> accountNumbers() {
     std::vector<std::string> numbers;
     std::string number;
     for (const std::string& name : sortedFolder()) {
-        if (accountFileNumber(name, number)) numbers.push_back(number);
+        if (accountFile::numberOfFileName(name, number)) numbers.push_back(number);
     }
     return numbers;
 }
 
 // One password: typed blind with stars at a terminal (the machine's own
 // entry), one line ended by LF or CR LF from a pipe. False at end of input.
-bool enterPassword(const char* prompt, std::string& password) {
-    platform::writeOut(prompt);
+bool enterPassword(const language::Text& prompt, std::string& password) {
+    platform::writeOut(language::pick(prompt));
     if (platform::stdinIsTerminal()) {
-        consoleInput::EntryKeys keys;
-        keys.endOfInputKey = true;
-        platform::beginKeys();
-        const consoleInput::Entry entry = consoleInput::maskedEntry(platform::readKey, std::cout, keys);
-        platform::endKeys();
+        const consoleInput::Entry entry = consoleInput::keyboardEntry();
         if (!entry.complete) std::cout << std::endl;
         password = entry.text;
         return entry.complete;
@@ -159,6 +150,7 @@ int newPassword(std::string& password) {
 }
 
 int refuseUnusable(const std::string& number, accountFile::Problem problem) {
+    if (problem == accountFile::Problem::missing) return refuse({zh(kNoSuchAccount), as(number)});
     return refuse({zh(kNoAccount), as(number), zh(kOpenParen), zh(why(problem)), zh(kCloseParen)});
 }
 
@@ -275,7 +267,7 @@ int check() {
             } else if (keptMarkNumber(name, number)) {
                 if (platform::exists(accountFile::fileName(number))) continue;
                 say({as(name), zh(kOrphanMark)});
-            } else if (accountFileNumber(name, number)) {
+            } else if (accountFile::numberOfFileName(name, number)) {
                 accountFile::Record record;
                 const accountFile::Problem problem = accountFile::read(number, record);
                 if (problem != accountFile::Problem::none) {
@@ -333,7 +325,10 @@ int upgrade() {
 int release(const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     // Asked first so that a refusal takes no lock (whose file it would make).
-    if (!platform::exists(bank::keptMarkName(number))) return refuse({zh(kNotKept), as(number)});
+    if (!platform::exists(bank::keptMarkName(number))) {
+        if (!platform::exists(accountFile::fileName(number))) return refuse({zh(kNoSuchAccount), as(number)});
+        return refuse({zh(kNotKept), as(number)});
+    }
     {
         bank::Lock lock;
         if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});

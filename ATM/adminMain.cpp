@@ -1,6 +1,7 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list | check |
-//             upgrade | release NUMBER | --help | --version
+//             upgrade | release NUMBER | -h | --help | --version
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,57 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-int usage() {
-    platform::writeError(adminText::kUsage);
+// One command and the names of its operands, in order.
+struct Known {
+    const char* name;
+    std::vector<const language::Text*> operands;
+};
+
+const std::vector<Known>& knownCommands() {
+    static const std::vector<Known> known = {
+        {"open", {&adminText::kArgNumber, &adminText::kArgBalance}},
+        {"passwd", {&adminText::kArgNumber}},
+        {"list", {}},
+        {"check", {}},
+        {"upgrade", {}},
+        {"release", {&adminText::kArgNumber}},
+        {"--help", {}},
+        {"-h", {}},
+        {"--version", {}},
+    };
+    return known;
+}
+
+// One line on standard error that names what is wrong: `problem`, the words
+// as typed, and for a missing argument its name; then the usage. Exit
+// status 2.
+int usage(const language::Text& problem, const std::string& typed, const language::Text* missingName = nullptr) {
+    platform::writeError(language::pick(problem));
+    std::cerr << typed << std::flush;
+    if (missingName != nullptr) {
+        platform::writeError(language::pick(adminText::kMissingTail));
+        platform::writeError(language::pick(*missingName));
+    }
+    std::cerr << std::endl;
+    platform::writeError(language::pick(adminText::kUsage));
     return kUsageStatus;
+}
+
+int missing(const std::string& command, const language::Text& what) {
+    return usage(adminText::kMissingHead, command, &what);
+}
+
+// The command's problem, when its operands do not fit it: 0 when they do.
+int checkOperands(const std::vector<std::string>& args) {
+    const std::string& command = args[0];
+    for (const Known& k : knownCommands()) {
+        if (command != k.name) continue;
+        const std::size_t given = args.size() - 1;
+        if (given < k.operands.size()) return missing(command, *k.operands[given]);
+        if (given > k.operands.size()) return usage(adminText::kExtraArgument, args[k.operands.size() + 1]);
+        return 0;
+    }
+    return usage(adminText::kUnknownCommand, command);
 }
 
 }  // namespace
@@ -30,25 +79,16 @@ int main(int argc, char** argv) {
     std::string folder;
     const bool inFolder = !args.empty() && args[0] == "-C";
     if (inFolder) {
-        if (args.size() < 2) return usage();
+        if (args.size() < 2) return missing("-C", adminText::kArgFolder);
         folder = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty()) return usage();
-    const std::string command = args[0];
-    const std::size_t operands = args.size() - 1;
-    struct Known {
-        const char* name;
-        std::size_t operands;
-    };
-    const Known known[] = {{"open", 2},    {"passwd", 1},  {"list", 0},      {"check", 0},
-                           {"upgrade", 0}, {"release", 1}, {"--help", 0},    {"--version", 0}};
-    bool fits = false;
-    for (const Known& k : known) fits = fits || (command == k.name && operands == k.operands);
-    if (!fits) return usage();
+    if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
+    if (const int problem = checkOperands(args)) return problem;
 
-    if (command == "--help") {
-        platform::writeOut(adminText::kUsage);
+    const std::string command = args[0];
+    if (command == "--help" || command == "-h") {
+        platform::writeOut(language::pick(adminText::kUsage));
         return 0;
     }
     if (command == "--version") {

@@ -9,14 +9,19 @@ namespace commandLine {
 // The version of this system's programs.
 constexpr char kVersion[] = "1.1";
 
-// "<program> 版本 <version>，SHA-256 引擎：<engine>" and a line end, in GBK:
-// the engine is the one this process runs its digest on.
+// "<program> 版本 <version>，SHA-256 引擎：<engine>" and a line end (GBK), or
+// its English when the screens are English: the engine is the one this
+// process runs its digest on.
 std::string versionText(const std::string& program);
 
-// The teller machine's arguments. Returns when there are none; "--help"
-// prints the usage and "--version" the version line, each ending the process
-// with status 0; anything else prints the usage on standard error and ends it
-// with status 2.
+// The teller machine's arguments. Returns when there are none; "--help" (or
+// "-h") prints the usage and "--version" the version line, each ending the
+// process with status 0; anything else writes one line naming the argument
+// that is wrong, then the usage, on standard error and ends it with status 2.
 void machineArguments(const std::string& program, int argc, char** argv);
+
+// When the current folder holds no account file at all, says so in one line
+// on standard error; the machine goes on all the same (files may be added).
+void noteMissingAccounts();
 
 }  // namespace commandLine

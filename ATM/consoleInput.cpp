@@ -22,10 +22,38 @@ bool skipSpace(std::istream& in) {
     }
 }
 
-// Set when the last read from a scripted standard input left the line end
-// that closed it (after a word, or after a password ended by CR). A terminal
-// would never hand that line end to the next password entry.
-bool g_lineEndPending = false;
+// The stream's own flag, set when the last read left the line end that
+// closed its answer (after a word, or after a scripted password ended by
+// CR): that line end belongs to the answer before, not to the next prompt.
+// A terminal would never hand it to the next password entry either.
+const int kLineEndPending = std::ios_base::xalloc();
+
+bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+
+// Consumes one line end: CR LF, LF or a lone CR.
+void takeLineEnd(std::istream& in) {
+    if (in.get() == '\r' && in.peek() == '\n') in.get();
+}
+
+// Skips spaces and tabs and the line end still pending from the previous
+// answer. Read::empty when another line end comes first (it is consumed),
+// Read::end at the end of input, Read::ok before a word.
+Read skipToAnswer(std::istream& in) {
+    for (;;) {
+        const int c = in.peek();
+        if (c == EOF) return Read::end;
+        if (isLineEnd(c)) {
+            takeLineEnd(in);
+            if (in.iword(kLineEndPending) != 0) {
+                in.iword(kLineEndPending) = 0;
+                continue;
+            }
+            return Read::empty;
+        }
+        if (!isSpace(c)) return Read::ok;
+        in.get();
+    }
+}
 
 // Set while holdKeys keeps the terminal in single-key mode.
 bool g_keysHeld = false;
@@ -44,7 +72,11 @@ void releaseKeys() {
     platform::endKeys();
 }
 
-Read readWord(std::istream& in, std::string& word) {
+Read readWord(std::istream& in, std::string& word, Blank blank) {
+    if (blank == Blank::answers) {
+        const Read found = skipToAnswer(in);
+        if (found != Read::ok) return found;
+    }
     if (!skipSpace(in)) return Read::end;
     std::string text;
     bool tooLong = false;
@@ -57,7 +89,7 @@ Read readWord(std::istream& in, std::string& word) {
         }
     }
     in.clear(in.rdstate() & ~std::ios::failbit);
-    g_lineEndPending = true;
+    in.iword(kLineEndPending) = 1;
     if (tooLong) return Read::invalid;
     word = text;
     return Read::ok;
@@ -72,7 +104,7 @@ Read readWholeNumber(std::istream& in, int& value) {
 
 Read readAmount(std::istream& in, decimal::Number& value) {
     std::string word;
-    Read r = readWord(in, word);
+    Read r = readWord(in, word, Blank::answers);
     if (r != Read::ok) return r;
     decimal::Number number;
     bool negative = false;
@@ -94,31 +126,51 @@ Read readAmount(std::istream& in, decimal::Number& value) {
 
 Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys) {
     Entry entry{std::string(), false};
+    std::size_t stars = 0;
     for (;;) {
-        int key = nextKey();
+        const int key = nextKey();
+        if (key == platform::key::kResumed) {
+            echo << keys.prompt << std::string(stars, '*') << std::flush;
+            continue;
+        }
         if (key < 0) return entry;
-        char ch = static_cast<char>(key & 0xff);
-        if (ch == 13 || (ch == 10 && keys.lineFeedEnds)) {
+        const int ch = key & 0xff;
+        if (ch == platform::key::kEnter || (ch == platform::key::kLineFeed && keys.lineFeedEnds)) {
             echo << std::endl;
             entry.complete = true;
             return entry;
         }
-        if (ch == 4 && keys.endOfInputKey && entry.text.empty()) return entry;
-        if (ch == 8) {
+        if (ch == platform::key::kEndOfInput && keys.endOfInputKey) {
+            if (entry.text.empty()) return entry;
+            continue;
+        }
+        if (ch == platform::key::kBackspace) {
             if (!entry.text.empty()) {
                 entry.text.pop_back();
+                --stars;
                 echo << "\b \b" << std::flush;
             }
             continue;
         }
-        if (entry.text.size() <= kMaxWord) entry.text += ch;
+        if (entry.text.size() <= kMaxWord) entry.text += static_cast<char>(ch);
         // Flushed at once so that the star shows while the customer types.
+        ++stars;
         echo << '*' << std::flush;
     }
 }
 
-Read wordOrExit(std::string& word) {
-    Read r = readWord(std::cin, word);
+Entry keyboardEntry() {
+    platform::beginKeys();
+    EntryKeys keys;
+    keys.endOfInputKey = true;
+    keys.prompt = platform::openLine();
+    const Entry entry = maskedEntry(platform::readKey, std::cout, keys);
+    if (!g_keysHeld) platform::endKeys();
+    return entry;
+}
+
+Read wordOrExit(std::string& word, Blank blank) {
+    Read r = readWord(std::cin, word, blank);
     if (r == Read::end) endOfInput();
     return r;
 }
@@ -140,17 +192,13 @@ std::string passwordOrExit() {
     if (platform::stdinIsTerminal()) {
         // Keys come straight from the terminal; what is left of a typed line
         // stays for the next formatted read.
-        platform::beginKeys();
-        EntryKeys keys;
-        keys.endOfInputKey = true;
-        entry = maskedEntry(platform::readKey, std::cout, keys);
-        if (!g_keysHeld) platform::endKeys();
+        entry = keyboardEntry();
     } else {
         // Scripted input: keys come from the same buffer as the formatted
         // reads, and a password ends at CR or at LF. The line end that closed
         // the previous answer would never reach the keys on a terminal, so it
         // is dropped here.
-        if (g_lineEndPending) {
+        if (std::cin.iword(kLineEndPending) != 0) {
             if (std::cin.peek() == '\r') std::cin.get();
             if (std::cin.peek() == '\n') std::cin.get();
         }
@@ -164,7 +212,7 @@ std::string passwordOrExit() {
                 return c == EOF ? -1 : c;
             },
             std::cout, keys);
-        g_lineEndPending = last == '\r';
+        std::cin.iword(kLineEndPending) = last == '\r';
     }
     if (!entry.complete) endOfInput();
     return entry.text;

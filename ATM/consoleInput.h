@@ -22,10 +22,20 @@ enum class Read {
     negative,    // an amount written with a minus sign ("-0" too)
     imprecise,   // an amount of more than six significant digits, or too
                  // small for a float
+    empty,       // an empty line (Enter alone): the customer goes back
 };
 
-// Skips white space and reads one word of at most kMaxWord bytes.
-Read readWord(std::istream& in, std::string& word);
+// What a read makes of a line with no word on it.
+enum class Blank {
+    skipped,  // passed over, like any white space: the read waits for a word
+    answers,  // an empty line is the answer Read::empty. The line end that
+              // closed the previous answer on this stream is not one, nor
+              // are spaces and tabs. CR LF, LF and a lone CR each end a line.
+};
+
+// Skips white space and reads one word of at most kMaxWord bytes; with
+// Blank::answers an empty line is answered instead (consumed).
+Read readWord(std::istream& in, std::string& word, Blank blank = Blank::skipped);
 
 // Reads a word that is wholly a whole number (optional sign, digits) fitting
 // an int.
@@ -33,7 +43,7 @@ Read readWholeNumber(std::istream& in, int& value);
 
 // Reads a word that is wholly a decimal number (optional sign, digits with an
 // optional point, optional exponent) within the float range, of at most six
-// significant digits, and not negative.
+// significant digits, and not negative; an empty line is Read::empty.
 Read readAmount(std::istream& in, decimal::Number& value);
 
 // The result of a masked entry: the text typed, and whether an end key ended
@@ -43,26 +53,37 @@ struct Entry {
     bool complete;
 };
 
-// Which keys end a masked entry.
+// Which keys end a masked entry, and what is drawn again after a stop.
 struct EntryKeys {
-    bool lineFeedEnds = false;  // LF ends it like CR (keys from a pipe)
-    bool endOfInputKey = false; // key 4 (Ctrl-D) on an empty entry is end of input
+    bool lineFeedEnds = false;   // LF ends it like CR (keys from a pipe)
+    bool endOfInputKey = false;  // the end-of-input key (Ctrl-D) ends input on
+                                 // an empty entry and is ignored on any other
+    std::string prompt;          // written again before the stars on key::kResumed
 };
 
-// Masked entry from a source of keys (-1 when they run out): each key is
-// stored and echoed as "*"; Backspace (8) erases the last byte and echoes
-// "\b \b"; Enter (13) ends the entry with a line end. Keys beyond kMaxWord + 1
-// bytes are echoed but not kept, so an over-long entry is kMaxWord + 1 bytes.
+// Masked entry from a source of keys (platform.h's key names; key::kNone when
+// they run out): each key is stored and echoed as "*"; Backspace erases the
+// last byte and echoes "\b \b"; Enter ends the entry with a line end;
+// key::kResumed draws the prompt and the stars again. Keys beyond
+// kMaxWord + 1 bytes are echoed but not kept, so an over-long entry is
+// kMaxWord + 1 bytes.
 Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys = EntryKeys());
+
+// Masked entry from the terminal on standard input, after a prompt already
+// written with platform::writeOut: single keys without echo, Ctrl-D ends
+// input only on an empty entry, and after Ctrl-Z and fg the prompt and the
+// stars are drawn again. The terminal gets its settings back afterwards,
+// unless holdKeys holds it.
+Entry keyboardEntry();
 
 // Whether a password entry was longer than any password may be.
 inline bool isOverlong(const std::string& password) { return password.size() > kMaxWord; }
 
 // The dialogue's reads from standard input and the keyboard. At end of input
 // each ends the program: a line end, exit status 0.
-Read wordOrExit(std::string& word);  // ok or invalid (too long)
+Read wordOrExit(std::string& word, Blank blank = Blank::skipped);  // ok, invalid (too long) or empty
 Read wholeNumberOrExit(int& value);
-Read amountOrExit(decimal::Number& value);
+Read amountOrExit(decimal::Number& value);  // Read::empty on an empty line
 std::string passwordOrExit();
 
 // At a terminal, keeps it in single-key mode without echo from now until

@@ -10,6 +10,7 @@ const int g_pauseMs = ATM_PAUSE_MS;
 
 int main(int argc, char** argv) {
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
+    commandLine::noteMissingAccounts();
     ATM atmServer;
     atmServer.start();
     return 0;

@@ -1,5 +1,6 @@
 // The console printer: every text the customer sees is shown through it by
-// message code. Texts are GBK bytes; the platform layer fits them to the
+// message code, in Chinese (GBK bytes) or, when the locale's language is
+// English, in English (language.h); the platform layer fits the bytes to the
 // console. Codes outside the catalogue show nothing.
 #pragma once
 
@@ -53,6 +54,7 @@ constexpr int kAmountNegative = 308;        // below zero, "-0" included
 constexpr int kAmountTooLarge = 309;        // a balance would leave the float range
 constexpr int kAmountTooPrecise = 310;      // the amount or a balance needs more than six digits
 constexpr int kCardKept = 311;              // the card of this number has been confiscated
+constexpr int kOwnAccount = 320;            // a transfer to the card's own account
 constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
 }  // namespace msg

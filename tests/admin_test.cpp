@@ -53,37 +53,54 @@ void expectStoredFormOf(const std::string& line, const std::string& password, co
     EXPECT_TRUE(storedPassword::verify(line, password)) << row;
 }
 
+// Each command line as a row: its exit status, what standard output holds,
+// and on standard error the one line that names what is wrong, right before
+// the usage. Nothing in the folder changes.
 TEST(CommandLine, HelpVersionAndUsage) {
     const std::string version = std::string(" 版本 1.1，SHA-256 引擎：") + sha256::engineName() + "\n";
     struct Row {
         std::string program;
         std::vector<std::string> args;
         int exitCode;
-        std::string out, err;  // what standard output / error must hold; "" must be empty
+        std::string out, err;  // what standard output / error must begin with; "" must be empty
+        std::vector<std::string> env = kEnv;
     };
-    const std::string machine = " [--help | --version]\n不带参数时启动柜员机";
+    const std::string machine = " [-h | --help | --version]\n不带参数时启动柜员机";
     const std::string adminUsage = "用法：atm_admin [-C 文件夹] 命令\n  open 账号 余额";
+    const std::vector<std::string> english = {"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8"};
+    const std::vector<std::string> noLocale = {"PATH=/usr/bin:/bin"};
+    const std::string englishAdmin = "Usage: atm_admin [-C FOLDER] COMMAND\n  open NUMBER BALANCE";
     const Row rows[] = {
         {ATM_PROGRAM, {"--help"}, 0, "用法：atm" + machine, ""},
+        {ATM_PROGRAM, {"-h"}, 0, "用法：atm" + machine, ""},
         {ATM_PROGRAM, {"--version"}, 0, "atm" + version, ""},
         {ATM_DEBUG_PROGRAM, {"--help"}, 0, "用法：atm_debug" + machine, ""},
         {ATM_DEBUG_PROGRAM, {"--version"}, 0, "atm_debug" + version, ""},
-        {ATM_PROGRAM, {"-h"}, 2, "", "用法：atm" + machine},
-        {ATM_PROGRAM, {"--help", "--version"}, 2, "", "用法：atm" + machine},
-        {ATM_DEBUG_PROGRAM, {"123456"}, 2, "", "用法：atm_debug" + machine},
+        {ATM_PROGRAM, {"--help", "--version"}, 2, "", "[错误]多余的参数：--version\n用法：atm" + machine},
+        {ATM_DEBUG_PROGRAM, {"123456"}, 2, "", "[错误]未知的参数：123456\n用法：atm_debug" + machine},
+        {ATM_PROGRAM, {"-x"}, 2, "", "[Error] Unknown argument: -x\nUsage: atm [-h | --help | --version]\n", english},
+        {ATM_PROGRAM, {"--version"}, 0, "atm version 1.1, SHA-256 engine: ", "", english},
+        {ATM_PROGRAM, {"-h"}, 0, "用法：atm" + machine, "", noLocale},
         {ATM_ADMIN_PROGRAM, {"--help"}, 0, adminUsage, ""},
+        {ATM_ADMIN_PROGRAM, {"-h"}, 0, adminUsage, ""},
+        {ATM_ADMIN_PROGRAM, {"--help"}, 0, adminUsage, "", noLocale},
+        {ATM_ADMIN_PROGRAM, {"--help"}, 0, englishAdmin, "", english},
         {ATM_ADMIN_PROGRAM, {"--version"}, 0, "atm_admin" + version, ""},
-        {ATM_ADMIN_PROGRAM, {}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"frobnicate"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"open"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"open", "555555"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"open", "555555", "1", "2"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"passwd"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"release"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"list", "123456"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"-C"}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"-C", "."}, 2, "", adminUsage},
-        {ATM_ADMIN_PROGRAM, {"check", "-C", "."}, 2, "", adminUsage},
+        {ATM_ADMIN_PROGRAM, {}, 2, "", "[错误]atm_admin 缺少参数：命令\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"frobnicate"}, 2, "", "[错误]未知的命令：frobnicate\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"LIST"}, 2, "", "[错误]未知的命令：LIST\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open"}, 2, "", "[错误]open 缺少参数：账号\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "555555"}, 2, "", "[错误]open 缺少参数：余额\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "555555", "1", "2"}, 2, "", "[错误]多余的参数：2\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"passwd"}, 2, "", "[错误]passwd 缺少参数：账号\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"release"}, 2, "", "[错误]release 缺少参数：账号\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"list", "123456"}, 2, "", "[错误]多余的参数：123456\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"-C"}, 2, "", "[错误]-C 缺少参数：文件夹\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"-C", "."}, 2, "", "[错误]atm_admin 缺少参数：命令\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"check", "-C", "."}, 2, "", "[错误]多余的参数：-C\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"LIST"}, 2, "", "[Error] Unknown command: LIST\n" + englishAdmin, english},
+        {ATM_ADMIN_PROGRAM, {"open", "1"}, 2, "", "[Error] Missing argument of open: BALANCE\n" + englishAdmin, english},
+        {ATM_ADMIN_PROGRAM, {"check", "x"}, 2, "", "[Error] Unexpected argument: x\n" + englishAdmin, english},
     };
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
@@ -91,19 +108,34 @@ TEST(CommandLine, HelpVersionAndUsage) {
     for (const Row& row : rows) {
         std::vector<std::string> command = row.args;
         command.insert(command.begin(), row.program);
-        const ChildResult r = runCommand(command, folder.path(), "123456\n1234\r6\n", kEnv);
-        const std::string name = joined(command);
+        const ChildResult r = runCommand(command, folder.path(), "123456\n1234\r6\n", row.env);
+        const std::string name = joined(command) + (row.env == kEnv ? "" : row.env.back());
         EXPECT_EQ(r.exitCode, row.exitCode) << name;
+        EXPECT_EQ(r.out.substr(0, row.out.size()), row.out) << name;
+        EXPECT_EQ(r.err.substr(0, row.err.size()), row.err) << name;
         if (row.out.empty()) {
             EXPECT_EQ(r.out, "") << name;
         }
         if (row.err.empty()) {
             EXPECT_EQ(r.err, "") << name;
         }
-        EXPECT_TRUE(contains(r.out, row.out)) << name << "\nout: " << r.out;
-        EXPECT_TRUE(contains(r.err, row.err)) << name << "\nerr: " << r.err;
         EXPECT_EQ(snapshot(folder), before) << name;
     }
+}
+
+// A machine started where there is no account file says so in one line on
+// standard error, and serves all the same.
+TEST(CommandLine, AFolderWithoutAccountsIsNamedOnceAndTheMachineGoesOn) {
+    ScratchFolder folder;
+    folder.write("notes.txt.bak", "x");
+    ChildResult r = runCommand({ATM_FAST_PROGRAM}, folder.path(), "123456\n", {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "[Note] No account files (NUMBER.txt) in this folder, so no account can log in: " +
+                         folder.path() + "\n");
+    EXPECT_NE(r.out.find("[Error] This account does not exist. Please try again!"), std::string::npos) << r.out;
+    folder.writeAccount("123456", "1234", "100");
+    r = runCommand({ATM_FAST_PROGRAM}, folder.path(), "", {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
@@ -141,13 +173,13 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"open", "555555", "5"}, "", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, "pw\n", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, overlong + overlong, "[错误]密码过长，未做任何修改。\n"},
-        {{"passwd", "555555"}, pw, "[错误]该账户无法使用：555555（无法读取）\n"},
+        {{"passwd", "555555"}, pw, "[错误]该账户不存在：555555\n"},
         {{"passwd", "777777"}, pw, "[错误]该账户无法使用：777777（不是恰好三项（账号、密码、余额））\n"},
         {{"passwd", "12/34"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
         {{"passwd", "123456"}, "a\nb\n", "[错误]两次输入的密码不一致，未做任何修改。\n"},
         {{"passwd", "123456"}, "", "[错误]输入已结束，未做任何修改。\n"},
         {{"release", "123456"}, "", "[错误]该卡没有被没收：123456\n"},
-        {{"release", "555555"}, "", "[错误]该卡没有被没收：555555\n"},
+        {{"release", "555555"}, "", "[错误]该账户不存在：555555\n"},
         {{"release", "../444444"}, "", "[错误]柜员机不接受这个账号：../444444\n"},
         {{"-C", folder.file("nowhere"), "list"}, "", "[错误]无法进入文件夹：" + folder.file("nowhere") + "\n"},
     };

@@ -98,6 +98,39 @@ TEST(FormattedReads, AWordLongerThanOneKibibyteIsRefusedWhole) {
     EXPECT_EQ(word.size(), consoleInput::kMaxWord);
 }
 
+// A menu choice, then an amount read on the same stream: the line end that
+// closed the choice is not an empty answer, any further line end is.
+TEST(FormattedReads, AnEmptyLineAtAnAmountIsAnAnswerOfItsOwn) {
+    struct Row {
+        const char* input;
+        Read result;
+        const char* left;  // the next word after the amount's read
+    };
+    const Row rows[] = {
+        {"1\n\n6", Read::empty, "6"},
+        {"1\r\n\r\n6", Read::empty, "6"},
+        {"1\r\r6", Read::empty, "6"},
+        {"1 \t\n  \n6", Read::empty, "6"},
+        {"1 50\n", Read::ok, "<end>"},
+        {"1\n50 6", Read::ok, "6"},
+        {"1\r\n50\r\n", Read::ok, "<end>"},
+        {"1\n", Read::end, "<end>"},
+        {"1\nabc\n", Read::invalid, "<end>"},
+    };
+    for (const Row& r : rows) {
+        std::istringstream in(r.input);
+        int choice = 0;
+        ASSERT_EQ(consoleInput::readWholeNumber(in, choice), Read::ok) << "input '" << r.input << "'";
+        decimal::Number amount;
+        EXPECT_EQ(consoleInput::readAmount(in, amount), r.result) << "input '" << r.input << "'";
+        EXPECT_EQ(nextWord(in), r.left) << "input '" << r.input << "'";
+    }
+    std::istringstream fresh("\n7");
+    std::string word;
+    EXPECT_EQ(consoleInput::readWord(fresh, word, consoleInput::Blank::answers), Read::empty)
+        << "a line end with no answer before it";
+}
+
 TEST(FormattedReads, WordsTakeOneTokenAndLeaveTheRest) {
     std::istringstream in("\n\n  123456 901120\r\n../x\tc:y");
     for (const char* expected : {"123456", "901120", "../x", "c:y", "<end>"}) EXPECT_EQ(nextWord(in), expected);
@@ -118,7 +151,8 @@ TEST(MaskedEntry, PipedLineFeedAndTerminalEndKey) {
         {"pipe: LF ends", "1234\nx", pipe, "1234", true},
         {"pipe: CR ends", "1234\rx", pipe, "1234", true},
         {"terminal: ctrl-d on empty ends input", "\x04", terminal, "", false},
-        {"terminal: ctrl-d after a key is a key", "1\x04\r", terminal, "1\x04", true},
+        {"terminal: ctrl-d after a key is ignored", "1\x04\r", terminal, "1", true},
+        {"pipe: ctrl-d is a key like any other", "1\x04\n", pipe, "1\x04", true},
         {"terminal: ctrl-d after erasing all ends input", "1\b\x04", terminal, "", false},
     };
     for (const Row& r : rows) {

@@ -246,11 +246,14 @@ TEST_F(Visit, ASignalIgnoredAtStartStaysIgnored) {
     see(kChoicePrompt);
 }
 
+// Also Ctrl-D on an entry that has keys: ignored, no star and no byte of the
+// password. After fg the prompt and the two stars are drawn again.
 TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     run_.reset(new TerminalRun({ATM_FAST_PROGRAM}, folder_.path(), {"LC_ALL=C.UTF-8"}, false, true));
     ASSERT_TRUE(atPasswordKeys("123456"));
     terminal().type("12");
     see("**");
+    terminal().type("\x04");
     terminal().type("\x1a");
     bool restored = false;
     for (int i = 0; i < 500 && !restored; ++i) {
@@ -259,7 +262,10 @@ TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
         if (!restored) terminal().waitExit(10);
     }
     EXPECT_TRUE(restored) << "the stopped program left the terminal without echo";
+    EXPECT_EQ(rest(), "") << "Ctrl-D added a star";
     terminal().continueJob();
+    see(kPasswordPrompt + "**");
+    EXPECT_EQ(rest(), "");
     ASSERT_TRUE(terminal().waitForKeyMode());
     terminal().type("34\r");
     see("**\n");

@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(Piped, WholeVisitFromAScriptEndsWithStatusZero) {
-    ChildResult r = script("123456\n1234\r1\n50\n6\n");
+    ChildResult r = script("123456\n1234\r1\n50\n6\n", "zh_CN.GBK");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(balanceIn("123456"), "150");
@@ -82,7 +82,8 @@ TEST_F(Piped, APostingThatCannotWriteIsFatalWithoutAWaitOrAConfirmation) {
         {"123456\n1234\r4\n901120\n50\n", "\xd7\xaa\xd5\xcb\xb3\xc9\xb9\xa6"},  // 转账成功
     };
     for (const Row& row : rows) {
-        ChildResult r = runCommand(writeLimited(ATM_FAST_PROGRAM), folder_.path(), row.script, {"PATH=/usr/bin:/bin"});
+        ChildResult r = runCommand(writeLimited(ATM_FAST_PROGRAM), folder_.path(), row.script,
+                                   {"PATH=/usr/bin:/bin", "LC_ALL=zh_CN.GBK"});
         EXPECT_EQ(r.exitCode, 1) << row.script;
         EXPECT_EQ(r.err, kOutputErrorGbk) << row.script;
         EXPECT_EQ(r.out.find(row.confirmation), std::string::npos) << "confirmed what is not in the file: " << row.script;
@@ -126,7 +127,7 @@ TEST_F(Piped, AReadOnlyAccountFileIsNeverOverwritten) {
         }
         const std::string before123456 = folder_.read("123456.txt"), before901120 = folder_.read("901120.txt");
         const std::string where = std::string(row.readOnly) + " read-only: " + row.script;
-        ChildResult r = runCommand(command, folder_.path(), row.script, {"PATH=/usr/bin:/bin"});
+        ChildResult r = runCommand(command, folder_.path(), row.script, {"PATH=/usr/bin:/bin", "LC_ALL=zh_CN.GBK"});
         EXPECT_EQ(r.exitCode, 1) << where;
         EXPECT_EQ(r.err, kOutputErrorGbk) << where;
         EXPECT_EQ(r.out.find(row.confirmation), std::string::npos) << "confirmed what is not in the file: " << where;

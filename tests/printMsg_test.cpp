@@ -37,7 +37,7 @@ const CatalogueRow kRows[] = {
     {116, "    转账成功！", 14, true, false},
     {117, "    卡已弹出，请收好你的卡。", 28, true, true},
     {201, "    [调试]可使用账号有三个，分别为：158100、901120、123456", 58, true, false},
-    {203, "    [调试]直接输入要存入的金额（浮点型），想要多少有多少", 56, true, false},
+    {203, "    [调试]直接输入要存入的金额，最多六位有效数字", 48, true, false},
     {204, "    [调试]每笔交易完成时账户数据立即保存到文件里面", 50, true, false},
     {205, "    [调试]直接输入要取出的金额（浮点型），余额不足会有错误提示", 62, true, false},
     {301, "    [错误]该账户不存在，请重新输入！", 36, true, false},
@@ -50,6 +50,7 @@ const CatalogueRow kRows[] = {
     {msg::kAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
     {msg::kAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
     {msg::kCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
+    {msg::kOwnAccount, "    [错误]不能转账到自己的账户，请重新输入！", 44, true, false},
 };
 
 TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {

@@ -1,23 +1,73 @@
-// A UTF-8 terminal gets the printer's texts converted after formatting.
+// The locale decides the bytes: which language (LC_ALL, else LC_MESSAGES,
+// else LANG beginning "en" for English) and which encoding (UTF-8 when
+// LC_ALL, else LC_CTYPE, else LANG names it or when none of them is set; GBK
+// otherwise). The amount is appended after formatting in every case.
+#include <utility>
+#include <vector>
+
 #include "gbk.h"
 #include "printMsg.h"
 #include "printerFixture.h"
 
 namespace {
 
-TEST_F(Printer, Utf8ConsoleGetsTheSameTextConvertedAfterFormatting) {
-    setEnvironment("LC_ALL", "zh_CN.UTF-8");
-    printMsg(108, 100.25f);
-    EXPECT_EQ(take(), "    当前帐户的余额为：100.25\n");
-    clearEnvironment("LC_ALL");
-    setEnvironment("LC_CTYPE", "C");
-    setEnvironment("LANG", "en_US.utf8");
-    printMsg(102);
-    EXPECT_EQ(take(), toGbk("    请输入您的账号：")) << "LC_CTYPE comes before LANG";
-    clearEnvironment("LC_CTYPE");
-    printMsg(102);
-    EXPECT_EQ(take(), "    请输入您的账号：");
-    clearEnvironment("LANG");
+TEST_F(Printer, TheEnvironmentChoosesTheLanguageAndTheBytes) {
+    const std::string zh = "    当前帐户的余额为：100.25\n";
+    const std::string en = "    Your balance is: 100.25\n";
+    struct Row {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {{}, zh},
+        {{{"LANG", ""}}, zh},
+        {{{"LANG", "C.UTF-8"}}, zh},
+        {{{"LANG", "zh_CN.utf8"}}, zh},
+        {{{"LANG", "zh_CN.GBK"}}, toGbk(zh)},
+        {{{"LC_ALL", "C"}}, toGbk(zh)},
+        {{{"LC_ALL", "POSIX"}, {"LANG", "en_US.UTF-8"}}, toGbk(zh)},
+        {{{"LC_CTYPE", "C"}, {"LANG", "zh_CN.UTF-8"}}, toGbk(zh)},
+        {{{"LC_CTYPE", "zh_CN.UTF-8"}}, zh},
+        {{{"LANG", "en_US.UTF-8"}}, en},
+        {{{"LANG", "en_GB"}}, en},
+        {{{"LANG", "en"}}, en},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, en},
+        {{{"LC_ALL", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, zh},
+        {{{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, zh},
+        {{{"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, en},
+        {{{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, zh},
+        {{{"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, zh},
+        {{{"LANG", "de_DE.UTF-8"}}, zh},
+        {{{"LANG", "fr_FR.ISO-8859-1"}}, toGbk(zh)},
+    };
+    for (const Row& row : rows) {
+        std::string name;
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG"}) clearEnvironment(variable);
+        for (const auto& setting : row.environment) {
+            setEnvironment(setting.first, setting.second);
+            name += setting.first + "=" + setting.second + " ";
+        }
+        printMsg(108, 100.25f);
+        EXPECT_EQ(take(), row.bytes) << "environment: " << (name.empty() ? "none" : name);
+    }
+    for (const char* variable : {"LC_CTYPE", "LC_MESSAGES", "LANG"}) clearEnvironment(variable);
+}
+
+TEST_F(Printer, TheEnglishBannerAndMenuKeepTheirLayout) {
+    setEnvironment("LC_ALL", "en_US.UTF-8");
+    printMsg(101);
+    const std::string banner = take();
+    const std::string title = "  $                 Welcome to Lanke Bank ATM                $\n";
+    EXPECT_NE(banner.find(title), std::string::npos) << banner;
+    EXPECT_EQ(title.size(), 63u);
+    printMsg(104);
+    const std::string menu = take();
+    const std::string end = "\n\n    Please enter the number of a service: ";
+    ASSERT_GE(menu.size(), end.size());
+    EXPECT_EQ(menu.substr(menu.size() - end.size()), end);
+    EXPECT_NE(menu.find("\n      (3) Balance inquiry \n      (4) Transfer        \n"), std::string::npos) << menu;
+    printMsg(304);
+    EXPECT_EQ(take(), "    [Error] Please enter a valid service number!\n    Please enter the number of a service: ");
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST_F(Transfer, RefusesOwnAndUnknownTargetsAndUncoveredAmountsThenMovesTheBalan
     see(kClear);
     see(kTargetPrompt);
     EXPECT_EQ(rest(), "") << "no hint in atm";
-    for (const char* target : {"123456", "000000", "../901120", "x:y"}) {
+    enter("123456");
+    see(kOwnAccount + kTargetPrompt);
+    for (const char* target : {"000000", "../901120", "x:y"}) {
         enter(target);
         see(kNoAccount + kTargetPrompt);
     }

@@ -31,7 +31,7 @@ const std::string kTransferPrompt = "    请输入要转账的金额：";
 const std::string kTransferred = "    转账成功！\n";
 const std::string kEjected = "    卡已弹出，请收好你的卡。\n";
 const std::string kHintAccounts = "    [调试]可使用账号有三个，分别为：158100、901120、123456\n";
-const std::string kHintDeposit = "    [调试]直接输入要存入的金额（浮点型），想要多少有多少\n";
+const std::string kHintDeposit = "    [调试]直接输入要存入的金额，最多六位有效数字\n";
 const std::string kHintMenu = "    [调试]每笔交易完成时账户数据立即保存到文件里面\n";
 const std::string kHintWithdraw = "    [调试]直接输入要取出的金额（浮点型），余额不足会有错误提示\n";
 const std::string kNoAccount = "    [错误]该账户不存在，请重新输入！\n";
@@ -45,6 +45,7 @@ const std::string kNegativeAmount = "    [错误]金额不能为负数，请重�
 const std::string kAmountTooLarge = "    [错误]金额过大，账户无法记录，请重新输入！\n";
 const std::string kAmountTooPrecise = "    [错误]账户只能精确记录六位有效数字，请重新输入！\n";
 const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
+const std::string kOwnAccount = "    [错误]不能转账到自己的账户，请重新输入！\n";
 }  // namespace screenText
 
 // Each test has a scratch folder of accounts: 123456 (password 1234, 100),

@@ -15,7 +15,10 @@ protected:
     void SetUp() override {
         const char* program = std::getenv("ATM_WINDOWS_PROGRAM");
         const char* wine = std::getenv("ATM_WINE");
-        if (program == nullptr || wine == nullptr) GTEST_SKIP() << "ATM_WINDOWS_PROGRAM and ATM_WINE are not set";
+        if (program == nullptr || wine == nullptr) {
+            GTEST_SKIP() << "the Windows build is tested only by `make windows`, which cross-builds atm.exe and "
+                            "sets ATM_WINDOWS_PROGRAM and ATM_WINE (not set here)";
+        }
         Visit::SetUp();
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8", "WINEDEBUG=-all"};
         for (const char* name : {"WINEPREFIX", "WINEDLLOVERRIDES", "HOME"}) {

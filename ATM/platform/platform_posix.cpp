@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -28,6 +29,11 @@ namespace {
 struct termios g_saved;
 volatile sig_atomic_t g_haveSaved = 0;
 volatile sig_atomic_t g_keysOn = 0;
+// Set when the program continues after a stop that came while keys were
+// read; readKey answers key::kResumed once.
+volatile sig_atomic_t g_resumed = 0;
+// What writeOut wrote after its last line end.
+std::string g_openLine;
 unsigned char g_eraseKey = 127;
 unsigned char g_endKey = 4;
 
@@ -66,6 +72,7 @@ void onStop(int sig) {
     if (keysWereOn) {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_keyMode);
         g_keysOn = 1;
+        g_resumed = 1;
     }
     errno = savedErrno;
 }
@@ -134,6 +141,9 @@ bool syncFolder(const std::string& folder) {
 
 // ---- Console text ----
 
+// The locale that names the character set decides; with none set at all (a
+// fresh machine, a bare ssh session) the console is taken to be UTF-8, as
+// today's terminals are.
 bool localeIsUtf8() {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (const char* name : names) {
@@ -143,7 +153,7 @@ bool localeIsUtf8() {
         for (const char* p = value; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
         return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
     }
-    return false;
+    return true;
 }
 
 std::string gbkToUtf8(const std::string& gbk) {
@@ -336,9 +346,14 @@ void clearScreen() {
 }
 
 void writeOut(const std::string& gbk) {
-    std::cout << (localeIsUtf8() ? gbkToUtf8(gbk) : gbk);
+    const std::string shown = localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
+    const std::string::size_type lineEnd = shown.rfind('\n');
+    g_openLine = lineEnd == std::string::npos ? g_openLine + shown : shown.substr(lineEnd + 1);
+    std::cout << shown;
     std::cout.flush();
 }
+
+std::string openLine() { return g_openLine; }
 
 void writeError(const std::string& gbk) {
     std::cout.flush();
@@ -356,19 +371,32 @@ void beginKeys() {
     raw.c_cc[VTIME] = 0;
     g_keyMode = raw;
     g_keysOn = 1;
+    // A stop before this entry began needs no drawing again: its prompt is new.
+    g_resumed = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
 int readKey() {
     unsigned char byte = 0;
     for (;;) {
+        if (g_resumed) {
+            g_resumed = 0;
+            return key::kResumed;
+        }
+        // poll, unlike read, is never restarted after a signal handler, so a
+        // stop and continue is noticed before the next key.
+        struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return key::kNone;
+        }
         ssize_t n = read(STDIN_FILENO, &byte, 1);
         if (n == 1) break;
         if (n < 0 && errno == EINTR) continue;
-        return -1;
+        return key::kNone;
     }
-    if (byte == g_eraseKey || byte == 8) return 8;
-    if (byte == g_endKey) return 4;
+    if (byte == g_eraseKey || byte == key::kBackspace) return key::kBackspace;
+    if (byte == g_endKey) return key::kEndOfInput;
     return byte;
 }
 
@@ -377,7 +405,8 @@ void endKeys() { restoreTerminal(); }
 void waitForKeyBeforeExit() {
     if (!stdinIsTerminal()) return;
     beginKeys();
-    readKey();
+    while (readKey() == key::kResumed) {
+    }
     endKeys();
 }
 

@@ -224,6 +224,9 @@ void writeError(const std::string& gbk) {
     }
 }
 
+// No job control stops the program, so no entry is drawn again.
+std::string openLine() { return std::string(); }
+
 // _getch reads the console directly; there is no mode to switch.
 void beginKeys() {}
 

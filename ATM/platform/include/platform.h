@@ -104,24 +104,39 @@ void clearScreen();
 
 // Writes GBK text to standard output (std::cout) and flushes it, fitted to
 // the console: on POSIX converted to UTF-8 when the locale (LC_ALL, else
-// LC_CTYPE, else LANG) names UTF-8, else unchanged; on Windows shown through
-// the console in code page 936.
+// LC_CTYPE, else LANG) names UTF-8 or none of the three is set, else
+// unchanged; on Windows shown through the console in code page 936.
 void writeOut(const std::string& gbk);
+
+// What writeOut wrote after its last line end, as written to the console:
+// the prompt an entry is being typed after (empty where no entry is ever
+// drawn again).
+std::string openLine();
 
 // Writes GBK text to standard error, fitted to the console like writeOut.
 void writeError(const std::string& gbk);
 
 // ---- Keys ----
 
+// The keys readKey answers by name; every other key is its byte (0 to 255).
+namespace key {
+constexpr int kNone = -1;        // end of input, or the terminal has gone away
+constexpr int kResumed = -2;     // the program was stopped (Ctrl-Z) and has
+                                 // been continued: draw the entry again
+constexpr int kEndOfInput = 4;   // the terminal's end-of-file key (Ctrl-D)
+constexpr int kBackspace = 8;    // the terminal's erase key, or Ctrl-H
+constexpr int kLineFeed = 10;
+constexpr int kEnter = 13;
+}  // namespace key
+
 // Switches the terminal on standard input to single keys without echo,
 // saving its settings the first time. Typed-ahead keys are kept. Signals
-// and exit restore the settings while the switch is on.
+// and exit restore the settings while the switch is on, and a stop
+// (Ctrl-Z) gives the terminal its settings back until the program continues.
 void beginKeys();
 
-// The next key from the terminal, at once: Enter as 13, Backspace (the
-// erase key or 8) as 8, the end-of-file key (Ctrl-D) as 4, every other byte
-// as it comes. -1 at end of input or
-// when the terminal has gone away.
+// The next key from the terminal, at once: one of the names in `key` or a
+// byte as it comes.
 int readKey();
 
 // Restores the terminal's saved settings. Harmless when nothing was changed
