@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "fileNames.h"
 #include "platform.h"
 
 namespace accountFile {
@@ -36,7 +37,7 @@ bool isSafeCardNumber(const std::string& cardNum) {
     return true;
 }
 
-std::string fileName(const std::string& cardNum) { return cardNum + ".txt"; }
+std::string fileName(const std::string& cardNum) { return fileNames::accountFile(cardNum); }
 
 const char* describe(Problem problem) {
     switch (problem) {
@@ -75,6 +76,11 @@ Problem parse(const std::string& cardNum, const std::string& content, Record& re
 }
 
 Problem read(const std::string& cardNum, Record& record) {
+    std::string content;
+    return read(cardNum, record, content);
+}
+
+Problem read(const std::string& cardNum, Record& record, std::string& content) {
     if (!isSafeCardNumber(cardNum)) return Problem::unsafeNumber;
     std::string text;
     switch (platform::readSmallFile(fileName(cardNum), kMaxFileBytes, text)) {
@@ -85,10 +91,13 @@ Problem read(const std::string& cardNum, Record& record) {
         case platform::SmallRead::tooLarge:
             return Problem::tooLarge;
         case platform::SmallRead::missing:
+        case platform::SmallRead::denied:
         case platform::SmallRead::failed:
             return Problem::missing;
     }
-    return parse(cardNum, text, record);
+    const Problem problem = parse(cardNum, text, record);
+    if (problem == Problem::none) content = text;
+    return problem;
 }
 
 std::string content(const Record& record) {

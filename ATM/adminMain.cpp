@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "admin.h"
+#include "bankLock.h"
 #include "adminText.h"
 #include "commandLine.h"
 #include "pause.h"
 #include "platform.h"
+#include "printMsg.h"
 
 // The printer's pause, which every program fixes: atm_admin shows only the
 // fatal texts of the catalogue, and none of them waits.
@@ -26,6 +28,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string folder;
     const bool inFolder = !args.empty() && args[0] == "-C";

@@ -35,7 +35,7 @@ TEST_F(AccountFile, WritesExactlyThreeCrlfLinesOverALongerFile) {
     account a("123456", "1234", 100.0f);
     a.toFile("123456.txt");
     EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + a.getPassword() + "\r\n100\r\n");
-    EXPECT_EQ(folder_.listing(), "123456.txt") << "a temporary file stayed behind";
+    EXPECT_EQ(folder_.listing(), ".atm-temp/ 123456.txt") << "a temporary file stayed behind";
 }
 
 TEST_F(AccountFile, ReadsAlikeWhateverTheWhiteSpace) {
@@ -210,7 +210,7 @@ TEST_F(AccountFile, CannotWriteIsFatalAndLeavesTheTargetAsItWas) {
     struct stat st;
     EXPECT_EQ(stat(folder_.file("dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(folder_.listing(), "dir.txt");
+    EXPECT_EQ(folder_.listing(), "dir.txt/");
 }
 
 TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
@@ -227,7 +227,7 @@ TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, kOutputError);
     EXPECT_EQ(folder_.read("123456.txt"), before);
-    EXPECT_EQ(folder_.listing(), "123456.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-temp/ 123456.txt");
 }
 
 TEST_F(AccountFile, ATemporaryFileIsNeverTakenForAnAccount) {

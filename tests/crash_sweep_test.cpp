@@ -84,7 +84,7 @@ TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
                                << now.at("901120.txt") << "\n.123456.kept: " << now.at(".123456.kept");
             const bool kept = now.at(".123456.kept") != "<missing>";
             EXPECT_EQ(listingBesidesTries(),
-                      std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+                      std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt")
                 << where;
         }
     }

@@ -62,7 +62,7 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
         recording::clear();
         account a = customer();
         row.post(a);
-        const std::vector<std::string> expected = {"fsync .123456.txt.tmp", "rename .123456.txt.tmp 123456.txt",
+        const std::vector<std::string> expected = {"fsync .atm-temp/123456.txt.tmp", "rename .atm-temp/123456.txt.tmp 123456.txt",
                                                    "fsync ."};
         EXPECT_EQ(durableSteps(), expected) << row.name;
     }
@@ -72,14 +72,14 @@ TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     account a = customer();
     ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
     const std::vector<std::string> expected = {
-        "fsync .123456.txt.tmp",
-        "fsync .901120.txt.tmp",
-        "fsync ..atm-transfer.intent.tmp",
-        "rename ..atm-transfer.intent.tmp .atm-transfer.intent",
+        "fsync .atm-temp/123456.txt.tmp",
+        "fsync .atm-temp/901120.txt.tmp",
+        "fsync .atm-temp/.atm-transfer.intent.tmp",
+        "rename .atm-temp/.atm-transfer.intent.tmp .atm-transfer.intent",
         "fsync .",
-        "rename .123456.txt.tmp 123456.txt",  // the customer's debit first
+        "rename .atm-temp/123456.txt.tmp 123456.txt",  // the customer's debit first
         "fsync .",
-        "rename .901120.txt.tmp 901120.txt",
+        "rename .atm-temp/901120.txt.tmp 901120.txt",
         "fsync .",
         "unlink .atm-transfer.intent",
         "fsync .",
@@ -106,18 +106,17 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             });
             if (r.exitCode == 99) continue;  // ran to its end: no such call, or a failure it could bear
             EXPECT_EQ(r.exitCode, 1) << where;
-            EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
             EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
             const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
             const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;
             EXPECT_TRUE((from == "100" && to == "50") || (from == "70" && to == "80"))
                 << where << ": 123456 holds " << from << ", 901120 holds " << to;
-            EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 901120.txt") << where;
+            EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 901120.txt") << where;
         }
     }
 }
 
-TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTheUmask) {
     for (mode_t mode : {0600, 0640, 0666}) {
         ASSERT_EQ(chmod("123456.txt", mode), 0);
         account a = customer();
@@ -126,12 +125,18 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
         ASSERT_EQ(stat("123456.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
     }
-    const mode_t old = umask(027);
-    account("555", "pw", 1.0f).toFile("555.txt");
-    umask(old);
-    struct stat st;
-    ASSERT_EQ(stat("555.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (mode_t mask : {0, 022, 027}) {
+        const mode_t old = umask(mask);
+        account("555", "pw", 1.0f).toFile("555.txt");
+        bank::keepCard("123456");
+        umask(old);
+        for (const char* name : {"555.txt", ".123456.kept"}) {
+            struct stat st;
+            ASSERT_EQ(stat(name, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << name << " under umask " << std::oct << mask;
+            unlink(name);
+        }
+    }
 }
 
 }  // namespace

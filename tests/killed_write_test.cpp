@@ -86,7 +86,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
         ASSERT_EQ(folder_.read("158100.txt"), others);
         outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new") +
                  ((" " + left + " ").find(" .atm-transfer.intent ") != std::string::npos ? " (completed from the intent record)" : "")]++;
-        ASSERT_EQ(listingBesidesTries(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+        ASSERT_EQ(listingBesidesTries(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt")
             << "trial " << trial << ": left behind after the next machine took the lock (before: " << left << ")";
     }
     for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
