@@ -2,6 +2,7 @@
 #include "fileNames.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "accountFile.h"
 #include "platform.h"
@@ -14,18 +15,20 @@ const char* const kTemporaryFolder = ".atm-temp";
 
 namespace {
 
-const std::string kAccountSuffix = ".txt";
-const std::string kKeptSuffix = ".kept";
-const std::string kTriesSuffix = ".tries";
-const std::string kTemporarySuffix = ".tmp";
-const std::string kStaleSuffix = ".stale";
+// Views of literals, not strings: usable while other files' statics are
+// being made (a test's table of names, for one).
+constexpr std::string_view kAccountSuffix = ".txt";
+constexpr std::string_view kKeptSuffix = ".kept";
+constexpr std::string_view kTriesSuffix = ".tries";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kStaleSuffix = ".stale";
 
-bool endsWith(const std::string& name, const std::string& tail) {
+bool endsWith(const std::string& name, std::string_view tail) {
     return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The number in "<head><number><tail>", when it may name a file.
-bool numberBetween(const std::string& name, const std::string& head, const std::string& tail, std::string& cardNum) {
+bool numberBetween(const std::string& name, std::string_view head, std::string_view tail, std::string& cardNum) {
     if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 || !endsWith(name, tail)) {
         return false;
     }
@@ -64,7 +67,7 @@ bool hasTemporaryTail(const std::string& name, std::size_t minBase) {
 
 }  // namespace
 
-std::string accountFile(const std::string& cardNum) { return cardNum + kAccountSuffix; }
+std::string accountFile(const std::string& cardNum) { return cardNum + std::string(kAccountSuffix); }
 
 bool isAccountFile(const std::string& name, std::string& cardNum) {
     if (name.size() <= kAccountSuffix.size() || !endsWith(name, kAccountSuffix)) return false;
@@ -72,24 +75,24 @@ bool isAccountFile(const std::string& name, std::string& cardNum) {
     return true;
 }
 
-std::string keptMark(const std::string& cardNum) { return "." + cardNum + kKeptSuffix; }
+std::string keptMark(const std::string& cardNum) { return "." + cardNum + std::string(kKeptSuffix); }
 
 bool isKeptMark(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kKeptSuffix, cardNum); }
 
-std::string tries(const std::string& cardNum) { return "." + cardNum + kTriesSuffix; }
+std::string tries(const std::string& cardNum) { return "." + cardNum + std::string(kTriesSuffix); }
 
 bool isTries(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kTriesSuffix, cardNum); }
 
 std::string temporaryFor(const std::string& target) {
     return std::string(kTemporaryFolder) + "/" + target + "." + std::to_string(platform::processId()) + "-" +
-           randomHex() + kTemporarySuffix;
+           randomHex() + std::string(kTemporarySuffix);
 }
 
 bool isTemporary(const std::string& name) { return hasTemporaryTail(name, 1); }
 
 bool isOlderTemporary(const std::string& name) { return name[0] == '.' && hasTemporaryTail(name, 2); }
 
-std::string setAsideIntent() { return std::string(kIntent) + "." + randomHex() + kStaleSuffix; }
+std::string setAsideIntent() { return std::string(kIntent) + "." + randomHex() + std::string(kStaleSuffix); }
 
 bool isSetAsideIntent(const std::string& name) {
     const std::string head = std::string(kIntent) + ".";

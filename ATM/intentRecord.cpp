@@ -9,8 +9,9 @@
 namespace intentRecord {
 namespace {
 
-const std::string kVersionLine = "atm-transfer-intent 2";
-const std::string kOlderVersionLine = "atm-transfer-intent 1";
+// Plain arrays: usable while other files' statics are being made.
+constexpr char kVersionLine[] = "atm-transfer-intent 2";
+constexpr char kOlderVersionLine[] = "atm-transfer-intent 1";
 
 // FNV-1a, 64 bits: enough to tell a whole record from a torn one.
 std::string checksum(const std::string& text) {
@@ -73,7 +74,7 @@ Read readBody(const std::string& body, Change changes[2]) {
 }  // namespace
 
 std::string seal(const std::string& body) {
-    return kVersionLine + "\n" + std::to_string(body.size()) + " " + checksum(body) + "\n" + body;
+    return std::string(kVersionLine) + "\n" + std::to_string(body.size()) + " " + checksum(body) + "\n" + body;
 }
 
 std::string write(const Change changes[2]) {
