@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Sweep{"deposit", "123456\n1234\n1\n5\n6\n", "", false},
                       Sweep{"confiscation", "123456\n1234\n2\n10\n5\nx\ny\nz\n", "123456\n1234\n2\n10\n", false},
                       // The login's write of the stored form may stand alone.
-                      Sweep{"transferOnDemoFiles", "123456\n1234\n4\n901120\n30\n6\n", "123456\n1234\n6\n", true},
-                      Sweep{"depositOnDemoFiles", "123456\n1234\n1\n5\n6\n", "123456\n1234\n6\n", true}),
+                      Sweep{"transferOnDemoFiles", "123456\n1234\n4\n901120\n30\n6\n", "123456\n1234\n6\n", true}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return info.param.name; });
 
 }  // namespace

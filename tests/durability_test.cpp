@@ -106,6 +106,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             });
             if (r.exitCode == 99) continue;  // ran to its end: no such call, or a failure it could bear
             EXPECT_EQ(r.exitCode, 1) << where;
+            EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
             EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
             const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
             const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;

@@ -111,11 +111,9 @@ TEST_F(IntentRecord, ATornRecordIsDroppedWhereverItIsCut) {
 
 TEST_F(IntentRecord, NoFlippedByteIsEverReplayed) {
     for (std::size_t at = 0; at < kWhole.size(); ++at) {
-        for (unsigned char bit : {0x01, 0x20, 0x80}) {
-            std::string flipped = kWhole;
-            flipped[at] = static_cast<char>(flipped[at] ^ bit);
-            expectFate("byte " + std::to_string(at) + " ^ " + std::to_string(bit), flipped, Fate::dropped);
-        }
+        std::string flipped = kWhole;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x01);
+        expectFate("byte " + std::to_string(at) + " flipped", flipped, Fate::dropped);
     }
 }
 

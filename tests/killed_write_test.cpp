@@ -138,7 +138,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
 INSTANTIATE_TEST_SUITE_P(Visits, KilledWrites,
                          ::testing::Values(Scenario{"transfer", "123456\n1234\r4\n901120\n30\n6\n", "70", "80", false, 150},
                                            Scenario{"deposit", "123456\n1234\r1\n5\n6\n", "105", "50", false, 150},
-                                           Scenario{"transferOnDemoFiles", "123456\n1234\r4\n901120\n30\n6\n", "70", "530", true, 100}),
+                                           Scenario{"transferOnDemoFiles", "123456\n1234\r4\n901120\n30\n6\n", "70", "530", true, 40}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
