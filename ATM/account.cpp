@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "accountFile.h"
+#include "bankFiles.h"
 #include "fatal.h"
+#include "fileNames.h"
 #include "function.h"
 #include "platform.h"
 #include "printMsg.h"
@@ -13,8 +15,8 @@ namespace {
 
 // The text on standard error, a key press when someone is at the terminal,
 // exit status 1.
-[[noreturn]] void fatal(int message) {
-    printMsg(message);
+[[noreturn]] void fatal(int message, const std::string& name = std::string()) {
+    printMsg(message, name);
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }
@@ -25,13 +27,13 @@ void fatalInput() { fatal(msg::kInputFileError); }
 
 void fatalOutput() { fatal(msg::kOutputFileError); }
 
+void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, name); }
+
 namespace {
 
 // The number a file name "<number>.txt" stands for; false for any other name.
 bool numberOf(const std::string& filename, std::string& cardNum) {
-    if (filename.size() <= 4 || filename.compare(filename.size() - 4, 4, ".txt") != 0) return false;
-    cardNum = filename.substr(0, filename.size() - 4);
-    return accountFile::isSafeCardNumber(cardNum);
+    return fileNames::isAccountFile(filename, cardNum) && accountFile::isSafeCardNumber(cardNum);
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ void account::toFile(std::string filename) {
         fatalOutput();
     }
     platform::PreparedFile prepared;
-    if (!platform::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
+    if (!bank::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
     if (!platform::commitFile(prepared)) fatalOutput();
 }
 

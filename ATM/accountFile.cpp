@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "fileNames.h"
 #include "platform.h"
 
 namespace accountFile {
@@ -36,16 +37,7 @@ bool isSafeCardNumber(const std::string& cardNum) {
     return true;
 }
 
-std::string fileName(const std::string& cardNum) { return cardNum + ".txt"; }
-
-bool numberOfFileName(const std::string& name, std::string& cardNum) {
-    const std::string kSuffix = ".txt";
-    if (name.size() <= kSuffix.size()) return false;
-    const std::string number = name.substr(0, name.size() - kSuffix.size());
-    if (fileName(number) != name) return false;
-    cardNum = number;
-    return true;
-}
+std::string fileName(const std::string& cardNum) { return fileNames::accountFile(cardNum); }
 
 Problem parse(const std::string& cardNum, const std::string& content, Record& record) {
     const std::vector<std::string> w = words(content);
@@ -62,6 +54,11 @@ Problem parse(const std::string& cardNum, const std::string& content, Record& re
 }
 
 Problem read(const std::string& cardNum, Record& record) {
+    std::string content;
+    return read(cardNum, record, content);
+}
+
+Problem read(const std::string& cardNum, Record& record, std::string& content) {
     if (!isSafeCardNumber(cardNum)) return Problem::unsafeNumber;
     std::string text;
     switch (platform::readSmallFile(fileName(cardNum), kMaxFileBytes, text)) {
@@ -72,10 +69,13 @@ Problem read(const std::string& cardNum, Record& record) {
         case platform::SmallRead::tooLarge:
             return Problem::tooLarge;
         case platform::SmallRead::missing:
+        case platform::SmallRead::denied:
         case platform::SmallRead::failed:
             return Problem::missing;
     }
-    return parse(cardNum, text, record);
+    const Problem problem = parse(cardNum, text, record);
+    if (problem == Problem::none) content = text;
+    return problem;
 }
 
 std::string content(const Record& record) {

@@ -17,11 +17,8 @@ constexpr std::size_t kMaxCardNumber = 200;
 // does not start with ".".
 bool isSafeCardNumber(const std::string& cardNum);
 
-// "<number>.txt".
+// "<number>.txt" (fileNames::accountFile).
 std::string fileName(const std::string& cardNum);
-
-// Whether `name` is the account file name of a number, and which.
-bool numberOfFileName(const std::string& name, std::string& cardNum);
 
 // An account as its file holds it. `password` is the line as it stands: a
 // stored form, or a bare password in a hand-prepared file.
@@ -47,6 +44,8 @@ enum class Problem {
 // Reads the account file of `cardNum`. Anything but Problem::none leaves
 // `record` as it was.
 Problem read(const std::string& cardNum, Record& record);
+// The same, with the file's bytes in `content` on success.
+Problem read(const std::string& cardNum, Record& record, std::string& content);
 
 // Reads `content` as the account file of `cardNum`.
 Problem parse(const std::string& cardNum, const std::string& content, Record& record);

@@ -3,16 +3,19 @@
 #include "admin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "accountFile.h"
 #include "adminText.h"
 #include "bank.h"
+#include "fileNames.h"
 #include "consoleInput.h"
 #include "decimal.h"
 #include "platform.h"
@@ -96,14 +99,6 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount) {
 
 std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
 
-// The number a name in the folder stands for as a kept card's mark.
-bool keptMarkNumber(const std::string& name, std::string& number) {
-    const std::string kSuffix = ".kept";
-    if (name.size() <= kSuffix.size() + 1 || name[0] != '.') return false;
-    number = name.substr(1, name.size() - 1 - kSuffix.size());
-    return accountFile::isSafeCardNumber(number) && bank::keptMarkName(number) == name;
-}
-
 std::vector<std::string> sortedFolder() {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
@@ -115,7 +110,7 @@ std::vector<std::string> accountNumbers() {
     std::vector<std::string> numbers;
     std::string number;
     for (const std::string& name : sortedFolder()) {
-        if (accountFile::numberOfFileName(name, number)) numbers.push_back(number);
+        if (fileNames::isAccountFile(name, number)) numbers.push_back(number);
     }
     return numbers;
 }
@@ -161,8 +156,8 @@ int refuseUnusable(const std::string& number, accountFile::Problem problem) {
 // drop that lock too.
 class QuietHold {
 public:
-    QuietHold() {
-        if (platform::exists(bank::kLockName)) platform::lockFile(bank::kLockName, lock_);
+    explicit QuietHold(bool wanted) {
+        if (wanted && platform::exists(fileNames::kLock)) platform::lockFile(fileNames::kLock, lock_);
     }
     ~QuietHold() { platform::unlockFile(lock_); }
     QuietHold(const QuietHold&) = delete;
@@ -254,34 +249,106 @@ int list() {
     return kDone;
 }
 
+namespace {
+
+// What keeps the bank lock from `check`: nothing, a lock file that cannot be
+// used, or one process that has held it for bank::kLongWaitMs (watched that
+// long, so that a busy bank, whose holders change, is not taken for a stuck
+// one).
+enum class LockState { free, unusable, stuck };
+
+LockState lockState(long& holder) {
+    const auto start = std::chrono::steady_clock::now();
+    bool seen = false;
+    long first = 0;
+    for (;;) {
+        switch (platform::lockHolder(fileNames::kLock, holder)) {
+            case platform::LockTry::failed:
+                return LockState::unusable;
+            case platform::LockTry::taken:
+                return LockState::free;
+            case platform::LockTry::busy:
+                break;
+        }
+        if (seen && holder != first) return LockState::free;
+        seen = true;
+        first = holder;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(bank::kLongWaitMs)) {
+            return LockState::stuck;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Whether the bank's own file `name` is one it can use (a transfer record:
+// a regular file it can read).
+bool usableRecord(const std::string& name) {
+    std::string text;
+    const platform::SmallRead r = platform::readSmallFile(name, 0, text, false);
+    return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
+}
+
+// The problems of one name in the folder, said; how many.
+int checkName(const std::string& name) {
+    std::string number;
+    if (name == fileNames::kLock) return 0;
+    if (name == fileNames::kIntent) {
+        say({as(name), zh(usableRecord(name) ? kLeftoverIntent : kUnusableFile)});
+    } else if (fileNames::isSetAsideIntent(name)) {
+        say({as(name), zh(kSetAsideIntent)});
+    } else if (name == fileNames::kTemporaryFolder) {
+        if (!platform::isFolder(name)) {
+            say({as(name), zh(kUnusableFile)});
+            return 1;
+        }
+        int found = 0;
+        std::vector<std::string> names = platform::listFolder(name);
+        std::sort(names.begin(), names.end());
+        for (const std::string& inside : names) {
+            if (!fileNames::isTemporary(inside)) continue;
+            say({as(name + "/" + inside), zh(kStaleTemporary)});
+            ++found;
+        }
+        return found;
+    } else if (fileNames::isOlderTemporary(name)) {
+        say({as(name), zh(kStaleTemporary)});
+    } else if (fileNames::isKeptMark(name, number)) {
+        if (platform::exists(accountFile::fileName(number))) return 0;
+        say({as(name), zh(kOrphanMark)});
+    } else if (fileNames::isAccountFile(name, number)) {
+        accountFile::Record record;
+        const accountFile::Problem problem = accountFile::read(number, record);
+        if (problem != accountFile::Problem::none) {
+            say({as(name), zh(kNotAccount), zh(why(problem))});
+        } else if (!storedPassword::isStoredForm(record.password)) {
+            say({as(name), zh(kBarePassword)});
+        } else {
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int check() {
     int problems = 0;
+    long holder = 0;
+    const LockState lock = lockState(holder);
+    if (lock == LockState::unusable) {
+        say({as(fileNames::kLock), zh(kUnusableFile)});
+        ++problems;
+    } else if (lock == LockState::stuck) {
+        say({as(fileNames::kLock), zh(kLockHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
+        ++problems;
+    }
     {
-        QuietHold hold;
-        for (const std::string& name : sortedFolder()) {
-            std::string number;
-            if (name == bank::kIntentName) {
-                say({as(name), zh(kLeftoverIntent)});
-            } else if (bank::isTemporaryName(name)) {
-                say({as(name), zh(kStaleTemporary)});
-            } else if (keptMarkNumber(name, number)) {
-                if (platform::exists(accountFile::fileName(number))) continue;
-                say({as(name), zh(kOrphanMark)});
-            } else if (accountFile::numberOfFileName(name, number)) {
-                accountFile::Record record;
-                const accountFile::Problem problem = accountFile::read(number, record);
-                if (problem != accountFile::Problem::none) {
-                    say({as(name), zh(kNotAccount), zh(why(problem))});
-                } else if (!storedPassword::isStoredForm(record.password)) {
-                    say({as(name), zh(kBarePassword)});
-                } else {
-                    continue;
-                }
-            } else {
-                continue;
-            }
-            ++problems;
-        }
+        // A lock that cannot be had is not waited for: what is found then may
+        // be a living machine's work in progress.
+        QuietHold hold(lock == LockState::free);
+        for (const std::string& name : sortedFolder()) problems += checkName(name);
     }
     if (problems == 0) {
         say({zh(kNoProblems)});
@@ -325,7 +392,7 @@ int upgrade() {
 int release(const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     // Asked first so that a refusal takes no lock (whose file it would make).
-    if (!platform::exists(bank::keptMarkName(number))) {
+    if (!platform::exists(fileNames::keptMark(number))) {
         if (!platform::exists(accountFile::fileName(number))) return refuse({zh(kNoSuchAccount), as(number)});
         return refuse({zh(kNotKept), as(number)});
     }

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "admin.h"
+#include "bankLock.h"
 #include "adminText.h"
 #include "commandLine.h"
 #include "pause.h"
 #include "platform.h"
+#include "printMsg.h"
 
 // The printer's pause, which every program fixes: atm_admin shows only the
 // fatal texts of the catalogue, and none of them waits.
@@ -75,6 +77,7 @@ int checkOperands(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string folder;
     const bool inFolder = !args.empty() && args[0] == "-C";

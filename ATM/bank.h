@@ -6,27 +6,14 @@
 #include <string>
 
 #include "accountFile.h"
+#include "bankLock.h"
 #include "decimal.h"
 #include "function.h"
 
 namespace bank {
 
-// Hidden names in the folder, never read as accounts.
-extern const char* const kLockName;    // the bank lock
-extern const char* const kIntentName;  // a transfer being written
 // ".<number>.kept": the card of that account has been confiscated.
 std::string keptMarkName(const std::string& cardNum);
-
-// Holds the bank lock for its lifetime. Taking it first completes a transfer
-// that a dead machine left half written and removes stale temporary files.
-// If the lock cannot be taken the process takes the fatal output path.
-class Lock {
-public:
-    Lock();
-    ~Lock();
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-};
 
 // What became of a posting.
 enum class Outcome {
@@ -89,10 +76,6 @@ void keepCard(const std::string& cardNum);
 
 // ".<number>.tries": wrong password tries in a row on that card.
 std::string triesName(const std::string& cardNum);
-
-// Whether `name` is a temporary file of a writer ("." + name + "." + process
-// id + "-" + eight hex digits + ".tmp").
-bool isTemporaryName(const std::string& name);
 
 // The following are for callers already holding the Lock (who read accounts
 // with accountFile::read).

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "accountFile.h"
+#include "fileNames.h"
 #include "language.h"
 #include "platform.h"
 #include "sha256.h"
@@ -82,7 +82,7 @@ void machineArguments(const std::string& program, int argc, char** argv) {
 void noteMissingAccounts() {
     std::string number;
     for (const std::string& name : platform::listFolder(".")) {
-        if (accountFile::numberOfFileName(name, number)) return;
+        if (fileNames::isAccountFile(name, number)) return;
     }
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);

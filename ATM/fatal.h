@@ -1,9 +1,15 @@
 // The one fatal path of the system: an account file that cannot be read or
-// written. The fixed text goes to standard error, the program waits for a key
+// written, or a file of the bank's own that cannot be used. The fixed text goes to standard error, the program waits for a key
 // when someone is at the terminal, and ends with exit status 1.
 #pragma once
+
+#include <string>
 
 // "打开输入文件错误!": an account file that cannot be read.
 [[noreturn]] void fatalInput();
 // "打开输出文件错误!": an account file that cannot be written.
 [[noreturn]] void fatalOutput();
+// "银行文件无法使用：<name>": a file of the bank's own (its lock, a transfer
+// record, its temporary folder) is a directory, a link, or cannot be read or
+// written.
+[[noreturn]] void fatalBankFile(const std::string& name);

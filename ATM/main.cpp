@@ -1,9 +1,11 @@
 // The program entry: one teller machine, serving cards until it is stopped.
 // Each program fixes its switches here: the debug hints (atm_debug) and the
 // pause after result messages.
+#include "bankLock.h"
 #include "commandLine.h"
 #include "function.h"
 #include "pause.h"
+#include "printMsg.h"
 
 const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;
@@ -11,6 +13,8 @@ const int g_pauseMs = ATM_PAUSE_MS;
 int main(int argc, char** argv) {
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
     commandLine::noteMissingAccounts();
+    // A machine kept waiting by another's posting says so, and goes on waiting.
+    bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
     ATM atmServer;
     atmServer.start();
     return 0;

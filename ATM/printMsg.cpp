@@ -77,6 +77,9 @@ constexpr Entry kCatalogue[] = {
     // 卡已弹出，请收好你的卡。
     {msg::kEjected, "    \xbf\xa8\xd2\xd1\xb5\xaf\xb3\xf6\xa3\xac\xc7\xeb\xca\xd5\xba\xc3\xc4\xe3\xb5\xc4\xbf\xa8\xa1\xa3", 28, kPause,
      "    Your card has been returned. Please take your card."},
+    // 银行系统繁忙，请稍候……
+    {msg::kBankBusy, "    \xd2\xf8\xd0\xd0\xcf\xb5\xcd\xb3\xb7\xb1\xc3\xa6\xa3\xac\xc7\xeb\xc9\xd4\xba\xf2\xa1\xad\xa1\xad", 28, 0,
+     "    The bank is busy, please wait..."},
     // [调试]可使用账号有三个，分别为：158100、901120、123456
     {msg::kHintAccounts, "    [\xb5\xf7\xca\xd4]\xbf\xc9\xca\xb9\xd3\xc3\xd5\xcb\xba\xc5\xd3\xd0\xc8\xfd\xb8\xf6\xa3\xac\xb7\xd6\xb1\xf0\xce\xaa\xa3\xba"
           "158100\xa1\xa2"
@@ -135,6 +138,9 @@ constexpr Entry kCatalogue[] = {
     // 打开输出文件错误!
     {msg::kOutputFileError, "\xb4\xf2\xbf\xaa\xca\xe4\xb3\xf6\xce\xc4\xbc\xfe\xb4\xed\xce\xf3!", 17, kToStderr,
      "Error opening output file!"},
+    // 银行文件无法使用：
+    {msg::kBankFileError, "\xd2\xf8\xd0\xd0\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xba", 18, kToStderr|kAmount,
+     "A bank file cannot be used: "},
 };
 
 constexpr std::size_t length(const char* text) {

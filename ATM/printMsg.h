@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Shows message `index`; messages 107, 108 and 110 append `extraInfo`.
+// Shows message `index`; messages 107, 108, 110 and 403 append `extraInfo`.
 // Returns only once the text is on the console, and after the 3000 ms pause
 // of messages 108, 113, 117 and 303.
 void printMsg(int index, std::string extraInfo);
@@ -39,6 +39,7 @@ constexpr int kTargetPrompt = 114;
 constexpr int kTransferPrompt = 115;
 constexpr int kTransferred = 116;
 constexpr int kEjected = 117;               // pauses
+constexpr int kBankBusy = 118;              // the bank lock has been waited for a few seconds
 constexpr int kHintAccounts = 201;          // debug hints
 constexpr int kHintDeposit = 203;
 constexpr int kHintMenu = 204;
@@ -57,4 +58,5 @@ constexpr int kCardKept = 311;              // the card of this number has been 
 constexpr int kOwnAccount = 320;            // a transfer to the card's own account
 constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
+constexpr int kBankFileError = 403;         // fatal, on standard error, + the file's name
 }  // namespace msg

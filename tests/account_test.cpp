@@ -48,7 +48,7 @@ TEST_F(AccountFile, CardReturnWritesExactlyThreeCrlfLinesOverALongerFile) {
     account a = loggedIn("123456");
     bank::returnCard(a);
     EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + stored + "\r\n100\r\n");
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt") << "a temporary file stayed behind";
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt") << "a temporary file stayed behind";
 }
 
 TEST_F(AccountFile, ReadsAlikeWhateverTheWhiteSpace) {
@@ -255,7 +255,7 @@ TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, kOutputError);
     EXPECT_EQ(folder_.read("123456.txt"), before);
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt");
 }
 
 // The record's toFile, fromFile and isAccountFileExist, which no program

@@ -212,7 +212,7 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
         EXPECT_EQ(lines.number, "555555") << row.balance;
         EXPECT_EQ(lines.balance, row.balanceLine) << row.balance;
         expectStoredFormOf(lines.password, row.password, row.balance);
-        EXPECT_EQ(folder.listing(), ".atm-bank.lock 555555.txt") << row.balance;
+        EXPECT_EQ(folder.listing(), ".atm-bank.lock .atm-temp/ 555555.txt") << row.balance;
     }
 }
 

@@ -3,9 +3,13 @@
 // the K-th fsync and the K-th unlink, for every K the visit reaches. Then the
 // next machine looks: each account pair is old or new, never mixed, every
 // file is whole, a kept mark is whole or absent, and nothing else is left.
+// Also on the demo files, whose bare passwords get a stored form (a fresh
+// salt each run) at the login: there the balances are compared.
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "childRun.h"
 #include "visit.h"
@@ -16,15 +20,32 @@ struct Sweep {
     const char* name;
     std::string script;
     std::string firstPart;  // a script whose end state may also stand (its postings done), or empty
+    bool demoFiles;         // the folder holds the demo files (bare passwords)
 };
+
+// A file of demo-accounts/.
+std::string demoFile(const std::string& name) {
+    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
 
 class CrashSweep : public Visit, public ::testing::WithParamInterface<Sweep> {
 protected:
+    void SetUp() override {
+        Visit::SetUp();
+        if (GetParam().demoFiles) useDemoFiles();
+    }
     void reset() {
         for (const std::string& name : split(folder_.listing())) unlink(folder_.file(name).c_str());
         Visit::SetUp();
+        if (GetParam().demoFiles) useDemoFiles();
+    }
+    void useDemoFiles() {
+        for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder_.write(name, demoFile(name));
     }
     static std::vector<std::string> split(const std::string& listing) {
         std::vector<std::string> names;
@@ -46,9 +67,16 @@ protected:
                                    folder_.path(), GetParam().script, {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
         return r.exitCode == 0;
     }
+    // Each file's content; on the demo files each account's balance (its
+    // file whole: three CR LF lines).
     std::map<std::string, std::string> contents() {
         std::map<std::string, std::string> out;
-        for (const char* name : {"123456.txt", "901120.txt", "158100.txt", ".123456.kept"}) out[name] = folder_.read(name);
+        for (const char* name : {"123456.txt", "901120.txt", "158100.txt", ".123456.kept"}) {
+            out[name] = folder_.read(name);
+            if (!GetParam().demoFiles || out[name] == "<missing>" || name[0] == '.') continue;
+            const AccountLines lines = splitAccountFile(out[name]);
+            out[name] = lines.crlf ? "balance " + lines.balance : "torn: " + out[name];
+        }
         return out;
     }
 };
@@ -84,7 +112,7 @@ TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
                                << now.at("901120.txt") << "\n.123456.kept: " << now.at(".123456.kept");
             const bool kept = now.at(".123456.kept") != "<missing>";
             EXPECT_EQ(listingBesidesTries(),
-                      std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+                      std::string(kept ? ".123456.kept " : "") + ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt")
                 << where;
         }
     }
@@ -93,9 +121,11 @@ TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Visits, CrashSweep,
-    ::testing::Values(Sweep{"transfer", "123456\n1234\n4\n901120\n30\n6\n", ""},
-                      Sweep{"deposit", "123456\n1234\n1\n5\n6\n", ""},
-                      Sweep{"confiscation", "123456\n1234\n2\n10\n5\nx\ny\nz\n", "123456\n1234\n2\n10\n"}),
+    ::testing::Values(Sweep{"transfer", "123456\n1234\n4\n901120\n30\n6\n", "", false},
+                      Sweep{"deposit", "123456\n1234\n1\n5\n6\n", "", false},
+                      Sweep{"confiscation", "123456\n1234\n2\n10\n5\nx\ny\nz\n", "123456\n1234\n2\n10\n", false},
+                      // The login's write of the stored form may stand alone.
+                      Sweep{"transferOnDemoFiles", "123456\n1234\n4\n901120\n30\n6\n", "123456\n1234\n6\n", true}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return info.param.name; });
 
 }  // namespace

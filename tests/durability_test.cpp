@@ -64,7 +64,7 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
         recording::clear();
         account a = customer();
         row.post(a);
-        const std::vector<std::string> expected = {"fsync .123456.txt.tmp", "rename .123456.txt.tmp 123456.txt",
+        const std::vector<std::string> expected = {"fsync .atm-temp/123456.txt.tmp", "rename .atm-temp/123456.txt.tmp 123456.txt",
                                                    "fsync ."};
         EXPECT_EQ(durableSteps(), expected) << row.name;
     }
@@ -74,14 +74,14 @@ TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     account a = customer();
     ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
     const std::vector<std::string> expected = {
-        "fsync .123456.txt.tmp",
-        "fsync .901120.txt.tmp",
-        "fsync ..atm-transfer.intent.tmp",
-        "rename ..atm-transfer.intent.tmp .atm-transfer.intent",
+        "fsync .atm-temp/123456.txt.tmp",
+        "fsync .atm-temp/901120.txt.tmp",
+        "fsync .atm-temp/.atm-transfer.intent.tmp",
+        "rename .atm-temp/.atm-transfer.intent.tmp .atm-transfer.intent",
         "fsync .",
-        "rename .123456.txt.tmp 123456.txt",  // the customer's debit first
+        "rename .atm-temp/123456.txt.tmp 123456.txt",  // the customer's debit first
         "fsync .",
-        "rename .901120.txt.tmp 901120.txt",
+        "rename .atm-temp/901120.txt.tmp 901120.txt",
         "fsync .",
         "unlink .atm-transfer.intent",
         "fsync .",
@@ -132,14 +132,14 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;
             EXPECT_TRUE((from == "100" && to == "50") || (from == "70" && to == "80"))
                 << where << ": 123456 holds " << from << ", 901120 holds " << to;
-            EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 901120.txt") << where;
+            EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 901120.txt") << where;
         }
     }
     // Three flushed files, three renames, four folder flushes, one removal.
     EXPECT_GE(fired, 3 + 7 + 3 + 1) << "too few failures reached the transfer";
 }
 
-TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTheUmask) {
     for (mode_t mode : {0600, 0640, 0666}) {
         ASSERT_EQ(chmod("123456.txt", mode), 0);
         account a = customer();
@@ -148,15 +148,21 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
         ASSERT_EQ(stat("123456.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
     }
-    const mode_t old = umask(027);
-    {
-        bank::Lock lock;
-        ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
+    for (mode_t mask : {0, 022, 027}) {
+        const mode_t old = umask(mask);
+        {
+            bank::Lock lock;
+            ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
+        }
+        bank::keepCard("123456");
+        umask(old);
+        for (const char* name : {"555.txt", ".123456.kept"}) {
+            struct stat st;
+            ASSERT_EQ(stat(name, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << name << " under umask " << std::oct << mask;
+            unlink(name);
+        }
     }
-    umask(old);
-    struct stat st;
-    ASSERT_EQ(stat("555.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 }  // namespace

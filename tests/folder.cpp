@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +41,35 @@ std::string ScratchFolder::read(const std::string& name) const {
     return text.str();
 }
 
-std::string ScratchFolder::listing() const {
+namespace {
+
+// The names in `path` (without "." and ".."), unsorted.
+std::vector<std::string> entries(const std::string& path) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(path_.c_str())) {
+    if (DIR* dir = opendir(path.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
         }
         closedir(dir);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string ScratchFolder::listing() const {
+    std::vector<std::string> names;
+    for (const std::string& name : entries(path_)) {
+        struct stat info;
+        if (lstat(file(name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            names.push_back(name);
+            continue;
+        }
+        // A folder shows what it holds, one level down ("x/a"), or "x/" when empty.
+        const std::vector<std::string> inside = entries(file(name));
+        if (inside.empty()) names.push_back(name + "/");
+        for (const std::string& child : inside) names.push_back(name + "/" + child);
     }
     std::sort(names.begin(), names.end());
     std::string out;

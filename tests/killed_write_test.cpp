@@ -1,7 +1,10 @@
 // Programs killed (SIGKILL) at random moments around card return and a
 // transfer: once the next machine has taken the bank lock, every account file
 // holds its old or its new content, never a torn one, and money moves in both
-// files or in neither.
+// files or in neither. Also on the demo files, whose bare passwords get a
+// stored form (a fresh salt each run) at the login: there each file is
+// whole and holds its old or its new balance.
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -9,7 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -34,16 +39,42 @@ struct Scenario {
     std::string script;
     const char* fromBalance;  // 123456 after the visit
     const char* toBalance;    // 901120 after the visit
+    bool demoFiles;           // the folder holds the demo files (bare passwords)
+    int trials;
 };
+
+// A file of demo-accounts/.
+std::string demoFile(const std::string& name) {
+    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-class KilledWrites : public Visit, public ::testing::WithParamInterface<Scenario> {};
+class KilledWrites : public Visit, public ::testing::WithParamInterface<Scenario> {
+protected:
+    void SetUp() override {
+        Visit::SetUp();
+        if (!GetParam().demoFiles) return;
+        for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder_.write(name, demoFile(name));
+    }
+    // What is compared of a file: its content, or on the demo files its
+    // balance when the file is whole.
+    std::string state(const std::string& name) {
+        const std::string content = folder_.read(name);
+        if (!GetParam().demoFiles) return content;
+        const AccountLines lines = splitAccountFile(content);
+        return lines.crlf ? "balance " + lines.balance : content;
+    }
+};
 
 TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     const Scenario& scenario = GetParam();
     const std::string oldFrom = folder_.read("123456.txt");
     const std::string oldTo = folder_.read("901120.txt");
+    const std::string oldFromState = state("123456.txt"), oldToState = state("901120.txt");
     const std::string others = folder_.read("158100.txt");
 
     // One visit that runs to the end gives the new contents and its length.
@@ -54,19 +85,22 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     waitpid(pid, &status, 0);
     const auto fullRun = std::chrono::steady_clock::now() - begin;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string newFrom = folder_.read("123456.txt");
-    const std::string newTo = folder_.read("901120.txt");
-    ASSERT_EQ(splitAccountFile(newFrom).balance, scenario.fromBalance);
-    ASSERT_EQ(splitAccountFile(newTo).balance, scenario.toBalance);
+    const std::string newFrom = state("123456.txt");
+    const std::string newTo = state("901120.txt");
+    ASSERT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, scenario.fromBalance);
+    ASSERT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, scenario.toBalance);
 
     std::mt19937 random(20261215);
     const long long spanUs = std::chrono::duration_cast<std::chrono::microseconds>(fullRun).count() + 2000;
     std::map<std::string, int> outcomes;
     int inside = 0;  // kills that left a posting's temporary file or intent record
-    const int kTrials = 150;
+    const int kTrials = scenario.trials;
     for (int trial = 0; trial < kTrials; ++trial) {
         folder_.write("123456.txt", oldFrom);
         folder_.write("901120.txt", oldTo);
+        // Each trial is one visit: the tries a killed login left count
+        // elsewhere (the login tests), not here.
+        unlink(folder_.file(".123456.tries").c_str());
         pid = startScripted(folder_.path(), scenario.script);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % spanUs));
@@ -76,39 +110,42 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
         const std::string left = folder_.listing();
         if (left.find(".tmp") != std::string::npos || left.find(".atm-transfer.intent") != std::string::npos) ++inside;
         nextMachineLooks(folder_.path());
-        const std::string from = folder_.read("123456.txt");
-        const std::string to = folder_.read("901120.txt");
-        const bool fromOld = from == oldFrom, fromNew = from == newFrom;
-        const bool toOld = to == oldTo, toNew = to == newTo;
+        const std::string from = state("123456.txt");
+        const std::string to = state("901120.txt");
+        const bool fromOld = from == oldFromState, fromNew = from == newFrom;
+        const bool toOld = to == oldToState, toNew = to == newTo;
         ASSERT_TRUE(fromOld || fromNew) << "trial " << trial << ": 123456.txt torn: [" << from << "]";
         ASSERT_TRUE(toOld || toNew) << "trial " << trial << ": 901120.txt torn: [" << to << "]";
         ASSERT_FALSE(fromOld && !fromNew && toNew && !toOld) << "trial " << trial << ": credit without debit";
-        ASSERT_FALSE(fromNew && !fromOld && toOld && !toNew && oldTo != newTo)
+        ASSERT_FALSE(fromNew && !fromOld && toOld && !toNew && oldToState != newTo)
             << "trial " << trial << ": debit without credit";
         ASSERT_EQ(folder_.read("158100.txt"), others);
         outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new") +
                  ((" " + left + " ").find(" .atm-transfer.intent ") != std::string::npos ? " (completed from the intent record)" : "")]++;
-        ASSERT_EQ(listingBesidesTries(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt")
+        ASSERT_EQ(listingBesidesTries(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt")
             << "trial " << trial << ": left behind after the next machine took the lock (before: " << left << ")";
     }
     for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
     std::cout << "  killed in the middle of a write: " << inside << "\n";
-    EXPECT_GE(inside, 5) << "too few kills landed inside a posting's writes to show anything";
+    // One kill in thirty inside the writes (five of 150): fewer, and the run
+    // would show nothing about them.
+    EXPECT_GE(inside, std::max(1, kTrials / 30)) << "too few kills landed inside a posting's writes to show anything";
 
     // A full visit after all the kills cleans up and reaches the new state.
     folder_.write("123456.txt", oldFrom);
     folder_.write("901120.txt", oldTo);
     pid = startScripted(folder_.path(), scenario.script);
     waitpid(pid, &status, 0);
-    EXPECT_EQ(folder_.read("123456.txt"), newFrom);
-    EXPECT_EQ(folder_.read("901120.txt"), newTo);
+    EXPECT_EQ(state("123456.txt"), newFrom);
+    EXPECT_EQ(state("901120.txt"), newTo);
 }
 
 // A transfer writes both files and card return writes the first again; a
 // deposit is written at once and again at card return.
 INSTANTIATE_TEST_SUITE_P(Visits, KilledWrites,
-                         ::testing::Values(Scenario{"transfer", "123456\n1234\r4\n901120\n30\n6\n", "70", "80"},
-                                           Scenario{"deposit", "123456\n1234\r1\n5\n6\n", "105", "50"}),
+                         ::testing::Values(Scenario{"transfer", "123456\n1234\r4\n901120\n30\n6\n", "70", "80", false, 150},
+                                           Scenario{"deposit", "123456\n1234\r1\n5\n6\n", "105", "50", false, 150},
+                                           Scenario{"transferOnDemoFiles", "123456\n1234\r4\n901120\n30\n6\n", "70", "530", true, 40}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

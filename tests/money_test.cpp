@@ -170,7 +170,7 @@ TEST_F(Money, SeveralMachinesOnOneFolderLoseNothing) {
     decimal::Total files;
     ASSERT_TRUE(totalOfFiles(folder_, files, why)) << why;
     EXPECT_EQ(files.text(), expected.text());
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
     EXPECT_GT(transfers, 0);
 }
 
@@ -205,7 +205,7 @@ TEST_F(Money, MachinesKilledAmongWorkingOnesCreateNothing) {
     decimal::Total files;
     ASSERT_TRUE(totalOfFiles(folder_, files, why)) << why;
     EXPECT_EQ(files.text(), expected.text());
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
 }
 
 // Two machines returning cards and depositing on one account, 300 visits

@@ -110,7 +110,7 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
-    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 312, -1}) {
+    for (int code : {0, 100, 119, 200, 202, 206, 207, 300, 312, 404, -1}) {
         printMsg(code, std::string("text"));
         printMsg(code, 5.0f);
         EXPECT_EQ(take(), "") << "code " << code;

@@ -57,7 +57,7 @@ TEST_F(Transfer, RefusesOwnAndUnknownTargetsAndUncoveredAmountsThenMovesTheBalan
     EXPECT_EQ(target.number, "901120");
     returnCard();
     EXPECT_EQ(balanceIn("123456"), "0");
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
 }
 
 TEST_F(Transfer, TwoTransfersToOneAccountAddUpAndZeroPasses) {

@@ -66,7 +66,7 @@ std::string Visit::balanceIn(const std::string& number) {
 void Visit::expectAccountFile(const std::string& number, const std::string& passwordLine,
                               const std::string& balance) {
     EXPECT_EQ(folder_.read(number + ".txt"), number + "\r\n" + passwordLine + "\r\n" + balance + "\r\n");
-    EXPECT_EQ(folder_.listing(), ".atm-bank.lock 123456.txt 158100.txt 901120.txt");
+    EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
 }
 
 std::string Visit::listingBesidesTries() const {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -118,17 +119,19 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// "." + name + "." + pid + "-" + eight random hex digits + ".tmp".
-std::string temporaryNameFor(const std::string& target) {
-    std::string::size_type slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    unsigned char random[4];
-    randomBytes(random, sizeof random);
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%02x%02x%02x%02x.tmp", static_cast<long>(getpid()), random[0],
-                  random[1], random[2], random[3]);
-    return folder + "." + base + suffix;
+// Runs as root: files it makes or rewrites are given their rightful owner.
+bool isRoot() { return geteuid() == 0; }
+
+// The temporary's folder, made when missing with the mode and owner of the
+// folder around it. False when it cannot be made or is not a real folder.
+bool makeTemporaryFolder(const std::string& folder) {
+    struct stat info;
+    if (lstat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    struct stat outer;
+    if (stat(folderOf(folder).c_str(), &outer) != 0) return false;
+    if (mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST && lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (isRoot() && lchown(folder.c_str(), outer.st_uid, outer.st_gid) != 0) return false;
+    return chmod(folder.c_str(), outer.st_mode & 07777) == 0;
 }
 
 bool syncFolder(const std::string& folder) {
@@ -194,32 +197,34 @@ void randomBytes(unsigned char* out, std::size_t length) {
     }
 }
 
-bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
+bool prepareFile(const std::string& target, const std::string& temporary, const std::string& content,
+                 PreparedFile& prepared) {
     // A write beyond a file-size limit fails like any other write (and takes
     // the fatal path with its message) instead of killing the process.
     static const bool sizeSignalIgnored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
     (void)sizeSignalIgnored;
-    mode_t mode = 0666;
-    bool replacing = false;
-    struct stat existing;
-    if (stat(target.c_str(), &existing) == 0) {
-        replacing = true;
+    // A new file is the owner's alone; a replaced one keeps mode, owner and group.
+    struct stat owner;
+    mode_t mode = 0600;
+    if (stat(target.c_str(), &owner) == 0) {
         // The target must be writable as it stands, as if it were rewritten in place.
         int probe = fileCalls::openFile(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
         if (probe < 0) return false;
         fileCalls::closeFile(probe);
-        mode = existing.st_mode & 07777;
+        mode = owner.st_mode & 07777;
+    } else if (stat(folderOf(target).c_str(), &owner) != 0) {
+        return false;
     }
+    if (!makeTemporaryFolder(folderOf(temporary))) return false;
     prepared.target = target;
-    prepared.temporary = temporaryNameFor(target);
+    prepared.temporary = temporary;
     // The name is this writer's own; an existing file of that name is never followed.
-    int fd = fileCalls::openFile(prepared.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 mode);
+    int fd = fileCalls::openFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    // A file it replaces keeps its mode, whatever the umask.
-    bool ok = (!replacing || fchmod(fd, mode) == 0) && writeAll(fd, content) && fileCalls::syncFile(fd) == 0;
+    bool ok = (!isRoot() || fchown(fd, owner.st_uid, owner.st_gid) == 0) && fchmod(fd, mode) == 0 &&
+              writeAll(fd, content) && fileCalls::syncFile(fd) == 0;
     if (fileCalls::closeFile(fd) != 0) ok = false;
-    if (!ok) fileCalls::unlinkFile(prepared.temporary.c_str());
+    if (!ok) fileCalls::unlinkFile(temporary.c_str());
     return ok;
 }
 
@@ -233,10 +238,24 @@ bool commitFile(const PreparedFile& prepared) {
 
 void discardFile(const PreparedFile& prepared) { fileCalls::unlinkFile(prepared.temporary.c_str()); }
 
+bool moveAside(const std::string& from, const std::string& to) {
+    // A hard link never replaces what is there; then the old name goes.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (fileCalls::unlinkFile(from.c_str()) != 0) {
+        fileCalls::unlinkFile(to.c_str());
+        return false;
+    }
+    return syncFolder(folderOf(from));
+}
 
-SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return SmallRead::missing;
+long processId() { return static_cast<long>(getpid()); }
+
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content, bool followLinks) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT) return SmallRead::missing;
+        return errno == ELOOP || errno == EISDIR ? SmallRead::notRegular : SmallRead::denied;
+    }
     struct stat info;
     if (fstat(fd, &info) != 0) {
         close(fd);
@@ -284,6 +303,11 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool removeFile(const std::string& path) {
     if (fileCalls::unlinkFile(path.c_str()) != 0) return errno == ENOENT;
     // A removal the folder flush did not make last is not reported done: a
@@ -292,23 +316,107 @@ bool removeFile(const std::string& path) {
     return syncFolder(folderOf(path));
 }
 
-bool lockFile(const std::string& path, FileLock& lock) {
+namespace {
+
+// Opens the lock file for locking, creating it; -1 on failure.
+int openLockFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
+    struct stat info, folder;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    // Made by root: the machines, running as the folder's owner, must open it too.
+    if (isRoot() && info.st_uid == 0 && stat(folderOf(path).c_str(), &folder) == 0 && folder.st_uid != 0) {
+        if (fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+struct flock wholeFile(short type) {
     struct flock request;
     std::memset(&request, 0, sizeof request);
-    request.l_type = F_WRLCK;
+    request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = 0;
     request.l_len = 0;  // the whole file
+    return request;
+}
+
+volatile sig_atomic_t g_waitedLong = 0;
+
+void onLongWait(int) { g_waitedLong = 1; }
+
+// Waits for the lock on `fd`; with a notice, a timer interrupts the wait once
+// after `noticeAfterMs`, the notice is given and the wait goes on.
+bool waitForLock(int fd, int noticeAfterMs, void (*notice)()) {
+    struct flock request = wholeFile(F_WRLCK);
+    if (fcntl(fd, F_SETLK, &request) == 0) return true;
+    if (errno != EACCES && errno != EAGAIN) return false;
+    struct sigaction alarmAction, oldAction;
+    const bool timed = notice != nullptr && noticeAfterMs >= 0;
+    if (timed) {
+        std::memset(&alarmAction, 0, sizeof alarmAction);
+        alarmAction.sa_handler = onLongWait;  // no SA_RESTART: the wait is interrupted
+        sigemptyset(&alarmAction.sa_mask);
+        g_waitedLong = 0;
+        sigaction(SIGALRM, &alarmAction, &oldAction);
+        struct itimerval once;
+        std::memset(&once, 0, sizeof once);
+        once.it_value.tv_sec = noticeAfterMs / 1000;
+        once.it_value.tv_usec = (noticeAfterMs % 1000) * 1000;
+        setitimer(ITIMER_REAL, &once, nullptr);
+    }
+    bool noticed = false, locked = false;
     for (;;) {
-        if (fcntl(fd, F_SETLKW, &request) == 0) break;
-        if (errno == EINTR) continue;
+        if (fcntl(fd, F_SETLKW, &request) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EINTR) break;
+        if (g_waitedLong && !noticed) {
+            noticed = true;
+            notice();
+        }
+    }
+    if (timed) {
+        struct itimerval off;
+        std::memset(&off, 0, sizeof off);
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &oldAction, nullptr);
+    }
+    return locked;
+}
+
+}  // namespace
+
+bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs, void (*notice)()) {
+    int fd = openLockFile(path);
+    if (fd < 0) return false;
+    if (!waitForLock(fd, noticeAfterMs, notice)) {
         close(fd);
         return false;
     }
     lock.handle = fd;
     return true;
+}
+
+LockTry lockHolder(const std::string& path, long& holder) {
+    holder = 0;
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? LockTry::taken : LockTry::failed;
+    struct stat info;
+    struct flock request = wholeFile(F_WRLCK);
+    const bool asked = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fcntl(fd, F_GETLK, &request) == 0;
+    close(fd);
+    if (!asked) return LockTry::failed;
+    if (request.l_type == F_UNLCK) return LockTry::taken;
+    holder = static_cast<long>(request.l_pid);
+    return LockTry::busy;
 }
 
 namespace {

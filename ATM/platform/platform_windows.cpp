@@ -31,17 +31,19 @@ std::wstring wide(const std::string& name) {
     return out;
 }
 
-// "." + name + "." + pid + "-" + eight random hex digits + ".tmp".
-std::string temporaryNameFor(const std::string& target) {
-    std::string::size_type slash = target.find_last_of("/\\");
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    unsigned char random[4];
-    randomBytes(random, sizeof random);
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%lu-%02x%02x%02x%02x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                  random[0], random[1], random[2], random[3]);
-    return folder + "." + base + suffix;
+std::string folderOf(const std::string& path) {
+    std::string::size_type slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The temporary's folder, made when missing. False when it cannot be made or
+// is not a real folder (a reparse point, a file).
+bool makeTemporaryFolder(const std::string& folder) {
+    const std::wstring name = wide(folder);
+    if (CreateDirectoryW(name.c_str(), nullptr) != 0) return true;
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // Shows GBK text on a console whatever its code page: the output code page
@@ -73,7 +75,8 @@ void randomBytes(unsigned char* out, std::size_t length) {
     }
 }
 
-bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared) {
+bool prepareFile(const std::string& target, const std::string& temporary, const std::string& content,
+                 PreparedFile& prepared) {
     const std::wstring targetName = wide(target);
     DWORD attributes = GetFileAttributesW(targetName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -83,8 +86,9 @@ bool prepareFile(const std::string& target, const std::string& content, Prepared
         if (probe == INVALID_HANDLE_VALUE) return false;
         CloseHandle(probe);
     }
+    if (!makeTemporaryFolder(folderOf(temporary))) return false;
     prepared.target = target;
-    prepared.temporary = temporaryNameFor(target);
+    prepared.temporary = temporary;
     HANDLE file = CreateFileW(wide(prepared.temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -107,14 +111,25 @@ bool commitFile(const PreparedFile& prepared) {
 
 void discardFile(const PreparedFile& prepared) { DeleteFileW(wide(prepared.temporary).c_str()); }
 
+bool moveAside(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING an existing `to` makes it fail.
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
 
-SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
+long processId() { return static_cast<long>(GetCurrentProcessId()); }
+
+
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content, bool followLinks) {
+    DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (!followLinks && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return SmallRead::notRegular;
+    }
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        DWORD attributes = GetFileAttributesW(wide(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return SmallRead::notRegular;
-        return SmallRead::missing;
+        if (attributes == INVALID_FILE_ATTRIBUTES) return SmallRead::missing;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SmallRead::notRegular;
+        return SmallRead::denied;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
@@ -155,24 +170,73 @@ std::vector<std::string> listFolder(const std::string& folder) {
 
 bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool isFolder(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool removeFile(const std::string& path) {
     if (DeleteFileW(wide(path).c_str())) return true;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool lockFile(const std::string& path, FileLock& lock) {
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+namespace {
+
+HANDLE openLockFile(const std::string& path, DWORD disposition) {
+    const std::wstring name = wide(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Locks the whole file; `flags` adds LOCKFILE_FAIL_IMMEDIATELY for a try.
+bool lockWhole(HANDLE file, DWORD flags) {
     OVERLAPPED whole = {};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+}  // namespace
+
+bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs, void (*notice)()) {
+    HANDLE file = openLockFile(path, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // Tried every 50 ms until the notice is due, then waited for.
+    bool locked = lockWhole(file, LOCKFILE_FAIL_IMMEDIATELY);
+    if (!locked && notice != nullptr && noticeAfterMs >= 0) {
+        for (int waited = 0; !locked && waited < noticeAfterMs; waited += 50) {
+            Sleep(50);
+            locked = lockWhole(file, LOCKFILE_FAIL_IMMEDIATELY);
+        }
+        if (!locked) notice();
+    }
+    if (!locked && !lockWhole(file, 0)) {
         CloseHandle(file);
         return false;
     }
     lock.handle = reinterpret_cast<std::intptr_t>(file);
     return true;
+}
+
+LockTry lockHolder(const std::string& path, long& holder) {
+    // Windows does not name the holder of a byte-range lock.
+    holder = 0;
+    if (GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return LockTry::taken;
+    HANDLE file = openLockFile(path, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return LockTry::failed;
+    if (!lockWhole(file, LOCKFILE_FAIL_IMMEDIATELY)) {
+        const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return busy ? LockTry::busy : LockTry::failed;
+    }
+    OVERLAPPED whole = {};
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+    return LockTry::taken;
 }
 
 // A Windows console has no job control to stop the process.

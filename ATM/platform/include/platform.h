@@ -17,20 +17,26 @@ void randomBytes(unsigned char* out, std::size_t length);
 
 // ---- Durable file replacement ----
 
-// A file's new content, written in full and flushed to disk beside its target
-// under a temporary name of its own: "." + the target's name + "." + the
-// process id and a random suffix + ".tmp", so that no two writers, in one
-// process or in several, ever share one. Such a name never ends in ".txt".
+// A file's new content, written in full and flushed to disk under a
+// temporary name the caller gives (unique to this writer), then renamed over
+// its target. The temporary name lies in a folder on the target's file
+// system, so that the rename is atomic.
 struct PreparedFile {
     std::string target;
     std::string temporary;
 };
 
-// Writes `content` to a temporary file in the target's folder and flushes it
-// to disk. Answers false, leaving nothing behind, on any failure, and also
-// when the target exists but cannot be opened for writing (a read-only file,
-// a directory).
-bool prepareFile(const std::string& target, const std::string& content, PreparedFile& prepared);
+// Writes `content` to the file `temporary` (which must not exist) and flushes
+// it to disk. The temporary's folder is made when missing, with the mode and
+// owner of the folder around it; a folder of that name that is not a real
+// folder (a link, a file) fails. A target that exists gives its mode, owner
+// and group to the new file (the owner and group when the process runs as
+// root); a new target gets mode 0600 whatever the umask, and, made by root,
+// the owner and group of its folder. Answers false, leaving nothing behind,
+// on any failure, and also when the target exists but cannot be opened for
+// writing (a read-only file, a directory).
+bool prepareFile(const std::string& target, const std::string& temporary, const std::string& content,
+                 PreparedFile& prepared);
 
 // Renames the prepared file over its target and flushes the folder, so that
 // the target holds its old or its new content whatever happens. Answers
@@ -42,20 +48,30 @@ bool commitFile(const PreparedFile& prepared);
 // Removes a prepared temporary file; the target is not touched.
 void discardFile(const PreparedFile& prepared);
 
+// Renames `from` to `to` in one folder, replacing nothing that is there
+// (false then), and flushes the folder. False on failure, `from` unchanged.
+bool moveAside(const std::string& from, const std::string& to);
+
+// This process's id, as the system shows it.
+long processId();
+
 // ---- Reading small files ----
 
 enum class SmallRead {
     ok,
-    missing,     // no such file, or it cannot be opened for reading
-    notRegular,  // a directory, a FIFO, a device: never opened for its content
+    missing,     // no such file
+    denied,      // it exists but cannot be opened for reading
+    notRegular,  // a directory, a FIFO, a device (or, when links are not
+                 // followed, a symbolic link): never opened for its content
     tooLarge,    // more than the limit
     failed,      // a read error
 };
 
 // Reads the whole of a regular file of at most `limit` bytes. Opening never
 // blocks (a FIFO is refused, not waited for) and no more than `limit` + 1
-// bytes are read whatever the file is.
-SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content);
+// bytes are read whatever the file is. With `followLinks` false a symbolic
+// link is not followed but answered as notRegular.
+SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content, bool followLinks = true);
 
 // ---- The folder ----
 
@@ -64,6 +80,9 @@ std::vector<std::string> listFolder(const std::string& folder);
 
 // Whether an entry of that name exists (a link is not followed).
 bool exists(const std::string& path);
+
+// Whether `path` is a folder itself (a link to one is not).
+bool isFolder(const std::string& path);
 
 // Removes a file and, where the system flushes folders (POSIX), flushes its
 // folder so that the removal lasts. True when the file is gone and that flush
@@ -77,12 +96,27 @@ struct FileLock {
     std::intptr_t handle = -1;
 };
 
-// Opens the lock file `path` (creating it) and waits until this process holds
-// its exclusive lock: an advisory record lock (fcntl on POSIX, which network
-// file systems with lock support honour; LockFileEx on Windows). The system
-// drops it when the process dies. False when the file cannot be opened or
-// locked.
-bool lockFile(const std::string& path, FileLock& lock);
+// Opens the lock file `path` (creating it; made by root, it gets the owner
+// and group of its folder) and waits until this process holds its exclusive
+// lock: an advisory record lock (fcntl on POSIX, which network file systems
+// with lock support honour; LockFileEx on Windows). The system drops it when
+// the process dies. A wait longer than `noticeAfterMs` (when not negative)
+// calls `notice` once and goes on waiting. False when the file cannot be
+// opened or locked (a directory, a symbolic link, a file this process may
+// not write).
+bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs = -1, void (*notice)() = nullptr);
+
+enum class LockTry {
+    taken,   // nobody holds the lock
+    busy,    // another process holds it
+    failed,  // the file cannot be opened or asked
+};
+
+// Who holds the lock of `path` now, without taking it: busy with the
+// holder's process id in `holder` (0 where the system does not tell),
+// taken when nobody holds it (or the file does not exist), failed when the
+// file cannot be opened.
+LockTry lockHolder(const std::string& path, long& holder);
 
 // Releases and closes the lock; harmless when nothing is held.
 void unlockFile(FileLock& lock);

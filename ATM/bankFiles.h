@@ -1,0 +1,30 @@
+// Durable writes in the bank folder, and the recovery of what a dead writer
+// left: every write goes through a temporary file in the bank's own
+// temporary folder and is renamed into place; a transfer is made durable by
+// its intent record (intentRecord.h) before either file is replaced.
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+namespace bank {
+
+// Writes `content` to a fresh temporary file for `name` and flushes it;
+// false on failure, leaving nothing behind (see platform::prepareFile).
+bool prepareFile(const std::string& name, const std::string& content, platform::PreparedFile& prepared);
+
+// Replaces `name` with `content` durably; false leaves it as it was.
+bool replaceFile(const std::string& name, const std::string& content);
+
+// Under the lock, when it is taken: a transfer record a dead machine left is
+// completed while each of its files holds the record's old or new content;
+// otherwise it is set aside under a telling name (fileNames::setAsideIntent)
+// and both files are left alone. A torn record is dropped. A record that
+// cannot be read, or a temporary folder that is not one, takes the fatal
+// path naming it. Then the bank's temporary files are removed (every writer
+// holds the lock while its own exist, so any found then are stale); no other
+// file is touched.
+void recover();
+
+}  // namespace bank

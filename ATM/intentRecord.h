@@ -1,0 +1,56 @@
+// The transfer's intent record (".atm-transfer.intent"): the two account
+// files a transfer replaces, each with the content it replaces and its new
+// content, made durable before either file is replaced. Whoever takes the
+// bank lock next completes it, but only while each file still holds the
+// content the record replaces or already its new one.
+//
+// Layout (bytes, "\n" a line feed):
+//
+//   atm-transfer-intent 2\n            the version line
+//   <body length> <checksum>\n         decimal; FNV-1a 64 of the body as 16
+//                                      lower-case hex digits
+//   body: for each of the two files, in the order they are replaced,
+//     <file name>\n                    "<number>.txt"
+//     <old length>\n<old content>      the file as the transfer read it
+//     <new length>\n<new content>      the file as the transfer writes it
+//
+// Lengths are 1 to 6 decimal digits. Version 1 (older machines) carried no
+// old contents; such a record is never replayed.
+#pragma once
+
+#include <string>
+
+namespace intentRecord {
+
+// No record is larger: two account files of at most 4 KiB, each twice, and
+// the lines around them.
+constexpr std::size_t kMaxBytes = 4 * 4096 + 1024;
+
+// One account file the transfer replaces.
+struct Change {
+    std::string name;        // "<number>.txt"
+    std::string oldContent;  // as it was read under the lock
+    std::string newContent;  // as it is written
+};
+
+// The whole record for two changes.
+std::string write(const Change changes[2]);
+
+// The version line and the length and checksum line put before `body`: what
+// write() puts around the body it lays out.
+std::string seal(const std::string& body);
+
+enum class Read {
+    whole,     // `changes` holds the two changes
+    torn,      // the version line, the length or the checksum fails: the
+               // record was never whole (or is not one at all)
+    unusable,  // whole as bytes, but not two changes a machine writes: an
+               // older version, names that are not two different account
+               // files, contents that do not read as the named account,
+               // bytes after the second change
+};
+
+// Reads a record's bytes.
+Read read(const std::string& text, Change changes[2]);
+
+}  // namespace intentRecord

@@ -1,0 +1,186 @@
+// The bank folder as operators and stuck machines leave it: a machine kept
+// waiting for the bank lock says so and goes on; `atm_admin check` names a
+// holder that keeps it, and every file of the bank's own it cannot use;
+// files rewritten by root keep their owner, new ones are the owner's alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "childRun.h"
+#include "folder.h"
+#include "platform.h"
+
+namespace {
+
+const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+const std::string kBusy = "    银行系统繁忙，请稍候……\n";
+
+ChildResult admin(const std::string& folder, std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), ATM_ADMIN_PROGRAM);
+    return runCommand(args, folder, input, kEnv);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A process that takes the bank lock of `folder`, then holds it for
+// `holdMs` (and exits) or, with a negative `holdMs`, stops itself holding it
+// as a machine stopped by a signal would. Returns once the lock is held.
+pid_t holdLock(const ScratchFolder& folder, int holdMs) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::FileLock lock;
+        if (!platform::lockFile(folder.file(".atm-bank.lock"), lock)) _exit(2);
+        if (write(ready[1], "x", 1) != 1) _exit(3);
+        if (holdMs < 0) raise(SIGSTOP);
+        usleep(static_cast<useconds_t>(holdMs) * 1000);
+        _exit(0);
+    }
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) return -1;
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+void endHolder(pid_t holder) {
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+}
+
+TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
+    struct Row {
+        int holdMs;
+        bool told;
+    };
+    for (const Row& row : {Row{1000, false}, Row{4500, true}}) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        const pid_t holder = holdLock(folder, row.holdMs);
+        ASSERT_GT(holder, 0);
+        const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n5\n6\n", kEnv);
+        endHolder(holder);
+        EXPECT_EQ(r.exitCode, 0) << row.holdMs;
+        EXPECT_EQ(contains(r.out, kBusy), row.told) << "held " << row.holdMs << " ms:\n" << r.out;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "105") << row.holdMs;
+    }
+}
+
+TEST(LockWait, CheckNamesAHolderThatKeepsTheLockAndWaitsForOneThatLetsGo) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    pid_t holder = holdLock(folder, -1);
+    ASSERT_GT(holder, 0);
+    // A check that waits for the stopped holder is freed after 10 s, to fail.
+    const pid_t watchdog = fork();
+    if (watchdog == 0) {
+        sleep(10);
+        kill(holder, SIGKILL);
+        _exit(0);
+    }
+    ChildResult r = admin(folder.path(), {"check"});
+    endHolder(watchdog);
+    endHolder(holder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, ".atm-bank.lock：银行锁被进程 " + std::to_string(holder) + " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n");
+
+    holder = holdLock(folder, 1000);
+    ASSERT_GT(holder, 0);
+    r = admin(folder.path(), {"check"});
+    endHolder(holder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "没有发现问题。\n");
+}
+
+// Each file of the bank's own in a form it cannot use: `check` names it and
+// changes nothing; a machine that needs it stops with a message naming it
+// and posts nothing.
+TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
+    struct Row {
+        const char* name;
+        const char* kind;  // "dir", "link", "file"
+        std::string checkLine;
+        bool stopsMachine;
+    };
+    const std::string unusable = "：无法使用（不是普通文件，或无法读写）";
+    const Row rows[] = {
+        {".atm-bank.lock", "dir", ".atm-bank.lock" + unusable, true},
+        {".atm-bank.lock", "link", ".atm-bank.lock" + unusable, true},
+        {".atm-transfer.intent", "dir", ".atm-transfer.intent" + unusable, true},
+        {".atm-transfer.intent", "link", ".atm-transfer.intent" + unusable, true},
+        {".atm-temp", "link", ".atm-temp" + unusable, true},
+        {".atm-temp", "file", ".atm-temp" + unusable, true},
+        {".atm-transfer.intent.0a1b2c3d.stale", "file",
+         ".atm-transfer.intent.0a1b2c3d.stale：被搁置的转账记录（账户文件已改变，未重放，请核对）", false},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        mkdir(folder.file("elsewhere").c_str(), 0755);
+        const std::string kind = row.kind;
+        if (kind == "dir") {
+            ASSERT_EQ(mkdir(folder.file(row.name).c_str(), 0755), 0);
+        } else if (kind == "link") {
+            ASSERT_EQ(symlink("elsewhere", folder.file(row.name).c_str()), 0);
+        } else {
+            folder.write(row.name, "x");
+        }
+        const std::string where = std::string(row.name) + " as " + row.kind;
+        ChildResult r = admin(folder.path(), {"check"});
+        EXPECT_EQ(r.exitCode, 1) << where;
+        EXPECT_EQ(r.out, row.checkLine + "\n发现 1 个问题。\n") << where;
+
+        r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n5\n6\n", kEnv);
+        if (row.stopsMachine) {
+            EXPECT_EQ(r.exitCode, 1) << where;
+            EXPECT_EQ(r.err, "银行文件无法使用：" + std::string(row.name) + "\n") << where;
+            EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << where;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << where << r.err;
+            EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "105") << where;
+        }
+    }
+}
+
+// Root (an operator's `upgrade`, `open`) rewrites a file: it stays its
+// owner's, so the machines running as that user still read it. New files
+// are the folder owner's and readable by nobody else, whatever the umask.
+TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const uid_t user = 4321;
+    const gid_t group = 4322;
+    ScratchFolder folder;
+    ASSERT_EQ(chown(folder.path().c_str(), user, group), 0);
+    folder.write("123456.txt", "123456\r\n1234\r\n100\r\n");
+    ASSERT_EQ(chown(folder.file("123456.txt").c_str(), user, group), 0);
+    ASSERT_EQ(chmod(folder.file("123456.txt").c_str(), 0640), 0);
+    const mode_t old = umask(0);
+    ChildResult r = admin(folder.path(), {"upgrade"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = admin(folder.path(), {"open", "555555", "10"}, "pw\npw\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    umask(old);
+    struct Row {
+        const char* name;
+        mode_t mode;  // 0: any
+    };
+    for (const Row& row : {Row{"123456.txt", 0640}, Row{"555555.txt", 0600}, Row{".atm-bank.lock", 0},
+                           Row{".atm-temp", 0}}) {
+        struct stat st;
+        ASSERT_EQ(lstat(folder.file(row.name).c_str(), &st), 0) << row.name;
+        EXPECT_EQ(st.st_uid, user) << row.name;
+        EXPECT_EQ(st.st_gid, group) << row.name;
+        if (row.mode != 0) {
+            EXPECT_EQ(st.st_mode & 07777, row.mode) << row.name;
+        }
+    }
+    EXPECT_NE(splitAccountFile(folder.read("123456.txt")).password, "1234") << "upgrade did not run";
+}
+
+}  // namespace
