@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "storedPassword.h"
 
 namespace accountFile {
 namespace {
@@ -56,6 +57,8 @@ const char* describe(Problem problem) {
             return "its number differs from its file name";
         case Problem::badBalance:
             return "its balance is not a number of at most six significant digits in the float range";
+        case Problem::badStoredForm:
+            return "its password line starts like a stored form but is not a sound one";
     }
     return "";
 }
@@ -64,6 +67,9 @@ Problem parse(const std::string& cardNum, const std::string& content, Record& re
     const std::vector<std::string> w = words(content);
     if (w.size() != 3) return Problem::wordCount;
     if (w[0] != cardNum) return Problem::numberDiffers;
+    // Taken as a bare password, such a line would let in whoever types it;
+    // taken as a weak stored form, many passwords.
+    if (storedPassword::looksStored(w[1]) && !storedPassword::isStoredForm(w[1])) return Problem::badStoredForm;
     decimal::Number balance;
     bool negative = false;
     if (decimal::parse(w[2], balance, negative) != decimal::Parsed::exact) return Problem::badBalance;

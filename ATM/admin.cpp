@@ -13,6 +13,7 @@
 #include "accountFile.h"
 #include "adminText.h"
 #include "bank.h"
+#include "cards.h"
 #include "consoleInput.h"
 #include "decimal.h"
 #include "platform.h"
@@ -72,6 +73,8 @@ const char* why(accountFile::Problem problem) {
             return kWhyNumberDiffers;
         case accountFile::Problem::badBalance:
             return kWhyBadBalance;
+        case accountFile::Problem::badStoredForm:
+            return kWhyBadStoredForm;
     }
     return "";
 }
@@ -107,6 +110,14 @@ bool keptMarkNumber(const std::string& name, std::string& number) {
     if (name.size() <= kSuffix.size() + 1 || name[0] != '.') return false;
     number = name.substr(1, name.size() - 1 - kSuffix.size());
     return accountFile::isSafeCardNumber(number) && bank::keptMarkName(number) == name;
+}
+
+// The number a name in the folder stands for as a card's count of tries.
+bool triesNumber(const std::string& name, std::string& number) {
+    const std::string kSuffix = ".tries";
+    if (name.size() <= kSuffix.size() + 1 || name[0] != '.') return false;
+    number = name.substr(1, name.size() - 1 - kSuffix.size());
+    return accountFile::isSafeCardNumber(number) && bank::triesName(number) == name;
 }
 
 std::vector<std::string> sortedFolder() {
@@ -148,11 +159,12 @@ bool enterPassword(const char* prompt, std::string& password) {
 }
 
 // A new password typed twice, under the machine's rule for a new password:
-// both the same, and not longer than any password may be.
+// both the same, not empty, and not longer than any password may be.
 int newPassword(std::string& password) {
     std::string first, second;
     if (!enterPassword(kNewPassword, first) || !enterPassword(kRepeatPassword, second)) return refuse({zh(kEnded)});
     if (first != second) return refuse({zh(kDiffer)});
+    if (first.empty()) return refuse({zh(kEmptyPassword)});
     if (consoleInput::isOverlong(first)) return refuse({zh(kOverlong)});
     password = first;
     return kDone;
@@ -208,6 +220,8 @@ int open(const std::string& number, const std::string& balanceWord) {
         if (platform::exists(file)) return refuse({zh(kExists), as(file)});
         if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
+        // A count left from an earlier account of this number starts afresh.
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
     }
     say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
     return kDone;
@@ -227,6 +241,8 @@ int passwd(const std::string& number) {
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(number))});
+        // Wrong tries of the old password do not count against the new one.
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
     }
     say({zh(kPasswordChanged), as(number)});
     return kDone;
@@ -275,6 +291,9 @@ int check() {
             } else if (keptMarkNumber(name, number)) {
                 if (platform::exists(accountFile::fileName(number))) continue;
                 say({as(name), zh(kOrphanMark)});
+            } else if (triesNumber(name, number)) {
+                if (platform::exists(accountFile::fileName(number))) continue;
+                say({as(name), zh(kOrphanTries)});
             } else if (accountFileNumber(name, number)) {
                 accountFile::Record record;
                 const accountFile::Problem problem = accountFile::read(number, record);
@@ -282,6 +301,8 @@ int check() {
                     say({as(name), zh(kNotAccount), zh(why(problem))});
                 } else if (!storedPassword::isStoredForm(record.password)) {
                     say({as(name), zh(kBarePassword)});
+                } else if (record.balance.negative) {
+                    say({as(name), zh(kNegativeBalance)});
                 } else {
                     continue;
                 }

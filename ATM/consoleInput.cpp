@@ -85,9 +85,9 @@ Read readAmount(std::istream& in, decimal::Number& value) {
             value = number;
             return Read::ok;
         case decimal::Range::tooLarge:
-            return Read::invalid;
+            return Read::tooLarge;
         case decimal::Range::tooSmall:
-            return Read::imprecise;
+            return Read::tooSmall;
     }
     return Read::invalid;
 }
@@ -139,10 +139,12 @@ std::string passwordOrExit() {
     Entry entry;
     if (platform::stdinIsTerminal()) {
         // Keys come straight from the terminal; what is left of a typed line
-        // stays for the next formatted read.
+        // stays for the next formatted read. A line typed ahead while the
+        // terminal still took whole lines ends in LF, not CR.
         platform::beginKeys();
         EntryKeys keys;
         keys.endOfInputKey = true;
+        keys.lineFeedEnds = true;
         entry = maskedEntry(platform::readKey, std::cout, keys);
         if (!g_keysHeld) platform::endKeys();
     } else {

@@ -48,11 +48,13 @@ constexpr int kConfiscated = 303;           // pauses
 constexpr int kBadChoice = 304;             // then the choice prompt
 constexpr int kShortBalance = 305;
 constexpr int kPasswordsDiffer = 306;
-constexpr int kAmountUnreadable = 307;      // not a number, or beyond the float range
+constexpr int kAmountUnreadable = 307;      // not a number
 constexpr int kAmountNegative = 308;        // below zero, "-0" included
-constexpr int kAmountTooLarge = 309;        // a balance would leave the float range
+constexpr int kAmountTooLarge = 309;        // the amount or a balance beyond the float range
 constexpr int kAmountTooPrecise = 310;      // the amount or a balance needs more than six digits
 constexpr int kCardKept = 311;              // the card of this number has been confiscated
+constexpr int kAmountTooSmall = 312;        // the amount or a balance not zero, but too small for a float
+constexpr int kPasswordEmpty = 313;         // an empty new password
 constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
 }  // namespace msg

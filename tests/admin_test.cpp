@@ -140,6 +140,8 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"open", "555555", "5"}, "", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, "pw\n", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, overlong + overlong, "[错误]密码过长，未做任何修改。\n"},
+        {{"open", "555555", "5"}, "\n\n", "[错误]密码不能为空，未做任何修改。\n"},
+        {{"passwd", "123456"}, "\r\n\r\n", "[错误]密码不能为空，未做任何修改。\n"},
         {{"passwd", "555555"}, pw, "[错误]该账户无法使用：555555（无法读取）\n"},
         {{"passwd", "777777"}, pw, "[错误]该账户无法使用：777777（不是恰好三项（账号、密码、余额））\n"},
         {{"passwd", "12/34"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
@@ -167,7 +169,7 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
         {"10.5", "pw\npw\n", "pw", "10.5"},
         {"0", "two words\r\ntwo words\r\n", "two words", "0"},
         {"1234560", "x\nx", "x", "1.23456e+06"},
-        {"0.000100", "\n\n", "", "0.0001"},
+        {"0.000100", "p\np\n", "p", "0.0001"},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;

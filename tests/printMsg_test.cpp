@@ -50,6 +50,8 @@ const CatalogueRow kRows[] = {
     {msg::kAmountTooLarge, "    [错误]金额过大，账户无法记录，请重新输入！", 46, true, false},
     {msg::kAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
     {msg::kCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
+    {msg::kAmountTooSmall, "    [错误]金额过小，账户无法记录，请重新输入！", 46, true, false},
+    {msg::kPasswordEmpty, "    [错误]新密码不能为空，请重新输入！", 38, true, false},
 };
 
 TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
@@ -109,7 +111,7 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
-    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 312, -1}) {
+    for (int code : {0, 100, 118, 200, 202, 206, 207, 300, 314, -1}) {
         printMsg(code, std::string("text"));
         printMsg(code, 5.0f);
         EXPECT_EQ(take(), "") << "code " << code;

@@ -45,6 +45,8 @@ const std::string kNegativeAmount = "    [错误]金额不能为负数，请重�
 const std::string kAmountTooLarge = "    [错误]金额过大，账户无法记录，请重新输入！\n";
 const std::string kAmountTooPrecise = "    [错误]账户只能精确记录六位有效数字，请重新输入！\n";
 const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
+const std::string kAmountTooSmall = "    [错误]金额过小，账户无法记录，请重新输入！\n";
+const std::string kPasswordEmpty = "    [错误]新密码不能为空，请重新输入！\n";
 }  // namespace screenText
 
 // Each test has a scratch folder of accounts: 123456 (password 1234, 100),
