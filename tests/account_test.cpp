@@ -140,6 +140,8 @@ TEST(AccountMoney, MinusMoneyTakesOnlyWhatIsCovered) {
 }
 
 TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
+    const std::string kSalt = "AAECAwQFBgcICQoLDA0ODw";
+    const std::string kKey = "IkDqKiJ1SjxGEDVu+OTXrPJa8qw9LRGGbel6i3gSxSw";
     folder_.write("123456.txt", "123456\r\n1234\r\n100\r\n");
     ASSERT_EQ(mkdir(folder_.file("dir.txt").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(folder_.file("fifo.txt").c_str(), 0644), 0);
@@ -177,6 +179,15 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
         {"other", "123456\r\n1234\r\n100\r\n", false},  // names another number
         {"big", "big\r\n1234\r\n100\r\n" + std::string(5000, ' '), false},
         {"negative", "negative\r\n1234\r\n-20\r\n", true},
+        // Password lines that start like a stored form but are no sound one.
+        {"count0", "count0\r\n$pbkdf2-sha256$i=0$" + kSalt + "$" + kKey + "\r\n1\r\n", false},
+        {"base64", "base64\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$" + kKey + "!\r\n1\r\n", false},
+        {"shortkey", "shortkey\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$IkDqKiJ1SjxGEDVu+OTX\r\n1\r\n", false},
+        {"shortsalt", "shortsalt\r\n$pbkdf2-sha256$i=1000$AAECAwQFBg$" + kKey + "\r\n1\r\n", false},
+        {"sha512", "sha512\r\n$pbkdf2-sha512$i=1000$" + kSalt + "$" + kKey + "\r\n1\r\n", false},
+        {"cut", "cut\r\n$pbkdf2-sha256$i=1000$\r\n1\r\n", false},
+        {"sound", "sound\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$" + kKey + "\r\n1\r\n", true},
+        {"dollar", "dollar\r\n$ecret\r\n1\r\n", true},  // a bare password that starts with "$"
         {std::string(200, '7'), std::string(200, '7') + "\r\n1234\r\n1\r\n", true},
         {std::string(201, '8'), std::string(201, '8') + "\r\n1234\r\n1\r\n", false},
     };

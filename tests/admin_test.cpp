@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -188,9 +189,11 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
 TEST(Admin, PasswdReplacesOnlyThePassword) {
     ScratchFolder folder;
     folder.write("123456.txt", "123456\n1234\n0.10\n");
+    folder.write(".123456.tries", "2\r\n");
     const ChildResult r = admin(folder.path(), {"passwd", "123456"}, "new one\r\nnew one\r\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "密码已修改：123456\n")) << r.out;
+    EXPECT_EQ(folder.read(".123456.tries"), "<missing>") << "the old password's tries still count";
     const AccountLines lines = splitAccountFile(folder.read("123456.txt"));
     EXPECT_EQ(lines.number, "123456");
     EXPECT_EQ(lines.balance, "0.1");
@@ -257,6 +260,11 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
         {".atm-transfer.intent", "x", ".atm-transfer.intent：未完成的转账记录"},
         {".999999.kept", "kept\r\n", ".999999.kept：没收记录没有对应的账户文件"},
         {".123456.kept", "kept\r\n", ""},
+        {".999999.tries", "2\r\n", ".999999.tries：密码错误次数记录没有对应的账户文件"},
+        {".123456.tries", "2\r\n", ""},
+        {"555555.txt", "555555\r\n" + stored + "\r\n-20\r\n", "555555.txt：余额为负数"},
+        {"666666.txt", "666666\r\n$pbkdf2-sha256$i=0$AAECAwQFBgcICQoLDA0ODw$IkDqKiJ1SjxGEDVu+OTXrA\r\n5\r\n",
+         "666666.txt：不是账户，密码行像加密形式，但不是完好的加密形式"},
         {"notes.md", "a note", ""},
     };
     for (const Row& row : rows) {
@@ -332,6 +340,31 @@ TEST(AdminAndMachine, AnOpenedAccountServesAWholeVisit) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(contains(r.out, "    已成功取出：50\n")) << r.out;
     EXPECT_EQ(splitAccountFile(folder.read("555555.txt")).balance, "250");
+}
+
+// Two wrong tries, then the bank sets a new password (passwd), or opens the
+// number afresh after its account was closed (open): the customer's first
+// typo afterwards is only a wrong try.
+TEST(AdminAndMachine, ANewPasswordFromTheBankStartsTheTriesAfresh) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {{"passwd", {"passwd", "123456"}}, {"open", {"open", "123456", "100"}}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\na\nb\n", kEnv);
+        ASSERT_EQ(folder.read(".123456.tries"), "2\r\n") << row.name;
+        if (std::string(row.name) == "open") {
+            ASSERT_EQ(unlink(folder.file("123456.txt").c_str()), 0);
+        }
+        ASSERT_EQ(admin(folder.path(), row.args, "4321\n4321\n").exitCode, 0) << row.name;
+        r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\nc\n4321\n1\n5\n6\n", kEnv);
+        EXPECT_FALSE(contains(r.out, "没收")) << row.name << r.out;
+        EXPECT_TRUE(contains(r.out, "    已成功存入：5\n")) << row.name << r.out;
+        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
+    }
 }
 
 TEST(AdminAndMachine, AReleasedCardLogsInAgain) {
