@@ -18,6 +18,8 @@ std::string keptMarkName(const std::string& cardNum) { return "." + cardNum + ".
 
 std::string triesName(const std::string& cardNum) { return "." + cardNum + ".tries"; }
 
+std::string tryingName(const std::string& cardNum) { return "." + cardNum + ".trying"; }
+
 bool isTemporaryName(const std::string& name) {
     // "." + target + "." + pid + "-" + 8 hex digits + ".tmp"
     const std::string tail = ".tmp";

@@ -59,6 +59,8 @@ void returnCard(account& current);
 
 // ".<number>.tries": wrong password tries in a row on that card.
 std::string triesName(const std::string& cardNum);
+// ".<number>.trying": the slot file of the tries being checked on that card.
+std::string tryingName(const std::string& cardNum);
 
 // Whether `name` is a temporary file of a writer ("." + name + "." + process
 // id + "-" + eight hex digits + ".tmp").

@@ -1,6 +1,9 @@
 // Password tries and kept cards, under the bank lock.
 #include "cards.h"
 
+#include <chrono>
+#include <thread>
+
 #include "bank.h"
 #include "consoleInput.h"
 #include "fatal.h"
@@ -45,18 +48,42 @@ bool matches(const std::string& line, const std::string& typed) {
 }
 
 // The state of the card before a try is checked; Try::right means the try
-// may go on, with the account in `record`.
-Try openTry(const std::string& cardNum, accountFile::Record& record) {
-    Lock lock;
-    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
-    if (isKeptLocked(cardNum)) return Try::kept;
-    if (triesOf(cardNum) >= kTriesAllowed) {
-        // A count that reached the limit without its mark (a hand-made file,
-        // or a machine that died between the two): the card is kept.
-        keepLocked(cardNum);
-        return Try::kept;
+// may go on, with the account in `record` and a slot of the card's slot file
+// in `slot`. A try is checked only while the wrong tries recorded and the
+// checks in flight (the slots held) stay within the tries allowed, so that
+// machines at once never check more guesses than one machine could; a try
+// beyond them waits for their verdicts. A machine that dies drops its slot.
+Try openTry(const std::string& cardNum, accountFile::Record& record, platform::SlotHold& slot) {
+    for (;;) {
+        {
+            Lock lock;
+            if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
+            if (isKeptLocked(cardNum)) return Try::kept;
+            const int wrong = triesOf(cardNum);
+            if (wrong >= kTriesAllowed) {
+                // A count that reached the limit without its mark (a hand-made
+                // file, or a machine that died between the two): the card is kept.
+                keepLocked(cardNum);
+                return Try::kept;
+            }
+            int inFlight = 0;
+            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalOutput();
+            if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
+            platform::releaseSlot(slot);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return Try::right;
+}
+
+// Under the lock, once a try has its verdict: its slot is released, and the
+// slot file removed when no other check holds one.
+void closeSlot(const std::string& cardNum, platform::SlotHold& slot) {
+    platform::releaseSlot(slot);
+    platform::SlotHold probe;
+    int inFlight = 0;
+    const bool probed = platform::takeSlot(tryingName(cardNum), kTriesAllowed, probe, inFlight);
+    platform::releaseSlot(probe);
+    if (probed && inFlight == 0) platform::removeFile(tryingName(cardNum));
 }
 
 // Under the lock: records a wrong try; the verdict to show.
@@ -94,23 +121,34 @@ CardState openCard(const std::string& cardNum) {
 
 Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) {
     accountFile::Record record;
-    const Try state = openTry(cardNum, record);
+    platform::SlotHold slot;
+    const Try state = openTry(cardNum, record, slot);
     if (state != Try::right) return state;
     for (;;) {
+        // A machine stopped (Ctrl-Z) while it checks would hold its slot:
+        // the stop waits for the verdict, as it does for the lock.
+        platform::deferStops();
         // The digest takes a while: not under the lock.
         const bool right = matches(record.password, typed);
         const bool bare = !storedPassword::isStoredForm(record.password);
         const std::string storedForm = right && bare ? storedPassword::make(record.password) : std::string();
         Lock lock;
         accountFile::Record now;
-        if (accountFile::read(cardNum, now) != accountFile::Problem::none) return Try::missing;
-        if (isKeptLocked(cardNum)) return Try::kept;
-        if (now.password == record.password) {
-            return right ? recordRight(now, storedForm, into) : recordWrong(cardNum, wrongBefore);
+        Try verdict = Try::missing;
+        if (accountFile::read(cardNum, now) == accountFile::Problem::none) {
+            if (isKeptLocked(cardNum)) {
+                verdict = Try::kept;
+            } else if (now.password == record.password) {
+                verdict = right ? recordRight(now, storedForm, into) : recordWrong(cardNum, wrongBefore);
+            } else {
+                // The password changed while this try was checked: it is
+                // checked again, against the new one.
+                record = now;
+                continue;
+            }
         }
-        // The password changed while this try was checked: it is checked
-        // again, against the new one.
-        record = now;
+        closeSlot(cardNum, slot);
+        return verdict;
     }
 }
 

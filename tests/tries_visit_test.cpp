@@ -47,6 +47,32 @@ TEST_F(Tries, RightPasswordsOnManyMachinesAtOnceNeverKeepTheCard) {
     }
 }
 
+// Guesses on several machines at once are no more than one machine gets:
+// with three wrong guesses being checked (their machines stopped in the
+// middle, as a hung share or a debugger would), a fourth machine's guess,
+// right though it is, waits for their verdicts, and then the card is kept.
+TEST_F(Tries, NoFourthGuessWhileThreeAreBeingChecked) {
+    folder_.writeAccount("123456", "1234", "100", 600000);
+    std::vector<std::unique_ptr<TerminalRun>> guessers;
+    for (int i = 0; i < 3; ++i) guessers.push_back(machineAtPassword("123456"));
+    auto fourth = machineAtPassword("123456");
+    for (int i = 0; i < 3; ++i) guessers[i]->type("guess" + std::to_string(i) + "\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto& guesser : guessers) guesser->sendSignal(SIGSTOP);
+    fourth->type("1234\r");
+    EXPECT_FALSE(fourth->waitFor(kChoicePrompt, 1500)) << "a fourth guess was checked while three were";
+    for (auto& guesser : guessers) guesser->sendSignal(SIGCONT);
+    int wrong = 0;
+    for (auto& guesser : guessers) {
+        EXPECT_TRUE(guesser->waitFor(kWrongPassword));
+        wrong += guesser->screen().find(kConfiscated) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 1) << "the third wrong guess keeps the card";
+    EXPECT_TRUE(fourth->waitFor(kCardKept));
+    EXPECT_EQ(folder_.read(".123456.kept"), "kept\r\n");
+    EXPECT_EQ(balanceIn("123456"), "100");
+}
+
 // A machine killed while it checks a try gave the customer no verdict: the
 // try counts for nothing, right or wrong, however many such kills. A wrong
 // try whose 302 was shown is counted, and the third in a row still keeps

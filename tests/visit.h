@@ -79,8 +79,9 @@ protected:
     // folder holds the three account files and nothing else.
     void expectAccountFile(const std::string& number, const std::string& passwordLine, const std::string& balance);
     std::string rest() { return run_->rest(); }
-    // The folder's listing without a count of password tries that a machine
-    // killed in the middle of a login leaves (it is counted, by design).
+    // The folder's listing without the count of wrong password tries and the
+    // slot file of tries in flight, which a machine killed in the middle of a
+    // login may leave (by design).
     std::string listingBesidesTries() const;
     TerminalRun& terminal() { return *run_; }
 
