@@ -152,11 +152,6 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
     }
 }
 
-void keepCard(const std::string& cardNum) {
-    Lock lock;
-    keepLocked(cardNum);
-}
-
 bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMarkName(cardNum)); }
 
 bool releaseLocked(const std::string& cardNum) {

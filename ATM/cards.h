@@ -44,9 +44,6 @@ enum class Try {
 // holding a bare password gets its stored form.
 Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into);
 
-// Records durably that the card of `cardNum` is kept.
-void keepCard(const std::string& cardNum);
-
 // The following are for callers already holding the Lock.
 
 // Whether the card of `cardNum` is kept.
