@@ -2,6 +2,7 @@
 // services. Every text goes through printMsg; accounts are reached only
 // through `account`.
 #include "bank.h"
+#include "cards.h"
 #include "function.h"
 #include "printMsg.h"
 
@@ -10,8 +11,9 @@ using consoleInput::Read;
 namespace {
 
 // Reads an amount at `prompt` until one is a number of at least zero with at
-// most six significant digits; the error line for anything else, then the
-// prompt again. False when the customer answers with an empty line.
+// most six significant digits in the float range; the error line for
+// anything else, then the prompt again. False when the customer answers with
+// an empty line.
 bool readAmount(int prompt, decimal::Number& amount) {
     for (;;) {
         printMsg(prompt);
@@ -25,6 +27,12 @@ bool readAmount(int prompt, decimal::Number& amount) {
                 break;
             case Read::imprecise:
                 printMsg(msg::kAmountTooPrecise);
+                break;
+            case Read::tooLarge:
+                printMsg(msg::kAmountTooLarge);
+                break;
+            case Read::tooSmall:
+                printMsg(msg::kAmountTooSmall);
                 break;
             default:
                 printMsg(msg::kAmountUnreadable);
@@ -40,6 +48,8 @@ int refusalMessage(bank::Outcome outcome) {
             return msg::kShortBalance;
         case bank::Outcome::tooLarge:
             return msg::kAmountTooLarge;
+        case bank::Outcome::tooSmall:
+            return msg::kAmountTooSmall;
         default:
             return msg::kAmountTooPrecise;
     }
@@ -60,21 +70,16 @@ bool amountPosted(int prompt, Post post, decimal::Number& amount) {
 
 // Password tries on the card `cardNum` (prompt 103, and 302 after each wrong
 // one) until one is right, the card is confiscated (the third wrong try in a
-// row, counted on every machine), or it is kept or gone meanwhile. The
-// terminal stays without echo throughout.
+// row, here or counted on every machine), or it is kept or gone meanwhile.
+// The terminal stays without echo throughout.
 bank::Try passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
     consoleInput::holdKeys();
     bank::Try result = bank::Try::wrong;
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
-        result = bank::tryPassword(cardNum, password, into);
+        result = bank::tryPassword(cardNum, password, errPassTimes, into);
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
-        if (result == bank::Try::wrong && errPassTimes >= 2) {
-            // Never more than three here, whatever the shared count says.
-            bank::keepCard(cardNum);
-            result = bank::Try::confiscated;
-        }
     }
     consoleInput::releaseKeys();
     return result;
@@ -98,8 +103,12 @@ void ATM::loadAccount() {
     for (;;) {
         printMsg(msg::kAccountPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok) {
+            // Keys typed from here on are the password's: no echo, even while
+            // the bank lock is awaited.
+            consoleInput::holdKeys();
             const bank::CardState state = bank::openCard(cardNum);
             if (state == bank::CardState::ok) break;
+            consoleInput::releaseKeys();
             if (state == bank::CardState::kept) {
                 printMsg(msg::kCardKept);
                 continue;
@@ -205,8 +214,13 @@ bool ATM::changePassword() {
         password = inputPassword();
         printMsg(msg::kRepeatPasswordPrompt);
         const std::string vPassword = inputPassword();
-        if (password == vPassword && !consoleInput::isOverlong(password)) break;
-        printMsg(msg::kPasswordsDiffer);
+        if (password != vPassword || consoleInput::isOverlong(password)) {
+            printMsg(msg::kPasswordsDiffer);
+        } else if (password.empty()) {
+            printMsg(msg::kPasswordEmpty);
+        } else {
+            break;
+        }
     }
     bank::changePassword(curAccount, password);
     printMsg(msg::kPasswordChanged);

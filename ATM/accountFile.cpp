@@ -5,6 +5,7 @@
 
 #include "fileNames.h"
 #include "platform.h"
+#include "storedPassword.h"
 
 namespace accountFile {
 namespace {
@@ -43,6 +44,9 @@ Problem parse(const std::string& cardNum, const std::string& content, Record& re
     const std::vector<std::string> w = words(content);
     if (w.size() != 3) return Problem::wordCount;
     if (w[0] != cardNum) return Problem::numberDiffers;
+    // Taken as a bare password, such a line would let in whoever types it;
+    // taken as a weak stored form, many passwords.
+    if (storedPassword::looksStored(w[1]) && !storedPassword::isStoredForm(w[1])) return Problem::badStoredForm;
     decimal::Number balance;
     bool negative = false;
     if (decimal::parse(w[2], balance, negative) != decimal::Parsed::exact) return Problem::badBalance;

@@ -39,6 +39,8 @@ enum class Problem {
     numberDiffers,  // the first word is not the number the file is named by
     badBalance,     // the balance is not wholly a number of at most six
                     // significant digits in the float range
+    badStoredForm,  // the password line starts like a stored form but is
+                    // not a sound one
 };
 
 // Reads the account file of `cardNum`. Anything but Problem::none leaves

@@ -16,6 +16,7 @@
 #include "adminText.h"
 #include "bank.h"
 #include "fileNames.h"
+#include "cards.h"
 #include "consoleInput.h"
 #include "decimal.h"
 #include "platform.h"
@@ -77,6 +78,8 @@ const language::Text& why(accountFile::Problem problem) {
             return kWhyNumberDiffers;
         case accountFile::Problem::badBalance:
             return kWhyBadBalance;
+        case accountFile::Problem::badStoredForm:
+            return kWhyBadStoredForm;
     }
     return kNothing;
 }
@@ -134,11 +137,12 @@ bool enterPassword(const language::Text& prompt, std::string& password) {
 }
 
 // A new password typed twice, under the machine's rule for a new password:
-// both the same, and not longer than any password may be.
+// both the same, not empty, and not longer than any password may be.
 int newPassword(std::string& password) {
     std::string first, second;
     if (!enterPassword(kNewPassword, first) || !enterPassword(kRepeatPassword, second)) return refuse({zh(kEnded)});
     if (first != second) return refuse({zh(kDiffer)});
+    if (first.empty()) return refuse({zh(kEmptyPassword)});
     if (consoleInput::isOverlong(first)) return refuse({zh(kOverlong)});
     password = first;
     return kDone;
@@ -195,6 +199,8 @@ int open(const std::string& number, const std::string& balanceWord) {
         if (platform::exists(file)) return refuse({zh(kExists), as(file)});
         if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
+        // A count left from an earlier account of this number starts afresh.
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
     }
     say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
     return kDone;
@@ -214,6 +220,8 @@ int passwd(const std::string& number) {
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(number))});
+        // Wrong tries of the old password do not count against the new one.
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
     }
     say({zh(kPasswordChanged), as(number)});
     return kDone;
@@ -315,6 +323,9 @@ int checkName(const std::string& name) {
     } else if (fileNames::isKeptMark(name, number)) {
         if (platform::exists(accountFile::fileName(number))) return 0;
         say({as(name), zh(kOrphanMark)});
+    } else if (fileNames::isTries(name, number)) {
+        if (platform::exists(accountFile::fileName(number))) return 0;
+        say({as(name), zh(kOrphanTries)});
     } else if (fileNames::isAccountFile(name, number)) {
         accountFile::Record record;
         const accountFile::Problem problem = accountFile::read(number, record);
@@ -322,6 +333,8 @@ int checkName(const std::string& name) {
             say({as(name), zh(kNotAccount), zh(why(problem))});
         } else if (!storedPassword::isStoredForm(record.password)) {
             say({as(name), zh(kBarePassword)});
+        } else if (record.balance.negative) {
+            say({as(name), zh(kNegativeBalance)});
         } else {
             return 0;
         }

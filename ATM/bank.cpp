@@ -1,4 +1,4 @@
-// Postings under the bank lock, and the marks of kept cards.
+// Postings under the bank lock.
 #include "bank.h"
 
 #include "bankFiles.h"
@@ -13,6 +13,8 @@ namespace bank {
 std::string keptMarkName(const std::string& cardNum) { return fileNames::keptMark(cardNum); }
 
 std::string triesName(const std::string& cardNum) { return fileNames::tries(cardNum); }
+
+std::string tryingName(const std::string& cardNum) { return fileNames::trying(cardNum); }
 
 namespace {
 
@@ -41,7 +43,7 @@ bool recordable(const decimal::Number& balance, Outcome& refusal) {
             refusal = Outcome::tooLarge;
             return false;
         case decimal::Range::tooSmall:
-            refusal = Outcome::tooPrecise;
+            refusal = Outcome::tooSmall;
             return false;
     }
     return false;
@@ -57,82 +59,11 @@ void post(account& current, accountFile::Record record) {
 
 }  // namespace
 
-CardState openCard(const std::string& cardNum) {
+bool accountExists(const std::string& cardNum) {
     Lock lock;
     accountFile::Record record;
-    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
-    return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
+    return accountFile::read(cardNum, record) == accountFile::Problem::none;
 }
-
-namespace {
-
-// Wrong tries in a row recorded for a card (0 when none).
-int triesOf(const std::string& cardNum) {
-    std::string text;
-    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
-    int count = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
-    }
-    return count;
-}
-
-// Under the lock: the card is kept and its count cleared.
-void keepLocked(const std::string& cardNum) {
-    if (!replaceFile(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
-    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
-}
-
-// Equal texts, in time that does not depend on where they differ.
-bool sameText(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-}  // namespace
-
-Try tryPassword(const std::string& cardNum, const std::string& typed, account& into) {
-    accountFile::Record record;
-    int count = 0;
-    {
-        Lock lock;
-        if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
-        if (isKeptLocked(cardNum)) return Try::kept;
-        count = triesOf(cardNum) + 1;
-        if (count > 3) {
-            // A third wrong try was counted, but the machine died before it
-            // kept the card.
-            keepLocked(cardNum);
-            return Try::kept;
-        }
-        if (!replaceFile(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
-    }
-    const bool stored = storedPassword::isStoredForm(record.password);
-    const bool right = stored ? storedPassword::verify(record.password, typed) : sameText(record.password, typed);
-    if (!right) {
-        if (count < 3) return Try::wrong;
-        Lock lock;
-        keepLocked(cardNum);
-        return Try::confiscated;
-    }
-    const std::string storedForm = stored ? record.password : storedPassword::make(record.password);
-    Lock lock;
-    accountFile::Record now;
-    if (accountFile::read(cardNum, now) != accountFile::Problem::none) return Try::missing;
-    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
-    if (!stored && now.password == record.password) {
-        // The bare password the customer has just given is replaced by its
-        // stored form (made above, outside the lock).
-        now.password = storedForm;
-        if (!replaceFile(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
-    }
-    into = account::withStoredPassword(now.cardNum, storedPassword::isStoredForm(now.password) ? now.password : storedForm,
-                                       decimal::toFloat(now.balance));
-    return Try::right;
-}
-
-bool accountExists(const std::string& cardNum) { return openCard(cardNum) != CardState::missing; }
 
 namespace {
 
@@ -224,21 +155,11 @@ void returnCard(account& current) {
     post(current, mustRead(current.getCardNum()));
 }
 
-void keepCard(const std::string& cardNum) {
-    Lock lock;
-    keepLocked(cardNum);
-}
-
 bool writeLocked(accountFile::Record record) {
     record.password = storedPassword::storedFormOf(record.password);
     return replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record));
 }
 
-bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMarkName(cardNum)); }
-
-bool releaseLocked(const std::string& cardNum) {
-    if (!isKeptLocked(cardNum)) return false;
-    return platform::removeFile(triesName(cardNum)) && platform::removeFile(keptMarkName(cardNum));
-}
+bool replaceLocked(const std::string& name, const std::string& content) { return replaceFile(name, content); }
 
 }  // namespace bank

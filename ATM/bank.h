@@ -21,35 +21,8 @@ enum class Outcome {
     notCovered,  // the balance in the file does not cover the amount
     tooPrecise,  // a resulting balance would need more than six digits
     tooLarge,    // a resulting balance would leave the float range
+    tooSmall,    // a resulting balance would be too small for a float
 };
-
-// How a number typed at the login fares.
-enum class CardState {
-    ok,       // the number has an account and its card is not kept
-    missing,  // no account of that number
-    kept,     // the card has been confiscated
-};
-
-// Whether a typed number may log in: it has an account and its card is not
-// kept.
-CardState openCard(const std::string& cardNum);
-
-// How one password try fares.
-enum class Try {
-    right,        // `into` holds the account as its file stands
-    wrong,
-    confiscated,  // wrong, and the third in a row: the card is now kept
-    kept,         // the card was kept meanwhile (by another machine)
-    missing,      // the account has gone
-};
-
-// One password try on the card `cardNum`, against its file as it stands now.
-// The try is counted durably (".<number>.tries") before the password is
-// checked, so no guess is ever checked without being counted, whatever way
-// the machine or the visit ends. Three wrong tries in a row, on any machines
-// and visits, keep the card; a right one clears the count. A file still
-// holding a bare password gets its stored form.
-Try tryPassword(const std::string& cardNum, const std::string& typed, account& into);
 
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
@@ -71,20 +44,17 @@ void refresh(account& current);
 // Writes the account as its file stands now (a bare password in stored form).
 void returnCard(account& current);
 
-// Records durably that the card of `cardNum` is kept.
-void keepCard(const std::string& cardNum);
-
 // ".<number>.tries": wrong password tries in a row on that card.
 std::string triesName(const std::string& cardNum);
+// ".<number>.trying": the slot file of the tries being checked on that card.
+std::string tryingName(const std::string& cardNum);
 
 // The following are for callers already holding the Lock (who read accounts
 // with accountFile::read).
 // Replaces an account file (a bare password first in stored form); false on
 // failure, leaving the file as it was.
 bool writeLocked(accountFile::Record record);
-// Whether the card of `cardNum` is kept.
-bool isKeptLocked(const std::string& cardNum);
-// Removes a kept mark; false when there was none or it stays.
-bool releaseLocked(const std::string& cardNum);
+// Replaces the file `name` with `content` durably; false leaves it as it was.
+bool replaceLocked(const std::string& name, const std::string& content);
 
 }  // namespace bank

@@ -117,9 +117,9 @@ Read readAmount(std::istream& in, decimal::Number& value) {
             value = number;
             return Read::ok;
         case decimal::Range::tooLarge:
-            return Read::invalid;
+            return Read::tooLarge;
         case decimal::Range::tooSmall:
-            return Read::imprecise;
+            return Read::tooSmall;
     }
     return Read::invalid;
 }
@@ -163,6 +163,9 @@ Entry keyboardEntry() {
     platform::beginKeys();
     EntryKeys keys;
     keys.endOfInputKey = true;
+    // A line typed ahead while the terminal still took whole lines ends in
+    // LF, not CR.
+    keys.lineFeedEnds = true;
     keys.prompt = platform::openLine();
     const Entry entry = maskedEntry(platform::readKey, std::cout, keys);
     if (!g_keysHeld) platform::endKeys();

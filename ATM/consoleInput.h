@@ -20,8 +20,9 @@ enum class Read {
     invalid,     // the word is not such a value (or longer than kMaxWord); it has been discarded
     end,         // end of input or a read error
     negative,    // an amount written with a minus sign ("-0" too)
-    imprecise,   // an amount of more than six significant digits, or too
-                 // small for a float
+    imprecise,   // an amount of more than six significant digits
+    tooLarge,    // an amount beyond the float range
+    tooSmall,    // an amount not zero, but too small for a float
     empty,       // an empty line (Enter alone): the customer goes back
 };
 
@@ -43,7 +44,9 @@ Read readWholeNumber(std::istream& in, int& value);
 
 // Reads a word that is wholly a decimal number (optional sign, digits with an
 // optional point, optional exponent) within the float range, of at most six
-// significant digits, and not negative; an empty line is Read::empty.
+// significant digits, and not negative; an empty line is Read::empty. The
+// refusals are told in that order: not a number, negative, too precise, then
+// out of the float range.
 Read readAmount(std::istream& in, decimal::Number& value);
 
 // The result of a masked entry: the text typed, and whether an end key ended

@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kAccountSuffix = ".txt";
 constexpr std::string_view kKeptSuffix = ".kept";
 constexpr std::string_view kTriesSuffix = ".tries";
+constexpr std::string_view kTryingSuffix = ".trying";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kStaleSuffix = ".stale";
 
@@ -82,6 +83,10 @@ bool isKeptMark(const std::string& name, std::string& cardNum) { return numberBe
 std::string tries(const std::string& cardNum) { return "." + cardNum + std::string(kTriesSuffix); }
 
 bool isTries(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kTriesSuffix, cardNum); }
+
+std::string trying(const std::string& cardNum) { return "." + cardNum + std::string(kTryingSuffix); }
+
+bool isTrying(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kTryingSuffix, cardNum); }
 
 std::string temporaryFor(const std::string& target) {
     return std::string(kTemporaryFolder) + "/" + target + "." + std::to_string(platform::processId()) + "-" +

@@ -4,6 +4,7 @@
 //   <number>.txt                           an account file
 //   .<number>.kept                         the card of that account is kept
 //   .<number>.tries                        wrong password tries in a row
+//   .<number>.trying                       slots of the tries being checked
 //   .atm-bank.lock                         the bank lock (never deleted)
 //   .atm-transfer.intent                   a transfer being written
 //   .atm-transfer.intent.<8 hex>.stale     a transfer record set aside, not
@@ -37,6 +38,10 @@ bool isKeptMark(const std::string& name, std::string& cardNum);
 // ".<number>.tries", and whether `name` is one (its number to `cardNum`).
 std::string tries(const std::string& cardNum);
 bool isTries(const std::string& name, std::string& cardNum);
+
+// ".<number>.trying", and whether `name` is one (its number to `cardNum`).
+std::string trying(const std::string& cardNum);
+bool isTrying(const std::string& name, std::string& cardNum);
 
 // A fresh temporary name for `target` (a name in the bank folder), in the
 // bank's temporary folder, unique to this process and call.

@@ -13,6 +13,7 @@
 
 #include "accountFile.h"
 #include "bank.h"
+#include "cards.h"
 #include "childRun.h"
 #include "folder.h"
 #include "function.h"
@@ -37,7 +38,7 @@ protected:
     // The account of the card in the machine, as a right password leaves it.
     account loggedIn(const std::string& cardNum) {
         account a;
-        EXPECT_EQ(bank::tryPassword(cardNum, "1234", a), bank::Try::right) << cardNum;
+        EXPECT_EQ(bank::tryPassword(cardNum, "1234", 0, a), bank::Try::right) << cardNum;
         return a;
     }
 };
@@ -116,7 +117,7 @@ TEST_F(AccountFile, ABarePasswordIsReplacedByItsStoredFormAtTheLogin) {
     EXPECT_TRUE(storedPassword::verify(lines.password, "1234"));
     EXPECT_EQ(lines.balance, "50");
     EXPECT_EQ(a.getPassword(), lines.password) << "the machine holds what the file holds";
-    EXPECT_EQ(bank::tryPassword("123456", "1234", a), bank::Try::right) << "the stored form takes the password";
+    EXPECT_EQ(bank::tryPassword("123456", "1234", 0, a), bank::Try::right) << "the stored form takes the password";
 }
 
 TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
@@ -124,11 +125,11 @@ TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
     account a = loggedIn("42");
     bank::changePassword(a, "new pass");
     account b;
-    EXPECT_EQ(bank::tryPassword("42", "new pass", b), bank::Try::right);
-    EXPECT_EQ(bank::tryPassword("42", "newpass", b), bank::Try::wrong);
-    EXPECT_EQ(bank::tryPassword("42", "1234", b), bank::Try::wrong);
+    EXPECT_EQ(bank::tryPassword("42", "new pass", 0, b), bank::Try::right);
+    EXPECT_EQ(bank::tryPassword("42", "newpass", 0, b), bank::Try::wrong);
+    EXPECT_EQ(bank::tryPassword("42", "1234", 0, b), bank::Try::wrong);
     bank::changePassword(a, "");
-    EXPECT_EQ(bank::tryPassword("42", "", b), bank::Try::right);
+    EXPECT_EQ(bank::tryPassword("42", "", 0, b), bank::Try::right);
     EXPECT_EQ(splitAccountFile(folder_.read("42.txt")).balance, "1");
     EXPECT_FALSE(account().checkPassword("")) << "an empty stored password matches nothing";
 }
@@ -155,6 +156,8 @@ TEST_F(AccountFile, AWithdrawalTakesOnlyWhatTheFileCovers) {
 }
 
 TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
+    const std::string kSalt = "AAECAwQFBgcICQoLDA0ODw";
+    const std::string kKey = "IkDqKiJ1SjxGEDVu+OTXrPJa8qw9LRGGbel6i3gSxSw";
     folder_.write("123456.txt", "123456\r\n1234\r\n100\r\n");
     ASSERT_EQ(mkdir(folder_.file("dir.txt").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(folder_.file("fifo.txt").c_str(), 0644), 0);
@@ -198,6 +201,15 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
         {"negative", "negative\r\n1234\r\n-20\r\n", P::none},
         {std::string(200, '7'), std::string(200, '7') + "\r\n1234\r\n1\r\n", P::none},
         {std::string(201, '8'), std::string(201, '8') + "\r\n1234\r\n1\r\n", P::unsafeNumber},
+        // Password lines that start like a stored form but are no sound one.
+        {"count0", "count0\r\n$pbkdf2-sha256$i=0$" + kSalt + "$" + kKey + "\r\n1\r\n", P::badStoredForm},
+        {"base64", "base64\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$" + kKey + "!\r\n1\r\n", P::badStoredForm},
+        {"shortkey", "shortkey\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$IkDqKiJ1SjxGEDVu+OTX\r\n1\r\n", P::badStoredForm},
+        {"shortsalt", "shortsalt\r\n$pbkdf2-sha256$i=1000$AAECAwQFBg$" + kKey + "\r\n1\r\n", P::badStoredForm},
+        {"sha512", "sha512\r\n$pbkdf2-sha512$i=1000$" + kSalt + "$" + kKey + "\r\n1\r\n", P::badStoredForm},
+        {"cut", "cut\r\n$pbkdf2-sha256$i=1000$\r\n1\r\n", P::badStoredForm},
+        {"sound", "sound\r\n$pbkdf2-sha256$i=1000$" + kSalt + "$" + kKey + "\r\n1\r\n", P::none},
+        {"dollar", "dollar\r\n$ecret\r\n1\r\n", P::none},  // a bare password that starts with "$"
     };
     for (const Row& r : rows) {
         if (!r.content.empty()) folder_.write(r.number + ".txt", r.content);

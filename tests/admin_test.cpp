@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"open", "555555", "5"}, "", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, "pw\n", "[错误]输入已结束，未做任何修改。\n"},
         {{"open", "555555", "5"}, overlong + overlong, "[错误]密码过长，未做任何修改。\n"},
+        {{"open", "555555", "5"}, "\n\n", "[错误]密码不能为空，未做任何修改。\n"},
+        {{"passwd", "123456"}, "\r\n\r\n", "[错误]密码不能为空，未做任何修改。\n"},
         {{"passwd", "555555"}, pw, "[错误]该账户不存在：555555\n"},
         {{"passwd", "777777"}, pw, "[错误]该账户无法使用：777777（不是恰好三项（账号、密码、余额））\n"},
         {{"passwd", "12/34"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
@@ -200,7 +203,7 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
         {"10.5", "pw\npw\n", "pw", "10.5"},
         {"0", "two words\r\ntwo words\r\n", "two words", "0"},
         {"1234560", "x\nx", "x", "1.23456e+06"},
-        {"0.000100", "\n\n", "", "0.0001"},
+        {"0.000100", "p\np\n", "p", "0.0001"},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;
@@ -219,9 +222,11 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
 TEST(Admin, PasswdReplacesOnlyThePassword) {
     ScratchFolder folder;
     folder.write("123456.txt", "123456\n1234\n0.10\n");
+    folder.write(".123456.tries", "2\r\n");
     const ChildResult r = admin(folder.path(), {"passwd", "123456"}, "new one\r\nnew one\r\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "密码已修改：123456\n")) << r.out;
+    EXPECT_EQ(folder.read(".123456.tries"), "<missing>") << "the old password's tries still count";
     const AccountLines lines = splitAccountFile(folder.read("123456.txt"));
     EXPECT_EQ(lines.number, "123456");
     EXPECT_EQ(lines.balance, "0.1");
@@ -301,16 +306,25 @@ TEST(Admin, ListTotalsExactlyWhateverTheSigns) {
 // transfer before it adds up.
 TEST(Admin, ListAfterAHalfDoneTransferShowsTheCompletedTotal) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100");
-    folder.writeAccount("901120", "8888", "50");
-    const ChildResult killed = runCommand(
-        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-         "inject=rename:signal=SIGKILL:when=4", ATM_FAST_PROGRAM},
-        folder.path(), "123456\n1234\r4\n901120\n30\n6\n", {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_NE(killed.exitCode, 0) << "the machine was not killed";
-    ASSERT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "70") << "not killed between the two files";
-    ASSERT_EQ(splitAccountFile(folder.read("901120.txt")).balance, "50") << "not killed between the two files";
+    // The machine is killed at each rename in turn, each time in a fresh
+    // folder, until one falls between the customer's file and the target's.
+    std::unique_ptr<ScratchFolder> kept;
+    bool halfDone = false;
+    for (int k = 1; k <= 8 && !halfDone; ++k) {
+        kept = std::make_unique<ScratchFolder>();
+        const ScratchFolder& folder = *kept;
+        folder.writeAccount("123456", "1234", "100");
+        folder.writeAccount("901120", "8888", "50");
+        const ChildResult killed = runCommand(
+            {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+             "inject=rename:signal=SIGKILL:when=" + std::to_string(k), ATM_FAST_PROGRAM},
+            folder.path(), "123456\n1234\r4\n901120\n30\n6\n", {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_NE(killed.exitCode, 0) << "the machine was not killed at rename #" << k;
+        halfDone = splitAccountFile(folder.read("123456.txt")).balance == "70" &&
+                   splitAccountFile(folder.read("901120.txt")).balance == "50";
+    }
+    ASSERT_TRUE(halfDone) << "no kill fell between the two files";
+    const ScratchFolder& folder = *kept;
     const ChildResult r = admin(folder.path(), {"list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -361,6 +375,11 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
         {".atm-transfer.intent", "x", ".atm-transfer.intent：未完成的转账记录"},
         {".999999.kept", "kept\r\n", ".999999.kept：没收记录没有对应的账户文件"},
         {".123456.kept", "kept\r\n", ""},
+        {".999999.tries", "2\r\n", ".999999.tries：密码错误次数记录没有对应的账户文件"},
+        {".123456.tries", "2\r\n", ""},
+        {"555555.txt", "555555\r\n" + stored + "\r\n-20\r\n", "555555.txt：余额为负数"},
+        {"666666.txt", "666666\r\n$pbkdf2-sha256$i=0$AAECAwQFBgcICQoLDA0ODw$IkDqKiJ1SjxGEDVu+OTXrA\r\n5\r\n",
+         "666666.txt：不是账户，密码行像加密形式，但不是完好的加密形式"},
         {"notes.md", "a note", ""},
     };
     for (const Row& row : rows) {
@@ -436,6 +455,31 @@ TEST(AdminAndMachine, AnOpenedAccountServesAWholeVisit) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(contains(r.out, "    已成功取出：50\n")) << r.out;
     EXPECT_EQ(splitAccountFile(folder.read("555555.txt")).balance, "250");
+}
+
+// Two wrong tries, then the bank sets a new password (passwd), or opens the
+// number afresh after its account was closed (open): the customer's first
+// typo afterwards is only a wrong try.
+TEST(AdminAndMachine, ANewPasswordFromTheBankStartsTheTriesAfresh) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {{"passwd", {"passwd", "123456"}}, {"open", {"open", "123456", "100"}}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\na\nb\n", kEnv);
+        ASSERT_EQ(folder.read(".123456.tries"), "2\r\n") << row.name;
+        if (std::string(row.name) == "open") {
+            ASSERT_EQ(unlink(folder.file("123456.txt").c_str()), 0);
+        }
+        ASSERT_EQ(admin(folder.path(), row.args, "4321\n4321\n").exitCode, 0) << row.name;
+        r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\nc\n4321\n1\n5\n6\n", kEnv);
+        EXPECT_FALSE(contains(r.out, "没收")) << row.name << r.out;
+        EXPECT_TRUE(contains(r.out, "    已成功存入：5\n")) << row.name << r.out;
+        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
+    }
 }
 
 TEST(AdminAndMachine, AReleasedCardLogsInAgain) {

@@ -4,9 +4,11 @@
 // next machine looks: each account pair is old or new, never mixed, every
 // file is whole, a kept mark is whole or absent, and nothing else is left.
 // Also on the demo files, whose bare passwords get a stored form (a fresh
-// salt each run) at the login: there the balances are compared.
+// salt each run) at the login: there the balances are compared. Every wrong
+// try whose answer was on the screen is counted in the folder.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "visit.h"
 
 namespace {
+
+using namespace screenText;
 
 struct Sweep {
     const char* name;
@@ -59,13 +63,31 @@ protected:
         return names;
     }
     // Runs the visit under strace, killed before the K-th call of `calls`;
-    // true when the visit ended by itself (it never made that call).
-    bool runKilledAt(const std::string& calls, int k) {
+    // true when the visit ended by itself (it never made that call). `shown`
+    // takes what the machine had shown.
+    bool runKilledAt(const std::string& calls, int k, std::string& shown) {
         ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
                                     "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(k), ATM_FAST_PROGRAM},
                                    // LeakSanitizer's check at exit cannot run under a tracer.
-                                   folder_.path(), GetParam().script, {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
+                                   folder_.path(), GetParam().script,
+                                   {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C.UTF-8"});
+        shown = r.out;
         return r.exitCode == 0;
+    }
+    // The wrong tries shown since the last right password are in the count,
+    // or the card is kept.
+    void expectShownTriesCounted(const std::string& shown, const std::string& where) {
+        if (folder_.read(".123456.kept") != "<missing>") return;
+        const std::size_t sinceRight = shown.rfind(kMenuHeading);
+        int answered = 0;
+        for (std::size_t at = shown.find(kWrongPassword, sinceRight == std::string::npos ? 0 : sinceRight);
+             at != std::string::npos; at = shown.find(kWrongPassword, at + 1)) {
+            ++answered;
+        }
+        EXPECT_EQ(shown.find(kConfiscated), std::string::npos) << where << ": a confiscation shown, no mark";
+        const std::string count = folder_.read(".123456.tries");
+        const int counted = count == "<missing>" ? 0 : std::atoi(count.c_str());
+        EXPECT_GE(counted, answered) << where << ": a wrong try answered but not counted";
     }
     // Each file's content; on the demo files each account's balance (its
     // file whole: three CR LF lines).
@@ -98,9 +120,11 @@ TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
         for (int k = 1;; ++k) {
             reset();
             ASSERT_LT(k, 100) << calls << ": the visit never ends";
-            if (runKilledAt(calls, k)) break;
+            std::string shown;
+            if (runKilledAt(calls, k, shown)) break;
             ++crashes;
             const std::string left = folder_.listing();
+            expectShownTriesCounted(shown, calls + " #" + std::to_string(k));
             // The next machine takes the bank lock (a refused number is
             // looked up under it).
             ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), "000\n", {}).exitCode, 0);
@@ -123,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Visits, CrashSweep,
     ::testing::Values(Sweep{"transfer", "123456\n1234\n4\n901120\n30\n6\n", "", false},
                       Sweep{"deposit", "123456\n1234\n1\n5\n6\n", "", false},
+                      Sweep{"wrongTries", "123456\nx\ny\n", "", false},
                       Sweep{"confiscation", "123456\n1234\n2\n10\n5\nx\ny\nz\n", "123456\n1234\n2\n10\n", false},
                       // The login's write of the stored form may stand alone.
                       Sweep{"transferOnDemoFiles", "123456\n1234\n4\n901120\n30\n6\n", "123456\n1234\n6\n", true}),

@@ -153,8 +153,8 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
         {
             bank::Lock lock;
             ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
+            ASSERT_TRUE(bank::replaceLocked(bank::keptMarkName("123456"), "kept\r\n"));
         }
-        bank::keepCard("123456");
         umask(old);
         for (const char* name : {"555.txt", ".123456.kept"}) {
             struct stat st;

@@ -139,7 +139,7 @@ TEST_F(Visit, TypedAheadChoiceAndAmountDepositAtOnce) {
     see(kBalance + "150\n");
 }
 
-TEST_F(Visit, AmountsThatAreNotNumbersOrNegativeAreAskedAgain) {
+TEST_F(Visit, RefusedAmountsAreAskedAgainWithTheirReason) {
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
     enter("1");
@@ -148,8 +148,11 @@ TEST_F(Visit, AmountsThatAreNotNumbersOrNegativeAreAskedAgain) {
         const char* typed;
         const std::string& error;
     };
-    const Row rows[] = {{"abc", kBadAmount}, {"1e39", kBadAmount}, {"-5", kNegativeAmount}, {"nan", kBadAmount}};
+    const Row rows[] = {{"abc", kBadAmount},          {"1e39", kAmountTooLarge},     {"1e999999999", kAmountTooLarge},
+                        {"1e-38", kAmountTooSmall},   {"1e-999999", kAmountTooSmall}, {"-5", kNegativeAmount},
+                        {"-1234567", kNegativeAmount}, {"1234567", kAmountTooPrecise}, {"nan", kBadAmount}};
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
         enter(r.typed);
         see(r.error + kDepositPrompt);
     }

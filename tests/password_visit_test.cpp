@@ -109,23 +109,48 @@ TEST_F(PasswordChange, AConfiscationLeavesThePasswordInForceAsItStood) {
     loginRefusedThenAccepted("123456", "1234", "9999");
 }
 
-TEST_F(PasswordChange, PasswordsWithASpaceAndEmptyOnesWork) {
+TEST_F(PasswordChange, APasswordWithASpaceWorks) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    change("1234", "my pin");
+    returnCard();
+    loginRefusedThenAccepted("123456", "mypin", "my pin");
+}
+
+// New passwords the machine refuses, each asked again; the old password stays
+// until a good one is given. 1,024 bytes is the longest an entry keeps whole.
+TEST_F(PasswordChange, EmptyAndOverlongNewPasswordsAreRefused) {
     struct Row {
         const char* name;
         std::string fresh;
-        std::string nearMiss;
+        const std::string& error;
     };
-    const Row rows[] = {{"space", "my pin", "mypin"}, {"empty", "", " "}};
+    const Row rows[] = {
+        {"empty", "", kPasswordEmpty},
+        {"1025 bytes", std::string(1025, 'x'), kPasswordsDiffer},
+        {"3000 bytes", std::string(3000, 'x'), kPasswordsDiffer},
+    };
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("5");
+    see(kPasswordPrompt);
+    typePassword("1234");
     for (const Row& r : rows) {
-        folder_.writeAccount("123456", "1234", "100");
-        start(ATM_FAST_PROGRAM);
-        failed_ = false;
-        login("123456", "1234");
-        change("1234", r.fresh);
-        returnCard();
-        loginRefusedThenAccepted("123456", r.nearMiss, r.fresh);
-        EXPECT_FALSE(failed_) << "row " << r.name;
+        SCOPED_TRACE(r.name);
+        see(kNewPasswordPrompt);
+        typePassword(r.fresh);
+        see(kRepeatPasswordPrompt);
+        typePassword(r.fresh);
+        see(r.error);
+        EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "1234"));
     }
+    const std::string longest(1024, 'y');
+    see(kNewPasswordPrompt);
+    typePassword(longest);
+    see(kRepeatPasswordPrompt);
+    typePassword(longest);
+    see(kPasswordChanged);
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, longest));
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ const CatalogueRow kRows[] = {
     {msg::kAmountTooPrecise, "    [错误]账户只能精确记录六位有效数字，请重新输入！", 52, true, false},
     {msg::kCardKept, "    [错误]该卡已被没收，请联系银行！", 36, true, false},
     {msg::kOwnAccount, "    [错误]不能转账到自己的账户，请重新输入！", 44, true, false},
+    {msg::kAmountTooSmall, "    [错误]金额过小，账户无法记录，请重新输入！", 46, true, false},
+    {msg::kPasswordEmpty, "    [错误]新密码不能为空，请重新输入！", 38, true, false},
 };
 
 TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
@@ -110,7 +112,7 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
-    for (int code : {0, 100, 119, 200, 202, 206, 207, 300, 312, 404, -1}) {
+    for (int code : {0, 100, 119, 200, 202, 206, 207, 300, 314, 404, -1}) {
         printMsg(code, std::string("text"));
         printMsg(code, 5.0f);
         EXPECT_EQ(take(), "") << "code " << code;

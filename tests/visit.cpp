@@ -71,7 +71,8 @@ void Visit::expectAccountFile(const std::string& number, const std::string& pass
 
 std::string Visit::listingBesidesTries() const {
     std::string listing = " " + folder_.listing() + " ";
-    for (const char* name : {" .123456.tries ", " .901120.tries ", " .158100.tries "}) {
+    for (const char* name : {" .123456.tries ", " .901120.tries ", " .158100.tries ", " .123456.trying ",
+                             " .901120.trying ", " .158100.trying "}) {
         const std::size_t at = listing.find(name);
         if (at != std::string::npos) listing.replace(at, std::string(name).size(), " ");
     }

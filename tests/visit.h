@@ -46,6 +46,8 @@ const std::string kAmountTooLarge = "    [错误]金额过大，账户无法记�
 const std::string kAmountTooPrecise = "    [错误]账户只能精确记录六位有效数字，请重新输入！\n";
 const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
 const std::string kOwnAccount = "    [错误]不能转账到自己的账户，请重新输入！\n";
+const std::string kAmountTooSmall = "    [错误]金额过小，账户无法记录，请重新输入！\n";
+const std::string kPasswordEmpty = "    [错误]新密码不能为空，请重新输入！\n";
 }  // namespace screenText
 
 // Each test has a scratch folder of accounts: 123456 (password 1234, 100),
@@ -78,8 +80,9 @@ protected:
     // folder holds the three account files and nothing else.
     void expectAccountFile(const std::string& number, const std::string& passwordLine, const std::string& balance);
     std::string rest() { return run_->rest(); }
-    // The folder's listing without a count of password tries that a machine
-    // killed in the middle of a login leaves (it is counted, by design).
+    // The folder's listing without the count of wrong password tries and the
+    // slot file of tries in flight, which a machine killed in the middle of a
+    // login may leave (by design).
     std::string listingBesidesTries() const;
     TerminalRun& terminal() { return *run_; }
 

@@ -35,8 +35,8 @@ bool parseCount(const std::string& digits, std::uint32_t& count) {
     return true;
 }
 
-bool decodePart(const std::string& text, std::string& bytes) {
-    return base64Decode(text, bytes) && !bytes.empty() && bytes.size() <= kMaxPartBytes;
+bool decodePart(const std::string& text, std::size_t minBytes, std::string& bytes) {
+    return base64Decode(text, bytes) && bytes.size() >= minBytes && bytes.size() <= kMaxPartBytes;
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ bool parse(const std::string& text, Parts& parts) {
     if (saltEnd == std::string::npos) return false;
     Parts result;
     if (!parseCount(text.substr(prefix.size(), countEnd - prefix.size()), result.iterations)) return false;
-    if (!decodePart(text.substr(countEnd + 1, saltEnd - countEnd - 1), result.salt)) return false;
-    if (!decodePart(text.substr(saltEnd + 1), result.key)) return false;
+    if (!decodePart(text.substr(countEnd + 1, saltEnd - countEnd - 1), kMinSaltBytes, result.salt)) return false;
+    if (!decodePart(text.substr(saltEnd + 1), kMinKeyBytes, result.key)) return false;
     parts = result;
     return true;
 }
@@ -114,6 +114,8 @@ bool isStoredForm(const std::string& line) {
     Parts parts;
     return parse(line, parts);
 }
+
+bool looksStored(const std::string& line) { return line.compare(0, 7, "$pbkdf2") == 0; }
 
 std::string storedFormOf(const std::string& line) { return isStoredForm(line) ? line : make(line); }
 

@@ -420,6 +420,52 @@ LockTry lockHolder(const std::string& path, long& holder) {
 }
 
 namespace {
+// Locks (F_WRLCK) or unlocks (F_UNLCK) one byte without waiting: 0, or -1
+// with errno set.
+int lockByte(int fd, int byte, short type) {
+    struct flock request;
+    std::memset(&request, 0, sizeof request);
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, F_SETLK, &request) == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+}  // namespace
+
+bool takeSlot(const std::string& path, int count, SlotHold& hold, int& heldByOthers) {
+    hold = SlotHold();
+    heldByOthers = 0;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    for (int byte = 0; byte < count; ++byte) {
+        if (lockByte(fd, byte, F_WRLCK) != 0) {
+            if (errno != EACCES && errno != EAGAIN) {
+                close(fd);
+                return false;
+            }
+            ++heldByOthers;
+        } else if (hold.slot < 0) {
+            hold.slot = byte;
+        } else {
+            lockByte(fd, byte, F_UNLCK);
+        }
+    }
+    hold.handle = fd;
+    return true;
+}
+
+void releaseSlot(SlotHold& hold) {
+    if (hold.handle < 0) return;
+    // Closing the descriptor drops the lock.
+    close(static_cast<int>(hold.handle));
+    hold = SlotHold();
+}
+
+namespace {
 void changeStops(int how) {
     sigset_t stops;
     sigemptyset(&stops);

@@ -239,6 +239,39 @@ LockTry lockHolder(const std::string& path, long& holder) {
     return LockTry::taken;
 }
 
+bool takeSlot(const std::string& path, int count, SlotHold& hold, int& heldByOthers) {
+    hold = SlotHold();
+    heldByOthers = 0;
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    for (int byte = 0; byte < count; ++byte) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(byte);
+        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+                CloseHandle(file);
+                return false;
+            }
+            ++heldByOthers;
+        } else if (hold.slot < 0) {
+            hold.slot = byte;
+        } else {
+            UnlockFileEx(file, 0, 1, 0, &at);
+        }
+    }
+    hold.handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+void releaseSlot(SlotHold& hold) {
+    if (hold.handle == -1) return;
+    // Closing the handle drops the lock.
+    CloseHandle(reinterpret_cast<HANDLE>(hold.handle));
+    hold = SlotHold();
+}
+
 // A Windows console has no job control to stop the process.
 void deferStops() {}
 

@@ -15,6 +15,9 @@ constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kKeyBytes = 32;
 // Counts accepted when reading a stored form.
 constexpr std::uint32_t kMaxIterations = 10000000;
+// The shortest salt and key a sound stored form has.
+constexpr std::size_t kMinSaltBytes = 8;
+constexpr std::size_t kMinKeyBytes = 16;
 
 // The parts of a stored form.
 struct Parts {
@@ -30,12 +33,17 @@ std::string make(const std::string& password, const std::string& salt, std::uint
 std::string make(const std::string& password);
 
 // Answers true and fills `parts` when `text` is exactly a stored form: a count
-// from 1 to kMaxIterations without leading zeros, and a salt and key (1 to 64
-// bytes each) in canonical unpadded base64.
+// from 1 to kMaxIterations without leading zeros, a salt of kMinSaltBytes to
+// 64 bytes and a key of kMinKeyBytes to 64 bytes, in canonical unpadded
+// base64.
 bool parse(const std::string& text, Parts& parts);
 
 // Whether a password line is a stored form (else it is a bare password).
 bool isStoredForm(const std::string& line);
+
+// Whether a password line starts like a stored form ("$pbkdf2"): such a line
+// is either a sound stored form or no password at all, never a bare one.
+bool looksStored(const std::string& line);
 
 // The line itself when it is a stored form, else the stored form of the bare
 // password it holds (one digest).

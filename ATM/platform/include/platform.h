@@ -121,6 +121,26 @@ LockTry lockHolder(const std::string& path, long& holder);
 // Releases and closes the lock; harmless when nothing is held.
 void unlockFile(FileLock& lock);
 
+// ---- Slots ----
+
+// One of a few places that processes take in turn: byte `slot` of a slot
+// file, locked by this process (fcntl on POSIX, LockFileEx on Windows). The
+// system drops it when the process dies.
+struct SlotHold {
+    std::intptr_t handle = -1;
+    int slot = -1;
+};
+
+// Opens the slot file `path` (creating it) and takes, without waiting, the
+// first of slots 0 to count - 1 that no other process holds (`hold.slot` stays
+// -1 when every one is held); `heldByOthers` counts the slots other processes
+// hold. False, holding nothing, when the file cannot be opened or locked.
+// A process holds one slot of a file at a time.
+bool takeSlot(const std::string& path, int count, SlotHold& hold, int& heldByOthers);
+
+// Releases the slot and closes the file; harmless when nothing is held.
+void releaseSlot(SlotHold& hold);
+
 // Holds back job-control stops (Ctrl-Z) until allowStops, so that the process
 // never stops while it holds the bank lock and leaves every other machine
 // waiting; a stop asked for meanwhile takes effect then.

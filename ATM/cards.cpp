@@ -1,0 +1,164 @@
+// Password tries and kept cards, under the bank lock.
+#include "cards.h"
+
+#include <chrono>
+#include <thread>
+
+#include "bank.h"
+#include "consoleInput.h"
+#include "fatal.h"
+#include "platform.h"
+#include "storedPassword.h"
+
+namespace bank {
+namespace {
+
+// Wrong tries in a row recorded for a card (0 when none).
+int triesOf(const std::string& cardNum) {
+    std::string text;
+    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
+    int count = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// Under the lock: the card is kept, then its count cleared (a machine dying
+// in between leaves a kept card, never a count without its mark).
+void keepLocked(const std::string& cardNum) {
+    if (!replaceLocked(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
+    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
+}
+
+// Equal texts, in time that does not depend on where they differ.
+bool sameText(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// Whether `typed` is the password the line `line` holds. An entry or a bare
+// password longer than any entry may be never matches: the entry keeps only
+// its first kMaxWord + 1 bytes, so two long texts could look alike.
+bool matches(const std::string& line, const std::string& typed) {
+    if (consoleInput::isOverlong(typed)) return false;
+    if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
+    return !consoleInput::isOverlong(line) && sameText(line, typed);
+}
+
+// The state of the card before a try is checked; Try::right means the try
+// may go on, with the account in `record` and a slot of the card's slot file
+// in `slot`. A try is checked only while the wrong tries recorded and the
+// checks in flight (the slots held) stay within the tries allowed, so that
+// machines at once never check more guesses than one machine could; a try
+// beyond them waits for their verdicts. A machine that dies drops its slot.
+Try openTry(const std::string& cardNum, accountFile::Record& record, platform::SlotHold& slot) {
+    for (;;) {
+        {
+            Lock lock;
+            if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
+            if (isKeptLocked(cardNum)) return Try::kept;
+            const int wrong = triesOf(cardNum);
+            if (wrong >= kTriesAllowed) {
+                // A count that reached the limit without its mark (a hand-made
+                // file, or a machine that died between the two): the card is kept.
+                keepLocked(cardNum);
+                return Try::kept;
+            }
+            int inFlight = 0;
+            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalOutput();
+            if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
+            platform::releaseSlot(slot);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Under the lock, once a try has its verdict: its slot is released, and the
+// slot file removed when no other check holds one.
+void closeSlot(const std::string& cardNum, platform::SlotHold& slot) {
+    platform::releaseSlot(slot);
+    platform::SlotHold probe;
+    int inFlight = 0;
+    const bool probed = platform::takeSlot(tryingName(cardNum), kTriesAllowed, probe, inFlight);
+    platform::releaseSlot(probe);
+    if (probed && inFlight == 0) platform::removeFile(tryingName(cardNum));
+}
+
+// Under the lock: records a wrong try; the verdict to show.
+Try recordWrong(const std::string& cardNum, int wrongBefore) {
+    int count = triesOf(cardNum) + 1;
+    if (count < wrongBefore + 1) count = wrongBefore + 1;
+    if (count >= kTriesAllowed) {
+        keepLocked(cardNum);
+        return Try::confiscated;
+    }
+    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
+    return Try::wrong;
+}
+
+// Under the lock: a right try clears the count and takes the account; a bare
+// password is replaced by `storedForm`, made outside the lock.
+Try recordRight(accountFile::Record now, const std::string& storedForm, account& into) {
+    if (!platform::removeFile(triesName(now.cardNum))) fatalOutput();
+    if (!storedPassword::isStoredForm(now.password)) {
+        now.password = storedForm;
+        if (!replaceLocked(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
+    }
+    into = account::withStoredPassword(now.cardNum, now.password, decimal::toFloat(now.balance));
+    return Try::right;
+}
+
+}  // namespace
+
+CardState openCard(const std::string& cardNum) {
+    Lock lock;
+    accountFile::Record record;
+    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
+    return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
+}
+
+Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) {
+    accountFile::Record record;
+    platform::SlotHold slot;
+    const Try state = openTry(cardNum, record, slot);
+    if (state != Try::right) return state;
+    for (;;) {
+        // A machine stopped (Ctrl-Z) while it checks would hold its slot:
+        // the stop waits for the verdict, as it does for the lock.
+        platform::deferStops();
+        // The digest takes a while: not under the lock.
+        const bool right = matches(record.password, typed);
+        const bool bare = !storedPassword::isStoredForm(record.password);
+        const std::string storedForm = right && bare ? storedPassword::make(record.password) : std::string();
+        Lock lock;
+        accountFile::Record now;
+        Try verdict = Try::missing;
+        if (accountFile::read(cardNum, now) == accountFile::Problem::none) {
+            if (isKeptLocked(cardNum)) {
+                verdict = Try::kept;
+            } else if (now.password == record.password) {
+                verdict = right ? recordRight(now, storedForm, into) : recordWrong(cardNum, wrongBefore);
+            } else {
+                // The password changed while this try was checked: it is
+                // checked again, against the new one.
+                record = now;
+                continue;
+            }
+        }
+        closeSlot(cardNum, slot);
+        return verdict;
+    }
+}
+
+bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMarkName(cardNum)); }
+
+bool releaseLocked(const std::string& cardNum) {
+    if (!isKeptLocked(cardNum)) return false;
+    return clearTriesLocked(cardNum) && platform::removeFile(keptMarkName(cardNum));
+}
+
+bool clearTriesLocked(const std::string& cardNum) { return platform::removeFile(triesName(cardNum)); }
+
+}  // namespace bank

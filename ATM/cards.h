@@ -1,0 +1,57 @@
+// Cards at the machine: whether a number may log in, password tries counted
+// across machines and visits, and kept (confiscated) cards. The count and the
+// kept mark live beside the account file (".<number>.tries", ".<number>.kept")
+// and are changed only under the bank lock.
+#pragma once
+
+#include <string>
+
+#include "function.h"
+
+namespace bank {
+
+// Wrong tries in a row that keep a card.
+constexpr int kTriesAllowed = 3;
+
+// How a number typed at the login fares.
+enum class CardState {
+    ok,       // it has an account and its card is not kept
+    missing,  // no account of that number
+    kept,     // the card has been confiscated
+};
+
+// Whether a typed number may log in.
+CardState openCard(const std::string& cardNum);
+
+// How one password try fares.
+enum class Try {
+    right,        // `into` holds the account as its file stands
+    wrong,        // recorded as a wrong try before this answer
+    confiscated,  // wrong, and the third in a row: the card is now kept
+    kept,         // the card was kept meanwhile (by another machine)
+    missing,      // the account has gone
+};
+
+// One password try on the card `cardNum`; `wrongBefore` is the count of wrong
+// tries this machine has just had on it in a row. The password is checked
+// outside the lock against the file as it stands, and the verdict is settled
+// under the lock against the file as it stands then (a password changed
+// meanwhile is checked again). Only tries found wrong count: a wrong one is
+// recorded durably before this returns, so no guess is answered without being
+// counted, and a try whose machine dies before the verdict counts for nothing.
+// The third wrong try in a row, on this machine or across machines and
+// visits, keeps the card. A right one clears the count, and a file still
+// holding a bare password gets its stored form.
+Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into);
+
+// The following are for callers already holding the Lock.
+
+// Whether the card of `cardNum` is kept.
+bool isKeptLocked(const std::string& cardNum);
+// Removes a kept mark and the count; false when there was no mark or it stays.
+bool releaseLocked(const std::string& cardNum);
+// Removes the count of wrong tries (a new password was set); false when it
+// stays.
+bool clearTriesLocked(const std::string& cardNum);
+
+}  // namespace bank
