@@ -1,7 +1,7 @@
 // The teller dialogue: the card loop, the login, the service menu and the
 // services. Every text goes through printMsg; accounts are reached only
 // through `account`.
-#include "bank.h"
+#include "bankEngine.h"
 #include "function.h"
 #include "printMsg.h"
 
@@ -66,11 +66,11 @@ bank::Try passwordTries(const std::string& cardNum, account& into, std::string (
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
-        result = bank::tryPassword(cardNum, password, into);
+        result = bank::engine().tryPassword(cardNum, password, into);
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
         if (result == bank::Try::wrong && errPassTimes >= 2) {
             // Never more than three here, whatever the shared count says.
-            bank::keepCard(cardNum);
+            bank::engine().keepCard(cardNum);
             result = bank::Try::confiscated;
         }
     }
@@ -96,7 +96,7 @@ void ATM::loadAccount() {
     for (;;) {
         printMsg(msg::kAccountPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok) {
-            const bank::CardState state = bank::openCard(cardNum);
+            const bank::CardState state = bank::engine().openCard(cardNum);
             if (state == bank::CardState::ok) break;
             if (state == bank::CardState::kept) {
                 printMsg(msg::kCardKept);
@@ -162,7 +162,7 @@ void ATM::depositMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintDeposit);
     const decimal::Number tmp =
-        amountPosted(msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::deposit(curAccount, a); });
+        amountPosted(msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::engine().deposit(curAccount, a); });
     printMsg(msg::kDeposited, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -171,13 +171,13 @@ void ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (g_debug) printMsg(msg::kHintWithdraw);
     const decimal::Number tmp =
-        amountPosted(msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::withdraw(curAccount, a); });
+        amountPosted(msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::engine().withdraw(curAccount, a); });
     printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 void ATM::queryMoney() {
-    bank::refresh(curAccount);
+    bank::engine().refresh(curAccount);
     printMsg(msg::kBanner);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -199,7 +199,7 @@ bool ATM::changePassword() {
         if (password == vPassword && !consoleInput::isOverlong(password)) break;
         printMsg(msg::kPasswordsDiffer);
     }
-    bank::changePassword(curAccount, password);
+    bank::engine().changePassword(curAccount, password);
     printMsg(msg::kPasswordChanged);
     return true;
 }
@@ -211,19 +211,19 @@ void ATM::transferMoney() {
     for (;;) {
         printMsg(msg::kTargetPrompt);
         if (consoleInput::wordOrExit(cardNum) == Read::ok && cardNum != curAccount.getCardNum() &&
-            bank::accountExists(cardNum)) {
+            bank::engine().accountExists(cardNum)) {
             break;
         }
         printMsg(msg::kNoAccount);
     }
     amountPosted(msg::kTransferPrompt,
-                 [this, &cardNum](const decimal::Number& a) { return bank::transfer(curAccount, cardNum, a); });
+                 [this, &cardNum](const decimal::Number& a) { return bank::engine().transfer(curAccount, cardNum, a); });
     printMsg(msg::kTransferred);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
 void ATM::getCardBack() {
-    bank::returnCard(curAccount);
+    bank::engine().returnCard(curAccount);
     printMsg(msg::kBanner);
     printMsg(msg::kEjected);
 }

@@ -76,8 +76,8 @@ const char* why(accountFile::Problem problem) {
     return "";
 }
 
-// Whether the machine takes `number` at its account prompt: one word it reads
-// whole, and a number that may name a file.
+}  // namespace
+
 bool machineTakes(const std::string& number) {
     if (!accountFile::isSafeCardNumber(number)) return false;
     std::istringstream typed(number);
@@ -85,12 +85,13 @@ bool machineTakes(const std::string& number) {
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
 }
 
-// Whether `word` is an amount the machine accepts as a balance.
 bool acceptedAmount(const std::string& word, decimal::Number& amount) {
     bool negative = false;
     return decimal::parse(word, amount, negative) == decimal::Parsed::exact && !negative &&
            decimal::rangeOf(amount) == decimal::Range::ok;
 }
+
+namespace {
 
 std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
 
@@ -147,8 +148,8 @@ bool enterPassword(const char* prompt, std::string& password) {
     return read;
 }
 
-// A new password typed twice, under the machine's rule for a new password:
-// both the same, and not longer than any password may be.
+}  // namespace
+
 int newPassword(std::string& password) {
     std::string first, second;
     if (!enterPassword(kNewPassword, first) || !enterPassword(kRepeatPassword, second)) return refuse({zh(kEnded)});
@@ -157,6 +158,8 @@ int newPassword(std::string& password) {
     password = first;
     return kDone;
 }
+
+namespace {
 
 int refuseUnusable(const std::string& number, accountFile::Problem problem) {
     return refuse({zh(kNoAccount), as(number), zh(kOpenParen), zh(why(problem)), zh(kCloseParen)});

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "bankEngine.h"
+#include "bankText.h"
 #include "platform.h"
 #include "sha256.h"
 
@@ -29,7 +31,8 @@ constexpr char kEngineWord[] = "\xa3\xacSHA-256 \xd2\xfd\xc7\xe6\xa3\xba";
 }  // namespace
 
 std::string versionText(const std::string& program) {
-    return program + kVersionWord + kVersion + kEngineWord + sha256::engineName() + "\n";
+    return program + kVersionWord + kVersion + kEngineWord + sha256::engineName() + bankText::kEngineWord +
+           bank::chosenName() + "\n";
 }
 
 void machineArguments(const std::string& program, int argc, char** argv) {

@@ -1,6 +1,7 @@
 // The program entry: one teller machine, serving cards until it is stopped.
 // Each program fixes its switches here: the debug hints (atm_debug) and the
 // pause after result messages.
+#include "bankEngine.h"
 #include "commandLine.h"
 #include "function.h"
 #include "pause.h"
@@ -9,7 +10,9 @@ const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;
 
 int main(int argc, char** argv) {
+    bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
+    bank::startEngine();
     ATM atmServer;
     atmServer.start();
     return 0;

@@ -1,0 +1,313 @@
+// The dialogue's calls on the database.
+#include "postgresEngine.h"
+
+#include <unistd.h>
+
+#include <random>
+
+#include "bankText.h"
+#include "databaseEngine.h"
+#include "fatal.h"
+#include "postingRules.h"
+#include "schema.h"
+#include "storedPassword.h"
+#include "text.h"
+
+namespace bank {
+
+bool databaseBuiltIn() { return true; }
+
+std::unique_ptr<Engine> openDatabase(const std::string& address, bool bare) {
+    std::unique_ptr<PostgresEngine> engine(new PostgresEngine(address));
+    engine->open(bare);
+    return engine;
+}
+
+namespace {
+
+// `current` takes the account's balance, and its password when stored.
+void take(account& current, const accountFile::Record& record) {
+    const std::string password = storedPassword::isStoredForm(record.password) ? record.password : current.getPassword();
+    current = account::withStoredPassword(record.cardNum, password, decimal::toFloat(record.balance));
+}
+
+// Equal texts, in time that does not depend on where they differ.
+bool sameText(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+const char* const kLockAccounts =
+    "SELECT number, password, balance::text FROM atm_accounts WHERE number IN ($1, $2)"
+    " ORDER BY number COLLATE \"C\" FOR UPDATE";
+const char* const kPostOne =
+    "WITH moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
+    " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance)"
+    " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric)";
+const char* const kPostTransfer =
+    "WITH moved AS (UPDATE atm_accounts SET balance = CASE number WHEN $4 THEN $5::numeric ELSE $8::numeric END"
+    " WHERE number IN ($4, $7))"
+    " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
+    " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
+const char* const kKeep =
+    "WITH cleared AS (DELETE FROM atm_tries WHERE number = $1)"
+    " INSERT INTO atm_kept_cards (number) VALUES ($1) ON CONFLICT DO NOTHING";
+
+}  // namespace
+
+PostgresEngine::PostgresEngine(const std::string& address) : session_(address) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    machine_ = std::string(host) + ":" + std::to_string(getpid());
+    std::random_device random;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%08x%08x", random(), random());
+    idPrefix_ = prefix;
+}
+
+void PostgresEngine::open(bool bare) {
+    if (!session_.connect()) pg::fail(bankText::kNoServer, session_, session_.message());
+    if (bare) return;
+    pg::Rows rows;
+    const pg::Status status = session_.run("SELECT max(version) FROM atm_schema", {}, &rows);
+    if (status == pg::Status::failed && session_.sqlState() == "42P01") pg::fail(bankText::kNoSchema, session_, "");
+    if (status != pg::Status::ok) pg::fail(bankText::kNoServer, session_, session_.message());
+    if (rows.text(0, 0) != std::to_string(pg::kSchemaVersion)) {
+        pg::fail(bankText::kNoSchema, session_, "schema version " + rows.text(0, 0));
+    }
+}
+
+std::string PostgresEngine::name() const { return "PostgreSQL"; }
+
+PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
+    switch (status) {
+        case pg::Status::ok:
+            return Step::commit;
+        case pg::Status::lost:
+            return Step::lost;
+        case pg::Status::retry:
+            return Step::retry;
+        case pg::Status::failed:
+            break;
+    }
+    return Step::failed;
+}
+
+bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
+    bool lostBefore = false;
+    for (;;) {
+        pg::Status status = session_.run("BEGIN");
+        Step step = status == pg::Status::ok ? body(lostBefore) : stepOf(status);
+        if (step == Step::commit) {
+            status = session_.run("COMMIT");
+            if (status == pg::Status::ok) return true;
+            step = stepOf(status);
+        }
+        switch (step) {
+            case Step::commit:
+                break;
+            case Step::abandon:
+                // A lost connection here rolls the transaction back as well.
+                session_.run("ROLLBACK");
+                return false;
+            case Step::lost:
+                lostBefore = true;
+                session_.reconnect();
+                break;
+            case Step::retry:
+                session_.run("ROLLBACK");
+                break;
+            case Step::failed:
+                pg::fail(bankText::kServerError, session_, session_.message());
+        }
+    }
+}
+
+void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows) {
+    for (;;) {
+        const pg::Status status = session_.run(sql, params, &rows);
+        if (status == pg::Status::ok) return;
+        if (status != pg::Status::lost && status != pg::Status::retry) {
+            pg::fail(bankText::kServerError, session_, session_.message());
+        }
+        if (status == pg::Status::lost) session_.reconnect();
+    }
+}
+
+decimal::Number PostgresEngine::balanceOf(const std::string& text) {
+    decimal::Number value;
+    bool negative = false;
+    if (decimal::parse(text, value, negative) != decimal::Parsed::exact || decimal::rangeOf(value) != decimal::Range::ok) {
+        pg::fail(bankText::kServerError, session_, "balance " + text);
+    }
+    return value;
+}
+
+void PostgresEngine::refreshFrom(account& current, const pg::Rows& rows) {
+    if (rows.count() != 1) fatalInput();
+    accountFile::Record record;
+    record.cardNum = current.getCardNum();
+    record.password = rows.text(0, 0);
+    record.balance = balanceOf(rows.text(0, 1));
+    take(current, record);
+}
+
+std::string PostgresEngine::newPostingId() { return idPrefix_ + "-" + machine_ + "-" + std::to_string(++postings_); }
+
+CardState PostgresEngine::openCard(const std::string& cardNum) {
+    if (!possibleNumber(cardNum)) return CardState::missing;
+    pg::Rows rows;
+    ask("SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1) FROM atm_accounts WHERE number = $1", {cardNum},
+        rows);
+    if (rows.count() == 0) return CardState::missing;
+    return rows.text(0, 0) == "t" ? CardState::kept : CardState::ok;
+}
+
+bool PostgresEngine::accountExists(const std::string& cardNum) { return openCard(cardNum) != CardState::missing; }
+
+void PostgresEngine::keepCard(const std::string& cardNum) {
+    pg::Rows rows;
+    ask(kKeep, {cardNum}, rows);
+}
+
+Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& typed, account& into) {
+    if (!possibleNumber(cardNum)) return Try::missing;
+    Try result = Try::wrong;
+    std::string password;
+    int count = 0;
+    // The try is counted (committed) before the password is checked.
+    transact([&](bool) {
+        pg::Rows rows;
+        pg::Status status = session_.run(
+            "SELECT a.password, EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
+            " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0)"
+            " FROM atm_accounts a WHERE a.number = $1 FOR UPDATE",
+            {cardNum}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        result = rows.count() == 0 ? Try::missing : rows.text(0, 1) == "t" ? Try::kept : Try::wrong;
+        if (result != Try::wrong) return Step::abandon;
+        password = rows.text(0, 0);
+        count = std::atoi(rows.text(0, 2).c_str()) + 1;
+        if (count > 3) {
+            // A third wrong try was counted, but its machine died before it
+            // kept the card.
+            result = Try::kept;
+            return stepOf(session_.run(kKeep, {cardNum}));
+        }
+        return stepOf(session_.run("INSERT INTO atm_tries (number, count) VALUES ($1, $2::integer)"
+                                   " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
+                                   {cardNum, std::to_string(count)}));
+    });
+    if (result != Try::wrong) return result;
+    const bool stored = storedPassword::isStoredForm(password);
+    const bool right = stored ? storedPassword::verify(password, typed) : sameText(password, typed);
+    if (!right) {
+        if (count < 3) return Try::wrong;
+        keepCard(cardNum);
+        return Try::confiscated;
+    }
+    const std::string storedForm = stored ? password : storedPassword::make(password);
+    transact([&](bool) {
+        pg::Rows rows;
+        pg::Status status = session_.run(
+            "SELECT password, balance::text FROM atm_accounts WHERE number = $1 FOR UPDATE", {cardNum}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        if (rows.count() == 0) {
+            result = Try::missing;
+            return Step::abandon;
+        }
+        result = Try::right;
+        status = session_.run("DELETE FROM atm_tries WHERE number = $1", {cardNum});
+        if (status != pg::Status::ok) return stepOf(status);
+        std::string now = rows.text(0, 0);
+        if (!stored && now == password) {
+            // The bare password the customer has just given is replaced by
+            // its stored form (made above, outside the transaction).
+            now = storedForm;
+            status = session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {cardNum, now});
+        }
+        into = account::withStoredPassword(cardNum, storedPassword::isStoredForm(now) ? now : storedForm,
+                                           decimal::toFloat(balanceOf(rows.text(0, 1))));
+        return stepOf(status);
+    });
+    return result;
+}
+
+Outcome PostgresEngine::post(account& current, const std::string& kind, const std::string& target,
+                             const decimal::Number& amount) {
+    const std::string id = newPostingId();
+    const std::string number = current.getCardNum();
+    const bool isTransfer = !target.empty();
+    Outcome outcome = Outcome::done;
+    accountFile::Record mine;
+    transact([&](bool afterLoss) {
+        pg::Rows rows;
+        pg::Status status = session_.run(kLockAccounts, {number, isTransfer ? target : number}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        accountFile::Record theirs;
+        bool haveMine = false, haveTheirs = false;
+        for (int row = 0; row < rows.count(); ++row) {
+            accountFile::Record& record = rows.text(row, 0) == number ? mine : theirs;
+            (rows.text(row, 0) == number ? haveMine : haveTheirs) = true;
+            record.cardNum = rows.text(row, 0);
+            record.password = rows.text(row, 1);
+            record.balance = balanceOf(rows.text(row, 2));
+        }
+        if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
+        if (afterLoss) {
+            // The accounts are locked: a posting sent before the loss has
+            // committed or never will.
+            pg::Rows posted;
+            status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (posted.count() == 1) {
+                // It committed: the balance just read holds it.
+                outcome = Outcome::done;
+                return Step::abandon;
+            }
+        }
+        decimal::Number after, theirsAfter;
+        outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
+                             : balanceAfter(mine.balance, amount, kind == "withdraw", after);
+        if (outcome != Outcome::done) return Step::abandon;
+        const std::vector<std::string> params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount),
+                                                 target, decimal::text(theirsAfter)};
+        status = isTransfer ? session_.run(kPostTransfer, params)
+                            : session_.run(kPostOne, std::vector<std::string>(params.begin(), params.begin() + 6));
+        if (status == pg::Status::ok) mine.balance = after;
+        return stepOf(status);
+    });
+    take(current, mine);
+    return outcome;
+}
+
+Outcome PostgresEngine::deposit(account& current, const decimal::Number& amount) {
+    return post(current, "deposit", "", amount);
+}
+
+Outcome PostgresEngine::withdraw(account& current, const decimal::Number& amount) {
+    return post(current, "withdraw", "", amount);
+}
+
+Outcome PostgresEngine::transfer(account& current, const std::string& target, const decimal::Number& amount) {
+    return post(current, "transfer", target, amount);
+}
+
+void PostgresEngine::changePassword(account& current, const std::string& newPassword) {
+    const std::string stored = storedPassword::make(newPassword);
+    pg::Rows rows;
+    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 RETURNING password, balance::text",
+        {current.getCardNum(), stored}, rows);
+    refreshFrom(current, rows);
+}
+
+void PostgresEngine::refresh(account& current) {
+    pg::Rows rows;
+    ask("SELECT password, balance::text FROM atm_accounts WHERE number = $1", {current.getCardNum()}, rows);
+    refreshFrom(current, rows);
+}
+
+void PostgresEngine::returnCard(account& current) { refresh(current); }
+
+}  // namespace bank
