@@ -74,10 +74,9 @@ int triesIn(const std::string& text) {
     return count;
 }
 
-// The accounts of the current folder, under its bank lock; false (having
-// said why) when a file named as an account does not read as one.
-bool readFolder(std::vector<bank::Listed>& accounts) {
-    bank::Lock lock;
+// The accounts of the current folder; false (having said why) when a file
+// named as an account does not read as one.
+bool readAccounts(std::vector<bank::Listed>& accounts) {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
@@ -97,6 +96,15 @@ bool readFolder(std::vector<bank::Listed>& accounts) {
         accounts.push_back(one);
     }
     return true;
+}
+
+// The same under the folder's bank lock, which completes a transfer a dead
+// machine left. A folder without a lock file has never had a machine, nor a
+// transfer, and is read as it is (and left without one).
+bool readFolder(std::vector<bank::Listed>& accounts) {
+    if (!platform::exists(bank::kLockName)) return readAccounts(accounts);
+    bank::Lock lock;
+    return readAccounts(accounts);
 }
 
 // Writes `content` to `name` in the current folder, durably.
