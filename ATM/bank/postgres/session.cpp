@@ -64,9 +64,11 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
     state_ = state ? state : "";
     message_ = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
     PQclear(result);
-    // Class 08 is a connection failure; 57P01-57P03 an administrator's or
-    // crash shutdown of the backend.
-    if (PQstatus(conn_) != CONNECTION_OK || state_.compare(0, 2, "08") == 0 || state_.compare(0, 3, "57P") == 0) {
+    // No SQLSTATE: the client's own error, the connection gone; class 08 is
+    // a connection failure; 57P01-57P03 an administrator's or crash shutdown
+    // of the backend.
+    if (PQstatus(conn_) != CONNECTION_OK || state_.empty() || state_.compare(0, 2, "08") == 0 ||
+        state_.compare(0, 3, "57P") == 0) {
         return Status::lost;
     }
     if (state_ == "40001" || state_ == "40P01") return Status::retry;
