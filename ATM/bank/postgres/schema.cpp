@@ -15,8 +15,8 @@ const char* const kCreateSchema[] = {
     "CREATE TABLE IF NOT EXISTS atm_kept_cards (number text PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS atm_tries (number text PRIMARY KEY, count integer NOT NULL)",
     "CREATE TABLE IF NOT EXISTS atm_journal ("
-    " seq bigserial PRIMARY KEY,"
-    " posting text NOT NULL UNIQUE,"
+    " posting text PRIMARY KEY,"
+    " seq bigserial NOT NULL,"
     " at timestamptz NOT NULL DEFAULT now(),"
     " machine text NOT NULL,"
     " kind text NOT NULL,"
