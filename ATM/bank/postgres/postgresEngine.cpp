@@ -95,12 +95,21 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
 }
 
 bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
+    pg::Rows unused;
+    return transact({}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+}
+
+bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRows,
+                              const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
+    const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
     bool lostBefore = false;
     for (;;) {
-        pg::Status status = session_.run("BEGIN");
-        Step step = status == pg::Status::ok ? body(lostBefore) : stepOf(status);
+        pg::Statement closing;
+        pg::Status status =
+            opening.sql.empty() ? session_.run(begin.sql) : session_.runPair(begin, opening, &openingRows);
+        Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
         if (step == Step::commit) {
-            status = session_.run("COMMIT");
+            status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
             if (status == pg::Status::ok) return true;
             step = stepOf(status);
         }
@@ -241,10 +250,8 @@ Outcome PostgresEngine::post(account& current, const std::string& kind, const st
     const bool isTransfer = !target.empty();
     Outcome outcome = Outcome::done;
     accountFile::Record mine;
-    transact([&](bool afterLoss) {
-        pg::Rows rows;
-        pg::Status status = session_.run(kLockAccounts, {number, isTransfer ? target : number}, &rows);
-        if (status != pg::Status::ok) return stepOf(status);
+    pg::Rows rows;
+    transact({kLockAccounts, {number, isTransfer ? target : number}}, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
         bool haveMine = false, haveTheirs = false;
         for (int row = 0; row < rows.count(); ++row) {
@@ -259,7 +266,7 @@ Outcome PostgresEngine::post(account& current, const std::string& kind, const st
             // The accounts are locked: a posting sent before the loss has
             // committed or never will.
             pg::Rows posted;
-            status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
+            const pg::Status status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
             if (status != pg::Status::ok) return stepOf(status);
             if (posted.count() == 1) {
                 // It committed: the balance just read holds it.
@@ -271,12 +278,15 @@ Outcome PostgresEngine::post(account& current, const std::string& kind, const st
         outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
                              : balanceAfter(mine.balance, amount, kind == "withdraw", after);
         if (outcome != Outcome::done) return Step::abandon;
-        const std::vector<std::string> params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount),
-                                                 target, decimal::text(theirsAfter)};
-        status = isTransfer ? session_.run(kPostTransfer, params)
-                            : session_.run(kPostOne, std::vector<std::string>(params.begin(), params.begin() + 6));
-        if (status == pg::Status::ok) mine.balance = after;
-        return stepOf(status);
+        closing.params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount)};
+        closing.sql = kPostOne;
+        if (isTransfer) {
+            closing.params.push_back(target);
+            closing.params.push_back(decimal::text(theirsAfter));
+            closing.sql = kPostTransfer;
+        }
+        mine.balance = after;
+        return Step::commit;
     });
     take(current, mine);
     return outcome;

@@ -49,6 +49,11 @@ private:
     // `body` again, telling it so (`afterLoss`): the previous run may have
     // committed. A server error other than a lost race takes the fatal path.
     bool transact(const std::function<Step(bool afterLoss)>& body);
+    // The same with BEGIN sent together with `opening` (whose rows the body
+    // finds in `openingRows`), and COMMIT together with the statement the
+    // body leaves in `closing`: a posting in two round trips.
+    bool transact(const pg::Statement& opening, pg::Rows& openingRows,
+                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
 

@@ -46,24 +46,12 @@ bool Session::connect() {
     return true;
 }
 
-Status Session::run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) {
-    std::vector<const char*> values;
-    for (const std::string& p : params) values.push_back(p.c_str());
-    PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                    values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+Status Session::statusOf(PGresult* result) {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        if (rows) {
-            rows->reset(result);
-        } else {
-            PQclear(result);
-        }
-        return Status::ok;
-    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Status::ok;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     state_ = state ? state : "";
     message_ = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
-    PQclear(result);
     // No SQLSTATE: the client's own error, the connection gone; class 08 is
     // a connection failure; 57P01-57P03 an administrator's or crash shutdown
     // of the backend.
@@ -73,6 +61,68 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
     }
     if (state_ == "40001" || state_ == "40P01") return Status::retry;
     return Status::failed;
+}
+
+namespace {
+
+int send(PGconn* conn, const Statement& statement) {
+    std::vector<const char*> values;
+    for (const std::string& p : statement.params) values.push_back(p.c_str());
+    return PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(values.size()), nullptr,
+                             values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+Status Session::run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                    values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    const Status status = statusOf(result);
+    if (status == Status::ok && rows) {
+        rows->reset(result);
+    } else {
+        PQclear(result);
+    }
+    return status;
+}
+
+Status Session::runPair(const Statement& first, const Statement& second, Rows* rows) {
+    if (PQenterPipelineMode(conn_) != 1 || send(conn_, first) != 1 || send(conn_, second) != 1 ||
+        PQpipelineSync(conn_) != 1) {
+        message_ = firstLine(PQerrorMessage(conn_));
+        state_.clear();
+        return Status::lost;
+    }
+    Status answer = Status::ok;
+    for (int reply = 0; reply < 2; ++reply) {
+        PGresult* result = PQgetResult(conn_);
+        if (!result) return Status::lost;
+        const bool skipped = PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
+        const Status status = skipped ? answer : statusOf(result);
+        if (status == Status::lost) {
+            PQclear(result);
+            return status;
+        }
+        if (answer == Status::ok) answer = status;
+        if (reply == 1 && status == Status::ok && rows) {
+            rows->reset(result);
+        } else {
+            PQclear(result);
+        }
+        // Each reply ends with a null result.
+        PGresult* end = PQgetResult(conn_);
+        if (end) {
+            PQclear(end);
+            return Status::lost;
+        }
+    }
+    PGresult* sync = PQgetResult(conn_);
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced || PQexitPipelineMode(conn_) != 1) return Status::lost;
+    return answer;
 }
 
 void Session::reconnect() {

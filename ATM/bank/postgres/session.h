@@ -39,6 +39,12 @@ private:
     PGresult* result_ = nullptr;
 };
 
+// A statement and its parameters.
+struct Statement {
+    std::string sql;
+    std::vector<std::string> params;
+};
+
 class Session {
 public:
     // `address`: a PostgreSQL connection URI.
@@ -52,6 +58,10 @@ public:
     bool connect();
     // Runs one statement with text parameters; the rows in `rows` when given.
     Status run(const std::string& sql, const std::vector<std::string>& params = {}, Rows* rows = nullptr);
+    // Sends both statements at once and waits for both replies (one round
+    // trip); the rows of the second in `rows` when given. The first failure
+    // is the answer; the second does not run when the first failed.
+    Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr);
     // Connects anew, trying for up to 30 seconds; otherwise the fatal path,
     // naming the server.
     void reconnect();
@@ -63,6 +73,9 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    // The status of one reply (and its error, kept for sqlState/message).
+    Status statusOf(PGresult* result);
+
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
