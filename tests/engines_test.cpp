@@ -205,6 +205,20 @@ TEST_P(Engines, KeptCardsAcrossMachines) {
     EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
 }
 
+// Numbers no account can have read as no account on every engine, and the
+// machine goes on: bytes that are not UTF-8, SQL, a NUL, a file's name.
+TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
+    const std::string kNoAccount = "    [错误]该账户不存在，请重新输入！\n";
+    const std::string numbers[] = {"\xd5\xcb\xba\xc5", "1' OR '1'='1", "123456');DROP TABLE atm_accounts;--",
+                                   std::string("123456\0", 7), "123456.txt", "../123456", ".123456.kept"};
+    for (const std::string& number : numbers) {
+        const ChildResult r = bank_.machine(number + "\n901120\n8888\n3\n6\n");
+        EXPECT_EQ(r.exitCode, 0) << number << "\n" << r.err;
+        EXPECT_TRUE(has(r.out, kNoAccount)) << number << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "    当前帐户的余额为：50\n")) << number << "\n" << r.out;
+    }
+}
+
 // The database engine alone.
 class Database : public Engines {};
 INSTANTIATE_TEST_SUITE_P(OnTheDatabase, Database, ::testing::Values(kEngines[1]),
