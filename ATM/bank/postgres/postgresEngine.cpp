@@ -8,6 +8,7 @@
 #include "bankText.h"
 #include "databaseEngine.h"
 #include "fatal.h"
+#include "platform.h"
 #include "postingRules.h"
 #include "schema.h"
 #include "storedPassword.h"
@@ -37,6 +38,16 @@ bool sameText(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
+
+// Holds back Ctrl-Z while it lives: a machine stopped inside a transaction
+// would keep its accounts locked and every other machine waiting.
+class NoStops {
+public:
+    NoStops() { platform::deferStops(); }
+    ~NoStops() { platform::allowStops(); }
+    NoStops(const NoStops&) = delete;
+    NoStops& operator=(const NoStops&) = delete;
+};
 
 const char* const kLockAccounts =
     "SELECT number, password, balance::text FROM atm_accounts WHERE number IN ($1, $2)"
@@ -102,6 +113,7 @@ bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
 bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
+    const NoStops noStops;
     bool lostBefore = false;
     for (;;) {
         pg::Statement closing;
