@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench fuzz windows arm64 programs configure clean
+.PHONY: run test bench bench-bank fuzz windows arm64 programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -65,6 +65,14 @@ bench:
 	cmake --build $(BUILD) --parallel $(JOBS) --target digest_bench
 	$(BUILD)/bench/digest_bench --benchmark_filter=Fastest
 	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter='Portable|NoSha'
+
+# N machines x M deposits on each bank engine (N = 1, 2, 4, 8), beside
+# pgbench -N with as many clients on the same throwaway PostgreSQL cluster.
+bench-bank:
+	./scripts/test-deps.sh
+	$(MAKE) configure
+	cmake --build $(BUILD) --parallel $(JOBS) --target bank_bench
+	$(BUILD)/tests/bank_bench
 
 # Every build folder the targets above make; demo/ and its accounts stay.
 clean:

@@ -1,8 +1,7 @@
 // The teller dialogue: the card loop, the login, the service menu and the
 // services. Every text goes through printMsg; accounts are reached only
 // through `account`.
-#include "bank.h"
-#include "cards.h"
+#include "bankEngine.h"
 #include "function.h"
 #include "printMsg.h"
 
@@ -78,7 +77,7 @@ bank::Try passwordTries(const std::string& cardNum, account& into, std::string (
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
-        result = bank::tryPassword(cardNum, password, errPassTimes, into);
+        result = bank::engine().tryPassword(cardNum, password, errPassTimes, into);
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
     }
     consoleInput::releaseKeys();
@@ -106,7 +105,7 @@ void ATM::loadAccount() {
             // Keys typed from here on are the password's: no echo, even while
             // the bank lock is awaited.
             consoleInput::holdKeys();
-            const bank::CardState state = bank::openCard(cardNum);
+            const bank::CardState state = bank::engine().openCard(cardNum);
             if (state == bank::CardState::ok) break;
             consoleInput::releaseKeys();
             if (state == bank::CardState::kept) {
@@ -175,7 +174,7 @@ void ATM::depositMoney() {
     if (g_debug) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::deposit(curAccount, a); }, tmp)) {
+            msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::engine().deposit(curAccount, a); }, tmp)) {
         return;
     }
     printMsg(msg::kDeposited, decimal::toFloat(tmp));
@@ -187,7 +186,7 @@ void ATM::withdrawMoney() {
     if (g_debug) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::withdraw(curAccount, a); }, tmp)) {
+            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::engine().withdraw(curAccount, a); }, tmp)) {
         return;
     }
     printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
@@ -195,7 +194,7 @@ void ATM::withdrawMoney() {
 }
 
 void ATM::queryMoney() {
-    bank::refresh(curAccount);
+    bank::engine().refresh(curAccount);
     printMsg(msg::kBanner);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -222,7 +221,7 @@ bool ATM::changePassword() {
             break;
         }
     }
-    bank::changePassword(curAccount, password);
+    bank::engine().changePassword(curAccount, password);
     printMsg(msg::kPasswordChanged);
     return true;
 }
@@ -239,13 +238,13 @@ void ATM::transferMoney() {
             printMsg(msg::kOwnAccount);
             continue;
         }
-        if (read == Read::ok && bank::accountExists(cardNum)) break;
+        if (read == Read::ok && bank::engine().accountExists(cardNum)) break;
         printMsg(msg::kNoAccount);
     }
     decimal::Number amount;
     if (!amountPosted(
             msg::kTransferPrompt,
-            [this, &cardNum](const decimal::Number& a) { return bank::transfer(curAccount, cardNum, a); }, amount)) {
+            [this, &cardNum](const decimal::Number& a) { return bank::engine().transfer(curAccount, cardNum, a); }, amount)) {
         return;
     }
     printMsg(msg::kTransferred);
@@ -253,7 +252,7 @@ void ATM::transferMoney() {
 }
 
 void ATM::getCardBack() {
-    bank::returnCard(curAccount);
+    bank::engine().returnCard(curAccount);
     printMsg(msg::kBanner);
     printMsg(msg::kEjected);
 }

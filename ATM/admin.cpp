@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accountFile.h"
+#include "adminOutput.h"
 #include "adminText.h"
 #include "bank.h"
 #include "fileNames.h"
@@ -26,38 +27,7 @@ namespace admin {
 namespace {
 
 using namespace adminText;
-
-// A piece of a line: one of the tool's texts in the language of the screens,
-// fitted to the console, or bytes typed by the operator or found in the
-// folder (numbers, file names), written as they are.
-struct Piece {
-    bool gbk;
-    std::string bytes;
-};
-Piece zh(const language::Text& text) { return {true, language::pick(text)}; }
-Piece as(const std::string& bytes) { return {false, bytes}; }
-
-void writeLine(bool toError, std::initializer_list<Piece> pieces) {
-    std::ostream& stream = toError ? std::cerr : std::cout;
-    for (const Piece& piece : pieces) {
-        if (!piece.gbk) {
-            std::cout.flush();
-            stream << piece.bytes << std::flush;
-        } else if (toError) {
-            platform::writeError(piece.bytes);
-        } else {
-            platform::writeOut(piece.bytes);
-        }
-    }
-    stream << std::endl;
-}
-
-void say(std::initializer_list<Piece> pieces) { writeLine(false, pieces); }
-
-int refuse(std::initializer_list<Piece> pieces) {
-    writeLine(true, pieces);
-    return kRefused;
-}
+using namespace adminOutput;
 
 const language::Text& why(accountFile::Problem problem) {
     static constexpr language::Text kNothing = {"", ""};
@@ -84,8 +54,8 @@ const language::Text& why(accountFile::Problem problem) {
     return kNothing;
 }
 
-// Whether the machine takes `number` at its account prompt: one word it reads
-// whole, and a number that may name a file.
+}  // namespace
+
 bool machineTakes(const std::string& number) {
     if (!accountFile::isSafeCardNumber(number)) return false;
     std::istringstream typed(number);
@@ -93,12 +63,13 @@ bool machineTakes(const std::string& number) {
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
 }
 
-// Whether `word` is an amount the machine accepts as a balance.
 bool acceptedAmount(const std::string& word, decimal::Number& amount) {
     bool negative = false;
     return decimal::parse(word, amount, negative) == decimal::Parsed::exact && !negative &&
            decimal::rangeOf(amount) == decimal::Range::ok;
 }
+
+namespace {
 
 std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
 
@@ -136,6 +107,8 @@ bool enterPassword(const language::Text& prompt, std::string& password) {
     return read;
 }
 
+}  // namespace
+
 // A new password typed twice, under the machine's rule for a new password:
 // both the same, not empty, and not longer than any password may be.
 int newPassword(std::string& password) {
@@ -147,6 +120,8 @@ int newPassword(std::string& password) {
     password = first;
     return kDone;
 }
+
+namespace {
 
 int refuseUnusable(const std::string& number, accountFile::Problem problem) {
     if (problem == accountFile::Problem::missing) return refuse({zh(kNoSuchAccount), as(number)});

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "decimal.h"
+
 namespace admin {
 
 constexpr int kDone = 0;
@@ -27,5 +29,15 @@ int check();
 int upgrade();
 // The kept card of `number` given back.
 int release(const std::string& number);
+
+// Whether the machine takes `number` at its account prompt: one word it reads
+// whole, and a number that may name a file.
+bool machineTakes(const std::string& number);
+// Whether `word` is an amount the machine accepts as a balance.
+bool acceptedAmount(const std::string& word, decimal::Number& amount);
+// A new password typed twice, under the machine's rule for a new password:
+// both the same, not empty, and not longer than any password may be. kRefused (with the
+// reason said) otherwise.
+int newPassword(std::string& password);
 
 }  // namespace admin

@@ -1,13 +1,18 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list | check |
-//             upgrade | release NUMBER | -h | --help | --version
+//             upgrade | release NUMBER | init | import DIR | export DIR |
+//             history NUMBER | -h | --help | --version
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "admin.h"
-#include "bankLock.h"
+#include "adminDatabase.h"
+#include "adminDatabaseText.h"
 #include "adminText.h"
+#include "bankBooks.h"
+#include "bankEngine.h"
+#include "bankLock.h"
 #include "commandLine.h"
 #include "pause.h"
 #include "platform.h"
@@ -35,6 +40,10 @@ const std::vector<Known>& knownCommands() {
         {"check", {}},
         {"upgrade", {}},
         {"release", {&adminText::kArgNumber}},
+        {"init", {}},
+        {"import", {&adminText::kArgFolder}},
+        {"export", {&adminText::kArgFolder}},
+        {"history", {&adminText::kArgNumber}},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -74,6 +83,22 @@ int checkOperands(const std::vector<std::string>& args) {
     return usage(adminText::kUnknownCommand, command);
 }
 
+// A command on the database bank.
+int onDatabase(const std::string& command, const std::vector<std::string>& args) {
+    bank::startEngine(command != "init");
+    bank::Books& books = *bank::engine().books();
+    if (command == "init") return adminDatabase::init(books);
+    if (command == "import") return adminDatabase::importFolder(books, args[1]);
+    if (command == "export") return adminDatabase::exportFolder(books, args[1]);
+    if (command == "history") return adminDatabase::history(books, args[1]);
+    if (command == "open") return adminDatabase::open(books, args[1], args[2]);
+    if (command == "passwd") return adminDatabase::passwd(books, args[1]);
+    if (command == "release") return adminDatabase::release(books, args[1]);
+    if (command == "list") return adminDatabase::list(books);
+    if (command == "check") return adminDatabase::check(books);
+    return adminDatabase::upgrade(books);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +114,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
     if (const int problem = checkOperands(args)) return problem;
 
+    bank::choice();
     const std::string command = args[0];
     if (command == "--help" || command == "-h") {
         platform::writeOut(language::pick(adminText::kUsage));
@@ -99,6 +125,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
+    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args);
+    for (const char* databaseOnly : {"init", "import", "export", "history"}) {
+        if (command == databaseOnly) {
+            platform::writeError(language::pick(adminText::kDatabaseOnly));
+            std::cerr << command << std::endl;
+            return admin::kRefused;
+        }
+    }
     if (command == "open") return admin::open(args[1], args[2]);
     if (command == "passwd") return admin::passwd(args[1]);
     if (command == "release") return admin::release(args[1]);

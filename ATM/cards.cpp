@@ -38,14 +38,6 @@ bool sameText(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-// Whether `typed` is the password the line `line` holds. An entry or a bare
-// password longer than any entry may be never matches: the entry keeps only
-// its first kMaxWord + 1 bytes, so two long texts could look alike.
-bool matches(const std::string& line, const std::string& typed) {
-    if (consoleInput::isOverlong(typed)) return false;
-    if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
-    return !consoleInput::isOverlong(line) && sameText(line, typed);
-}
 
 // The state of the card before a try is checked; Try::right means the try
 // may go on, with the account in `record` and a slot of the card's slot file
@@ -112,6 +104,12 @@ Try recordRight(accountFile::Record now, const std::string& storedForm, account&
 
 }  // namespace
 
+bool passwordMatches(const std::string& line, const std::string& typed) {
+    if (consoleInput::isOverlong(typed)) return false;
+    if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
+    return !consoleInput::isOverlong(line) && sameText(line, typed);
+}
+
 CardState openCard(const std::string& cardNum) {
     Lock lock;
     accountFile::Record record;
@@ -129,7 +127,7 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
         // the stop waits for the verdict, as it does for the lock.
         platform::deferStops();
         // The digest takes a while: not under the lock.
-        const bool right = matches(record.password, typed);
+        const bool right = passwordMatches(record.password, typed);
         const bool bare = !storedPassword::isStoredForm(record.password);
         const std::string storedForm = right && bare ? storedPassword::make(record.password) : std::string();
         Lock lock;

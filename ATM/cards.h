@@ -32,6 +32,12 @@ enum class Try {
     missing,      // the account has gone
 };
 
+// Whether `typed` is the password the file's password line `line` holds (a
+// stored form, or a bare password). An entry or a bare password longer than
+// any entry may be never matches: the entry keeps only its first kMaxWord + 1
+// bytes, so two long texts could look alike.
+bool passwordMatches(const std::string& line, const std::string& typed);
+
 // One password try on the card `cardNum`; `wrongBefore` is the count of wrong
 // tries this machine has just had on it in a row. The password is checked
 // outside the lock against the file as it stands, and the verdict is settled

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "bankEngine.h"
+#include "bankText.h"
 #include "fileNames.h"
 #include "language.h"
 #include "platform.h"
@@ -58,7 +60,7 @@ void complain(const language::Text& text, const std::string& typed) {
 
 std::string versionText(const std::string& program) {
     return program + language::pick(kVersionWord) + kVersion + language::pick(kEngineWord) + sha256::engineName() +
-           "\n";
+           language::pick(bankText::kEngineWord) + bank::chosenName() + "\n";
 }
 
 void machineArguments(const std::string& program, int argc, char** argv) {

@@ -9,9 +9,9 @@ namespace commandLine {
 // The version of this system's programs.
 constexpr char kVersion[] = "1.1";
 
-// "<program> 版本 <version>，SHA-256 引擎：<engine>" and a line end (GBK), or
-// its English when the screens are English: the engine is the one this
-// process runs its digest on.
+// "<program> 版本 <version>，SHA-256 引擎：<engine>，银行引擎：<bank>" and a
+// line end (GBK), or its English when the screens are English: the digest
+// engine this process runs, and the bank engine that ATM_BANK chooses.
 std::string versionText(const std::string& program);
 
 // The teller machine's arguments. Returns when there are none; "--help" (or

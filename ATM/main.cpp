@@ -1,6 +1,7 @@
 // The program entry: one teller machine, serving cards until it is stopped.
 // Each program fixes its switches here: the debug hints (atm_debug) and the
 // pause after result messages.
+#include "bankEngine.h"
 #include "bankLock.h"
 #include "commandLine.h"
 #include "function.h"
@@ -11,8 +12,10 @@ const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;
 
 int main(int argc, char** argv) {
+    bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
-    commandLine::noteMissingAccounts();
+    bank::startEngine();
+    if (bank::choice() == bank::Choice::folder) commandLine::noteMissingAccounts();
     // A machine kept waiting by another's posting says so, and goes on waiting.
     bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
     ATM atmServer;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the test dependencies are installed: GoogleTest (required), the
-# OpenSSL headers (for the cross-check of the password digest) and strace
-# (for the crash-point sweep); with the
+# OpenSSL headers (for the cross-check of the password digest), strace (for
+# the crash-point sweep) and PostgreSQL with libpq's headers (for the
+# database engine and its tests, which start a throwaway server); with the
 # argument "fuzz", clang and its libFuzzer runtime instead. Installs them from
 # the distribution's packages when it can.
 set -u
@@ -31,11 +32,15 @@ fi
 
 have_gtest() { [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ]; }
 have_openssl() { [ -f /usr/include/openssl/evp.h ]; }
+have_libpq() { [ -f /usr/include/postgresql/libpq-fe.h ]; }
+have_postgres() { compgen -G "/usr/lib/postgresql/*/bin/initdb" >/dev/null; }
 
 missing=()
 have_gtest || missing+=(libgtest-dev)
 have_openssl || missing+=(libssl-dev)
 command -v strace >/dev/null 2>&1 || missing+=(strace)
+have_libpq || missing+=(libpq-dev)
+have_postgres || missing+=(postgresql)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 install "${missing[@]}"
@@ -46,4 +51,6 @@ if ! have_gtest; then
 fi
 have_openssl || echo "note: libssl-dev is missing; the OpenSSL cross-check test is left out." >&2
 command -v strace >/dev/null 2>&1 || echo "note: strace is missing; the crash-point sweep is skipped." >&2
+have_libpq || echo "note: libpq-dev is missing; the programs are built without the database engine." >&2
+have_postgres || echo "note: PostgreSQL is missing; the database engine's tests are skipped." >&2
 exit 0

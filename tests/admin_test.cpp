@@ -58,7 +58,7 @@ void expectStoredFormOf(const std::string& line, const std::string& password, co
 // and on standard error the one line that names what is wrong, right before
 // the usage. Nothing in the folder changes.
 TEST(CommandLine, HelpVersionAndUsage) {
-    const std::string version = std::string(" 版本 1.1，SHA-256 引擎：") + sha256::engineName() + "\n";
+    const std::string version = std::string(" 版本 1.1，SHA-256 引擎：") + sha256::engineName() + "，银行引擎：文件夹\n";
     struct Row {
         std::string program;
         std::vector<std::string> args;

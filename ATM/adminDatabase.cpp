@@ -1,0 +1,220 @@
+// The operator's commands on a database bank, through bank::Books.
+#include "adminDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <iostream>
+#include <system_error>
+
+#include "admin.h"
+#include "adminDatabaseText.h"
+#include "adminOutput.h"
+#include "adminText.h"
+#include "bank.h"
+#include "cards.h"
+#include "fileNames.h"
+#include "bankLock.h"
+#include "platform.h"
+#include "storedPassword.h"
+
+namespace adminDatabase {
+namespace {
+
+using namespace adminText;
+using namespace adminOutput;
+using admin::kDone;
+using admin::kRefused;
+
+std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
+
+// "共 N 个账户，总余额 T" for these accounts.
+std::string totalOf(const std::vector<bank::Listed>& accounts) {
+    decimal::Total total;
+    for (const bank::Listed& one : accounts) total.add(one.record.balance);
+    return total.text();
+}
+
+void sayCount(const language::Text& head, const std::vector<bank::Listed>& accounts) {
+    say({zh(head), as(std::to_string(accounts.size())), zh(kListMiddle), as(totalOf(accounts))});
+}
+
+// Wrong tries in a row as a folder's ".<number>.tries" holds them.
+int triesIn(const std::string& text) {
+    int count = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// The accounts of the current folder; false (having said why) when a file
+// named as an account does not read as one.
+bool readAccounts(std::vector<bank::Listed>& accounts) {
+    std::vector<std::string> names = platform::listFolder(".");
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string number;
+        if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
+        bank::Listed one;
+        if (accountFile::read(number, one.record) != accountFile::Problem::none) {
+            refuse({zh(kImportBadFile), as(name)});
+            return false;
+        }
+        one.kept = bank::isKeptLocked(number);
+        std::string tries;
+        if (platform::readSmallFile(bank::triesName(number), 16, tries) == platform::SmallRead::ok) {
+            one.tries = triesIn(tries);
+        }
+        accounts.push_back(one);
+    }
+    return true;
+}
+
+// The same under the folder's bank lock, which completes a transfer a dead
+// machine left. A folder without a lock file has never had a machine, nor a
+// transfer, and is read as it is (and left without one).
+bool readFolder(std::vector<bank::Listed>& accounts) {
+    if (!platform::exists(fileNames::kLock)) return readAccounts(accounts);
+    bank::Lock lock;
+    return readAccounts(accounts);
+}
+
+const language::Text& kindText(const std::string& kind) {
+    if (kind == "deposit") return kDeposit;
+    if (kind == "withdraw") return kWithdrawal;
+    if (kind == "transfer out") return kTransferOut;
+    return kTransferIn;
+}
+
+}  // namespace
+
+int init(bank::Books& books) {
+    say({zh(kDatabaseReady), as(std::to_string(books.init()))});
+    return kDone;
+}
+
+int open(bank::Books& books, const std::string& number, const std::string& balanceWord) {
+    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
+    bank::Listed one;
+    one.record.cardNum = number;
+    if (!admin::acceptedAmount(balanceWord, one.record.balance)) return refuse({zh(kBadBalance), as(balanceWord)});
+    std::string password;
+    if (admin::newPassword(password) != kDone) return kRefused;
+    one.record.password = storedPassword::make(password);
+    std::string existing;
+    const bank::Change change = books.add({one}, existing);
+    if (change == bank::Change::exists) return refuse({zh(kExists), as(number)});
+    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(number)});
+    say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(one.record.balance))});
+    return kDone;
+}
+
+int passwd(bank::Books& books, const std::string& number) {
+    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
+    std::string password;
+    if (admin::newPassword(password) != kDone) return kRefused;
+    if (books.setPassword(number, storedPassword::make(password), "") != bank::Change::done) {
+        return refuse({zh(kNoAccount), as(number)});
+    }
+    say({zh(kPasswordChanged), as(number)});
+    return kDone;
+}
+
+int list(bank::Books& books) {
+    const std::vector<bank::Listed> accounts = books.accounts();
+    for (const bank::Listed& one : accounts) {
+        const std::string columns = one.record.cardNum + "  " + balanceText(one.record.balance) + "  ";
+        const language::Text& form = storedPassword::isStoredForm(one.record.password) ? kStored : kBare;
+        if (one.kept) {
+            say({as(columns), zh(form), as("  "), zh(kKept)});
+        } else {
+            say({as(columns), zh(form)});
+        }
+    }
+    sayCount(kListHead, accounts);
+    return kDone;
+}
+
+int check(bank::Books& books) {
+    int problems = 0;
+    for (const bank::Listed& one : books.accounts()) {
+        if (storedPassword::isStoredForm(one.record.password)) continue;
+        say({as(one.record.cardNum), zh(kBarePassword)});
+        ++problems;
+    }
+    if (problems == 0) {
+        say({zh(kNoProblems)});
+        return kDone;
+    }
+    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
+    return kRefused;
+}
+
+int upgrade(bank::Books& books) {
+    int upgraded = 0;
+    for (const bank::Listed& one : books.accounts()) {
+        if (storedPassword::isStoredForm(one.record.password)) continue;
+        // The digest takes a while: outside any transaction. An account
+        // changed meanwhile is left to the next run.
+        const std::string stored = storedPassword::make(one.record.password);
+        if (books.setPassword(one.record.cardNum, stored, one.record.password) != bank::Change::done) continue;
+        say({zh(kUpgraded), as(one.record.cardNum)});
+        ++upgraded;
+    }
+    say({zh(kUpgradedHead), as(std::to_string(upgraded)), zh(kUpgradedTail)});
+    return kDone;
+}
+
+int release(bank::Books& books, const std::string& number) {
+    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
+    if (books.release(number) != bank::Change::done) return refuse({zh(kNotKept), as(number)});
+    say({zh(kReleased), as(number)});
+    return kDone;
+}
+
+int importFolder(bank::Books& books, const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path back = std::filesystem::current_path(error);
+    if (admin::enterFolder(folder) != kDone) return kRefused;
+    std::vector<bank::Listed> accounts;
+    const bool read = readFolder(accounts);
+    std::filesystem::current_path(back, error);
+    if (!read) return kRefused;
+    std::string existing;
+    const bank::Change change = books.add(accounts, existing);
+    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
+    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
+    sayCount(kImported, accounts);
+    return kDone;
+}
+
+int exportFolder(bank::Books& books, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
+    const std::vector<bank::Listed> accounts = books.accounts();
+    if (admin::enterFolder(folder) != kDone) return kRefused;
+    // Written as the machines write: under the bank lock, each file durably.
+    bank::Lock lock;
+    for (const bank::Listed& one : accounts) {
+        const std::string& number = one.record.cardNum;
+        bool written = accountFile::isSafeCardNumber(number) &&
+                       bank::replaceLocked(accountFile::fileName(number), accountFile::content(one.record));
+        if (written && one.kept) written = bank::replaceLocked(bank::keptMarkName(number), "kept\r\n");
+        if (written && one.tries > 0) written = bank::replaceLocked(bank::triesName(number), std::to_string(one.tries) + "\r\n");
+        if (!written) return refuse({zh(kWriteFailed), as(folder + "/" + accountFile::fileName(number))});
+    }
+    sayCount(kExported, accounts);
+    return kDone;
+}
+
+int history(bank::Books& books, const std::string& number) {
+    for (const bank::JournalLine& line : books.history(number)) {
+        say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
+             as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine)});
+    }
+    return kDone;
+}
+
+}  // namespace adminDatabase

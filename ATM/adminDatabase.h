@@ -1,0 +1,34 @@
+// The commands of atm_admin on a bank kept by a database (ATM_BANK names
+// one): the folder commands' counterparts, and moving a bank between a folder
+// and the database. Each answers its exit status (0 done, 1 refused) and says
+// what it did or why not; a refused command changes nothing.
+#pragma once
+
+#include <string>
+
+#include "bankBooks.h"
+
+namespace adminDatabase {
+
+// Creates the bank's tables when missing; says the schema version.
+int init(bank::Books& books);
+// The same as the folder's commands of these names.
+int open(bank::Books& books, const std::string& number, const std::string& balance);
+int passwd(bank::Books& books, const std::string& number);
+int list(bank::Books& books);
+// Bare passwords are the only problem a database can hold.
+int check(bank::Books& books);
+int upgrade(bank::Books& books);
+int release(bank::Books& books, const std::string& number);
+// Every account of the folder bank `folder` (its kept cards and tries too)
+// into the database, or none: a number already there, or a file that does
+// not read as an account, refuses the whole import. Takes the folder's bank
+// lock while reading, which completes a transfer a dead machine left.
+int importFolder(bank::Books& books, const std::string& folder);
+// A new folder bank `folder` (missing or empty) of every account, kept card
+// and try count, from one snapshot.
+int exportFolder(bank::Books& books, const std::string& folder);
+// The postings on `number`, oldest first.
+int history(bank::Books& books, const std::string& number);
+
+}  // namespace adminDatabase

@@ -1,0 +1,61 @@
+// The operator's view of a bank kept by a database: its accounts, kept cards
+// and journal, each call one transaction.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accountFile.h"
+
+namespace bank {
+
+// An account with its card's state.
+struct Listed {
+    accountFile::Record record;  // the password as stored (a stored form or a bare one)
+    bool kept = false;
+    int tries = 0;  // wrong password tries in a row
+};
+
+// One posting on an account, as the journal holds it.
+struct JournalLine {
+    std::string time;          // the server's time of the commit, to the second
+    std::string machine;       // host and process of the machine that posted
+    std::string kind;          // "deposit", "withdraw", "transfer out", "transfer in"
+    std::string counterparty;  // the other account of a transfer, else empty
+    std::string amount;        // plain decimal text
+    std::string balance;       // the account's balance after it
+};
+
+// What became of a change.
+enum class Change {
+    done,
+    exists,   // an account of that number is already there
+    missing,  // no account of that number
+    differs,  // the account changed meanwhile (its password is not the one expected)
+    notKept,  // the card is not kept
+    unfit,    // the database cannot hold that number (not UTF-8 text)
+};
+
+class Books {
+public:
+    virtual ~Books() = default;
+
+    // Creates the bank's tables when missing, in one transaction; answers the
+    // schema version the database then holds.
+    virtual int init() = 0;
+    // Every account, sorted by number, as one snapshot.
+    virtual std::vector<Listed> accounts() = 0;
+    // Adds every account or none: Change::exists or Change::unfit (and the
+    // number in `existing`) when one of them is already there or cannot be
+    // held. A bare password that is not UTF-8 text is added in stored form.
+    virtual Change add(const std::vector<Listed>& accounts, std::string& existing) = 0;
+    // Replaces the stored password of `number`; when `expected` is not empty,
+    // only if the password stands as `expected`.
+    virtual Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) = 0;
+    // Gives the kept card of `number` back and clears its tries.
+    virtual Change release(const std::string& number) = 0;
+    // The postings on `number`, oldest first.
+    virtual std::vector<JournalLine> history(const std::string& number) = 0;
+};
+
+}  // namespace bank

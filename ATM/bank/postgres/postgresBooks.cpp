@@ -1,0 +1,124 @@
+// The operator's calls on the database.
+#include <cstdlib>
+
+#include "bankText.h"
+#include "postgresEngine.h"
+#include "schema.h"
+#include "storedPassword.h"
+#include "text.h"
+
+namespace bank {
+
+int PostgresEngine::init() {
+    transact([&](bool) {
+        // Two operators running init at once wait for each other here.
+        pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405011)");
+        for (const char* const* sql = pg::kCreateSchema; *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        return stepOf(status);
+    });
+    pg::Rows rows;
+    ask("SELECT max(version) FROM atm_schema", {}, rows);
+    return std::atoi(rows.text(0, 0).c_str());
+}
+
+std::vector<Listed> PostgresEngine::accounts() {
+    pg::Rows rows;
+    ask("SELECT a.number, a.password, a.balance::text,"
+        " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
+        " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0)"
+        " FROM atm_accounts a ORDER BY a.number COLLATE \"C\"",
+        {}, rows);
+    std::vector<Listed> listed(static_cast<std::size_t>(rows.count()));
+    for (int row = 0; row < rows.count(); ++row) {
+        Listed& one = listed[static_cast<std::size_t>(row)];
+        one.record.cardNum = rows.text(row, 0);
+        one.record.password = rows.text(row, 1);
+        one.record.balance = balanceOf(rows.text(row, 2));
+        one.kept = rows.text(row, 3) == "t";
+        one.tries = std::atoi(rows.text(row, 4).c_str());
+    }
+    return listed;
+}
+
+Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& existing) {
+    Change change = Change::done;
+    transact([&](bool) {
+        change = Change::done;
+        for (const Listed& one : accounts) {
+            if (!possibleNumber(one.record.cardNum)) {
+                existing = one.record.cardNum;
+                change = Change::unfit;
+                return Step::abandon;
+            }
+            const std::string password =
+                isText(one.record.password) ? one.record.password : storedPassword::storedFormOf(one.record.password);
+            pg::Rows rows;
+            pg::Status status = session_.run(
+                "INSERT INTO atm_accounts (number, password, balance) VALUES ($1, $2, $3::numeric)"
+                " ON CONFLICT DO NOTHING RETURNING number",
+                {one.record.cardNum, password, decimal::text(one.record.balance)}, &rows);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (rows.count() == 0) {
+                existing = one.record.cardNum;
+                change = Change::exists;
+                return Step::abandon;
+            }
+            if (one.kept) status = session_.run("INSERT INTO atm_kept_cards (number) VALUES ($1)", {one.record.cardNum});
+            if (status == pg::Status::ok && one.tries > 0) {
+                status = session_.run("INSERT INTO atm_tries (number, count) VALUES ($1, $2::integer)",
+                                      {one.record.cardNum, std::to_string(one.tries)});
+            }
+            if (status != pg::Status::ok) return stepOf(status);
+        }
+        return Step::commit;
+    });
+    return change;
+}
+
+Change PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
+    pg::Rows rows;
+    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3) RETURNING number",
+        {number, stored, expected}, rows);
+    if (rows.count() == 1) return Change::done;
+    ask("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, rows);
+    return rows.count() == 0 ? Change::missing : Change::differs;
+}
+
+Change PostgresEngine::release(const std::string& number) {
+    Change change = Change::done;
+    transact([&](bool) {
+        pg::Rows rows;
+        pg::Status status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        change = rows.count() == 1 ? Change::done : Change::notKept;
+        if (change != Change::done) return Step::abandon;
+        return stepOf(session_.run("DELETE FROM atm_tries WHERE number = $1", {number}));
+    });
+    return change;
+}
+
+std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
+    pg::Rows rows;
+    ask("SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SS'), machine, kind, account, COALESCE(counterparty, ''),"
+        " amount::text, balance::text, COALESCE(counter_balance::text, '')"
+        " FROM atm_journal WHERE account = $1 OR counterparty = $1 ORDER BY seq",
+        {number}, rows);
+    std::vector<JournalLine> lines;
+    for (int row = 0; row < rows.count(); ++row) {
+        const bool incoming = rows.text(row, 3) != number;
+        JournalLine line;
+        line.time = rows.text(row, 0);
+        line.machine = rows.text(row, 1);
+        line.kind = rows.text(row, 2);
+        if (line.kind == "transfer") line.kind = incoming ? "transfer in" : "transfer out";
+        line.counterparty = incoming ? rows.text(row, 3) : rows.text(row, 4);
+        line.amount = rows.text(row, 5);
+        line.balance = incoming ? rows.text(row, 7) : rows.text(row, 6);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace bank

@@ -1,0 +1,85 @@
+// The database engine: the bank's accounts, kept cards, password tries and
+// journal in PostgreSQL tables. Every posting is one transaction that locks
+// its accounts in number order and is confirmed only once COMMIT returned; a
+// posting whose COMMIT reply is lost is looked up by its own id after
+// reconnecting, so it is confirmed exactly when it committed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "bankBooks.h"
+#include "bankEngine.h"
+#include "session.h"
+
+namespace bank {
+
+class PostgresEngine : public Engine, public Books {
+public:
+    explicit PostgresEngine(const std::string& address);
+    // Connects, and unless `bare` checks that the bank's tables are there:
+    // the process ends with a message and status 1 otherwise.
+    void open(bool bare);
+
+    std::string name() const override;
+    CardState openCard(const std::string& cardNum) override;
+    Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) override;
+    bool accountExists(const std::string& cardNum) override;
+    Outcome deposit(account& current, const decimal::Number& amount) override;
+    Outcome withdraw(account& current, const decimal::Number& amount) override;
+    Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) override;
+    void changePassword(account& current, const std::string& newPassword) override;
+    void refresh(account& current) override;
+    void returnCard(account& current) override;
+    Books* books() override { return this; }
+
+    int init() override;
+    std::vector<Listed> accounts() override;
+    Change add(const std::vector<Listed>& accounts, std::string& existing) override;
+    Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
+    Change release(const std::string& number) override;
+    std::vector<JournalLine> history(const std::string& number) override;
+
+private:
+    // What a transaction's body asks for.
+    enum class Step { commit, abandon, lost, retry, failed };
+    // Runs `body` between BEGIN and COMMIT until it commits or abandons
+    // (true when it committed). After a lost connection it reconnects and runs
+    // `body` again, telling it so (`afterLoss`): the previous run may have
+    // committed. A server error other than a lost race takes the fatal path.
+    bool transact(const std::function<Step(bool afterLoss)>& body);
+    // The same with BEGIN sent together with `opening` (whose rows the body
+    // finds in `openingRows`), and COMMIT together with the statement the
+    // body leaves in `closing`: a posting in two round trips.
+    bool transact(const pg::Statement& opening, pg::Rows& openingRows,
+                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
+    // The Step for a statement's status.
+    static Step stepOf(pg::Status status);
+
+    // One posting: `amount` off the card in the machine's account and onto
+    // `target` (a transfer), onto it (a deposit) or off it (a withdrawal).
+    Outcome post(account& current, const std::string& kind, const std::string& target, const decimal::Number& amount);
+    // Runs one statement on its own (its own transaction), again after a
+    // lost connection; any other error takes the fatal path.
+    void ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows);
+    // Takes the server's text of a balance; the fatal path when it is not an
+    // exact number of the machine's.
+    decimal::Number balanceOf(const std::string& text);
+    // The account's stored password and balance into `current`, the fatal
+    // input path when it has gone.
+    void refreshFrom(account& current, const pg::Rows& rows);
+    std::string newPostingId();
+    // Keeps the card of `cardNum` (and clears its count).
+    void keep(const std::string& cardNum);
+    // Takes a free one of the card's kTriesAllowed slots (-1 when none), and
+    // counts the slots other machines hold.
+    int takeSlot(const std::string& cardNum, int& heldByOthers);
+    void releaseSlot(const std::string& cardNum, int slot);
+
+    pg::Session session_;
+    std::string machine_;
+    std::string idPrefix_;
+    unsigned long long postings_ = 0;
+};
+
+}  // namespace bank

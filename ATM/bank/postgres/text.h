@@ -1,0 +1,16 @@
+// What text the database takes.
+#pragma once
+
+#include <string>
+
+namespace bank {
+
+// Whether `bytes` are UTF-8 text without a NUL: what a text column holds.
+bool isText(const std::string& bytes);
+
+// Whether a number may name an account in the database: the folder's rule for
+// a number, in text the database takes (no account of other bytes can be
+// there).
+bool possibleNumber(const std::string& number);
+
+}  // namespace bank

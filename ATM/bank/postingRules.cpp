@@ -1,0 +1,38 @@
+// The same checks, in the same order, as the folder's postings.
+#include "postingRules.h"
+
+namespace bank {
+namespace {
+
+// Whether `balance` may stand in an account; the outcome that refuses it if not.
+Outcome recordable(const decimal::Number& balance) {
+    switch (decimal::rangeOf(balance)) {
+        case decimal::Range::ok:
+            return Outcome::done;
+        case decimal::Range::tooLarge:
+            return Outcome::tooLarge;
+        case decimal::Range::tooSmall:
+            return Outcome::tooPrecise;
+    }
+    return Outcome::tooPrecise;
+}
+
+}  // namespace
+
+Outcome balanceAfter(const decimal::Number& balance, const decimal::Number& amount, bool withdrawal,
+                     decimal::Number& after) {
+    if (withdrawal && decimal::compare(balance, amount) < 0) return Outcome::notCovered;
+    const bool exact = withdrawal ? decimal::subtract(balance, amount, after) : decimal::add(balance, amount, after);
+    if (!exact) return Outcome::tooPrecise;
+    return recordable(after);
+}
+
+Outcome transferAfter(const decimal::Number& from, const decimal::Number& to, const decimal::Number& amount,
+                      decimal::Number& fromAfter, decimal::Number& toAfter) {
+    if (decimal::compare(from, amount) < 0) return Outcome::notCovered;
+    if (!decimal::subtract(from, amount, fromAfter) || !decimal::add(to, amount, toAfter)) return Outcome::tooPrecise;
+    const Outcome fromRange = recordable(fromAfter);
+    return fromRange != Outcome::done ? fromRange : recordable(toAfter);
+}
+
+}  // namespace bank

@@ -1,0 +1,206 @@
+// `make bench-bank`: N machines (processes) × M deposits on each bank engine,
+// for N = 1, 2, 4, 8, on distinct accounts and on one account: postings per
+// second and the 99th-percentile posting time; beside them, in the same run
+// and on the same throwaway cluster, PostgreSQL's own simple-update benchmark
+// (pgbench -N) with the same number of clients. BENCH_DEPOSITS sets M (300),
+// BENCH_SECONDS pgbench's run (5).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bankEngine.h"
+#include "pause.h"
+#include "folder.h"
+#include "pgCluster.h"
+
+// The program's switches, which the dialogue's code expects.
+const int g_debug = 0;
+const int g_pauseMs = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+    double postingsPerSecond = 0;
+    double p99Ms = 0;
+};
+
+int envNumber(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+std::string accountOf(int machine, bool shared) { return shared ? "9000" : std::to_string(9000 + machine); }
+
+// One machine: `deposits` deposits of 1 on its account; each posting's time
+// in microseconds written to `out`.
+// It starts its engine first, then waits for a byte on `go`.
+void machine(const std::string& number, int deposits, int go, int out) {
+    bank::startEngine();
+    account current = account::withStoredPassword(number, "x", 0);
+    bank::engine().refresh(current);
+    char byte = 0;
+    if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
+    decimal::Number one;
+    bool negative = false;
+    decimal::parse("1", one, negative);
+    std::vector<long> times;
+    for (int d = 0; d < deposits; ++d) {
+        const auto start = Clock::now();
+        if (bank::engine().deposit(current, one) != bank::Outcome::done) _exit(3);
+        times.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+    }
+    const std::size_t bytes = times.size() * sizeof(long);
+    if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
+    _exit(0);
+}
+
+// N machines at once in `folder` (the engine ATM_BANK names), timed from
+// the moment all of them are connected.
+Result run(const std::string& folder, int machines, int deposits, bool shared) {
+    std::vector<pid_t> pids;
+    std::vector<int> pipes;
+    int go[2];
+    if (pipe(go) != 0) std::exit(1);
+    for (int m = 0; m < machines; ++m) {
+        int fds[2];
+        if (pipe(fds) != 0) std::exit(1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            close(go[1]);
+            if (chdir(folder.c_str()) != 0) _exit(2);
+            machine(accountOf(m, shared), deposits, go[0], fds[1]);
+        }
+        close(fds[1]);
+        pids.push_back(pid);
+        pipes.push_back(fds[0]);
+    }
+    close(go[0]);
+    char ready = 0;
+    for (int fd : pipes) {
+        if (read(fd, &ready, 1) != 1) std::exit(1);
+    }
+    const auto start = Clock::now();
+    const std::string bytes(static_cast<std::size_t>(machines), 'g');
+    if (write(go[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+    close(go[1]);
+    std::vector<long> times;
+    for (int fd : pipes) {
+        std::vector<long> mine(static_cast<std::size_t>(deposits));
+        std::size_t got = 0;
+        const std::size_t want = mine.size() * sizeof(long);
+        for (ssize_t n; got < want && (n = read(fd, reinterpret_cast<char*>(mine.data()) + got, want - got)) > 0;) {
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        times.insert(times.end(), mine.begin(), mine.begin() + static_cast<long>(got / sizeof(long)));
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "a machine failed (%d)\n", status);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Result result;
+    result.postingsPerSecond = static_cast<double>(times.size()) / seconds;
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        result.p99Ms = static_cast<double>(times[(times.size() * 99) / 100 == times.size() ? times.size() - 1
+                                                                                             : (times.size() * 99) / 100]) /
+                       1000.0;
+    }
+    return result;
+}
+
+bool shell(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return false;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+    return pclose(p) == 0;
+}
+
+// pgbench -N's transactions per second with `clients` clients.
+double pgbench(PgCluster& cluster, const std::string& database, int clients, int seconds) {
+    std::string output;
+    const std::string common = " -h " + cluster.socketFolder() + " -U atm ";
+    const std::string command = cluster.clientProgram("pgbench") + common + "-N -c " + std::to_string(clients) +
+                                " -j " + std::to_string(clients) + " -T " + std::to_string(seconds) + " " + database;
+    if (!shell(command, output)) {
+        std::fprintf(stderr, "pgbench failed: %s\n", output.c_str());
+        return 0;
+    }
+    const std::size_t at = output.find("tps = ");
+    return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 6);
+}
+
+// The database name of a URI made by PgCluster.
+std::string databaseOf(const std::string& address) {
+    const std::size_t slash = address.find("@/") + 2;
+    return address.substr(slash, address.find('?') - slash);
+}
+
+}  // namespace
+
+int main() {
+    const int deposits = envNumber("BENCH_DEPOSITS", 300);
+    const int seconds = envNumber("BENCH_SECONDS", 5);
+    const int counts[] = {1, 2, 4, 8};
+    ScratchFolder folder;
+    for (int m = 0; m < 8; ++m) folder.writeAccount(accountOf(m, false), "x", "0");
+    PgCluster* cluster = PgCluster::shared();
+    if (!cluster) {
+        std::fprintf(stderr, "no PostgreSQL cluster: %s\n", PgCluster::whyNot().c_str());
+        return 1;
+    }
+    const std::string address = cluster->newDatabase();
+    const std::string benchDb = databaseOf(cluster->newDatabase());
+    std::string output;
+    if (!shell(cluster->clientProgram("pgbench") + " -i -q -s 1 -h " + cluster->socketFolder() + " -U atm " + benchDb,
+               output)) {
+        std::fprintf(stderr, "pgbench -i failed: %s\n", output.c_str());
+        return 1;
+    }
+    setenv("ATM_BANK", address.c_str(), 1);
+    if (shell("cd " + folder.path() + " && ATM_BANK='" + address + "' " ATM_ADMIN_PROGRAM " init && ATM_BANK='" +
+                  address + "' " ATM_ADMIN_PROGRAM " import .",
+              output) == false) {
+        std::fprintf(stderr, "init/import failed: %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%d deposits per machine; pgbench -N for %d s per row\n", deposits, seconds);
+    std::printf("%-9s %-9s %8s %12s %9s %12s %8s\n", "engine", "accounts", "machines", "postings/s", "p99 ms",
+                "pgbench tps", "ratio");
+    for (const bool database : {false, true}) {
+        // Each engine runs in a child, which chooses it from ATM_BANK.
+        for (const bool shared : {false, true}) {
+            for (int machines : counts) {
+                if (database) {
+                    setenv("ATM_BANK", address.c_str(), 1);
+                } else {
+                    unsetenv("ATM_BANK");
+                }
+                const Result r = run(folder.path(), machines, deposits, shared);
+                const double tps = database ? pgbench(*cluster, benchDb, machines, seconds) : 0;
+                std::printf("%-9s %-9s %8d %12.0f %9.2f", database ? "postgres" : "folder", shared ? "one" : "distinct",
+                            machines, r.postingsPerSecond, r.p99Ms);
+                if (database) {
+                    std::printf(" %12.0f %8.2f\n", tps, tps > 0 ? r.postingsPerSecond / tps : 0);
+                } else {
+                    std::printf(" %12s %8s\n", "", "");
+                }
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The money and visit tests that every bank engine must pass, run on each row
+// of one table of engines (the folder and the PostgreSQL database), and the
+// database engine's own: a server restart in the middle of a crowd, moving a
+// bank between a folder and the database, no server at start-up.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ledger.h"
+#include "pgCluster.h"
+#include "testBank.h"
+
+namespace {
+
+const std::string kDeposited = "    已成功存入：";
+const std::string kTransferred = "    转账成功！\n";
+const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
+const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
+const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
+const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下功能： ";
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A bank of three accounts on one engine: 123456 (1234, 100), 901120 (8888,
+// 50) and 158100 (abc, 0). Random tests draw from a seed of their own
+// (ATM_LEDGER_SEED replays one), printed when the test fails.
+class Engines : public ::testing::TestWithParam<EngineCase> {
+protected:
+    void SetUp() override {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        folder_.writeAccount("158100", "abc", "0");
+        std::string why;
+        if (!bank_.open(GetParam(), folder_, why)) GTEST_SKIP() << "no PostgreSQL here: " << why;
+        const char* fixed = std::getenv("ATM_LEDGER_SEED");
+        seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
+                      : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        random_.seed(seed_);
+        EXPECT_TRUE(bank_.total(start_, why)) << why;
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_LEDGER_SEED=" << seed_ << " replays it)\n";
+    }
+    // The bank's total equals `expected` exactly.
+    void expectTotal(const decimal::Total& expected) {
+        decimal::Total total;
+        std::string why;
+        ASSERT_TRUE(bank_.total(total, why)) << why;
+        EXPECT_EQ(total.text(), expected.text());
+    }
+
+    ScratchFolder folder_;
+    TestBank bank_;
+    decimal::Total start_;
+    unsigned seed_ = 0;
+    std::mt19937 random_;
+};
+
+INSTANTIATE_TEST_SUITE_P(OnEachEngine, Engines, ::testing::ValuesIn(kEngines),
+                         [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+
+// Seeded random visits, one process each: after every visit the bank holds
+// exactly the start plus every confirmed deposit minus every confirmed
+// withdrawal.
+TEST_P(Engines, RandomVisitsBalanceTheBooksExactly) {
+    decimal::Total expected = start_;
+    for (int visit = 0; visit < 15; ++visit) {
+        const std::string input = randomVisits(random_, 1);
+        const ChildResult r = bank_.machine(input);
+        ASSERT_EQ(r.exitCode, 0) << "visit " << visit << ": " << input << "\n" << r.err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(r.out, confirmed)) << r.out;
+        ASSERT_EQ(confirmed.ejected, 1) << input << "\n" << r.out;
+        post(expected, confirmed);
+        expectTotal(expected);
+        if (HasFailure()) FAIL() << "after visit " << visit << ": " << input << "\n" << r.out;
+    }
+}
+
+// A machine started in the background whose screen is kept.
+struct Watched {
+    pid_t pid = -1;
+    int screen = -1;
+};
+
+Watched startWatched(const std::string& folder, const std::string& input, const std::vector<std::string>& env) {
+    int in[2], out[2];
+    Watched watched;
+    if (pipe(in) != 0 || pipe(out) != 0) return watched;
+    watched.pid = fork();
+    if (watched.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
+        execve(ATM_FAST_PROGRAM, argv, envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (write(in[1], input.data(), input.size()) < 0) watched.pid = -1;
+    close(in[1]);
+    watched.screen = out[0];
+    return watched;
+}
+
+// Everything the machine showed up to its last whole line.
+std::string screenOf(const Watched& watched) {
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(watched.screen, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(n));
+    close(watched.screen);
+    const std::size_t end = screen.rfind('\n');
+    return end == std::string::npos ? "" : screen.substr(0, end + 1);
+}
+
+// Three machines play random visits while others deposit 1 each, time after
+// time, and are killed at random moments. The bank ends with exactly the
+// start plus every confirmation, plus at most one unconfirmed deposit of 1
+// per killed machine: one that committed before its screen showed it.
+TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
+    const int kWorkers = 3, kKills = 10;
+    std::vector<std::string> scripts;
+    for (int m = 0; m < kWorkers; ++m) scripts.push_back(randomVisits(random_, 12));
+    std::vector<ChildResult> results(kWorkers);
+    std::vector<std::thread> workers;
+    for (int m = 0; m < kWorkers; ++m) workers.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
+    std::string deposits = "158100\nabc\n";
+    for (int d = 0; d < 200; ++d) deposits += "1\n1\n";
+    decimal::Total expected = start_;
+    int killedDeposits = 0;
+    for (int k = 0; k < kKills; ++k) {
+        const Watched watched = startWatched(folder_.path(), deposits, bank_.env());
+        ASSERT_GT(watched.pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(20000 + random_() % 300000));
+        ::kill(watched.pid, SIGKILL);
+        waitpid(watched.pid, nullptr, 0);
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(screenOf(watched), confirmed));
+        killedDeposits += static_cast<int>(confirmed.deposits.size());
+        post(expected, confirmed);
+    }
+    for (std::thread& t : workers) t.join();
+    for (int m = 0; m < kWorkers; ++m) {
+        EXPECT_EQ(results[m].exitCode, 0) << "machine " << m << ": " << results[m].err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(results[m].out, confirmed));
+        EXPECT_EQ(confirmed.ejected, 12) << "machine " << m;
+        post(expected, confirmed);
+    }
+    EXPECT_GT(killedDeposits, 0) << "no killed machine got as far as a deposit";
+    // The folder engine's next lock taker completes what a killed one left.
+    ASSERT_EQ(bank_.machine("000\n").exitCode, 0);
+    decimal::Total total;
+    std::string why;
+    ASSERT_TRUE(bank_.total(total, why)) << why;
+    decimal::Number one;
+    bool negative = false;
+    decimal::parse("1", one, negative);
+    bool matched = false;
+    for (int unconfirmed = 0; unconfirmed <= kKills && !matched; ++unconfirmed) {
+        matched = total == expected;
+        expected.add(one);
+    }
+    EXPECT_TRUE(matched) << "the bank holds " << total.text() << ", not the confirmations plus at most " << kKills;
+}
+
+// Wrong tries on different machines add up: the third in a row keeps the
+// card, on any machine; a right one clears the count; a kept card refuses
+// the login but takes transfers; the operator gives it back.
+TEST_P(Engines, KeptCardsAcrossMachines) {
+    const ChildResult first = bank_.machine("123456\nwrong1\n");
+    EXPECT_TRUE(has(first.out, kWrongPassword)) << first.out;
+    EXPECT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword));
+    // A right try clears the count: two more wrong ones keep nothing.
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n6\n").out, kMenuHeading));
+    EXPECT_FALSE(has(bank_.machine("123456\nwrong3\n").out, kConfiscated));
+    EXPECT_FALSE(has(bank_.machine("123456\nwrong4\n").out, kConfiscated));
+    const ChildResult third = bank_.machine("123456\nwrong5\n");
+    EXPECT_TRUE(has(third.out, kConfiscated)) << third.out;
+    const ChildResult refused = bank_.machine("123456\n");
+    EXPECT_TRUE(has(refused.out, kCardKept)) << refused.out;
+    const ChildResult transfer = bank_.machine("901120\n8888\n4\n123456\n10\n6\n");
+    EXPECT_TRUE(has(transfer.out, kTransferred)) << transfer.out;
+    EXPECT_EQ(bank_.admin({"release", "123456"}).exitCode, 0);
+    const ChildResult back = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
+}
+
+// Numbers no account can have read as no account on every engine, and the
+// machine goes on: bytes that are not UTF-8, SQL, a NUL, a file's name.
+TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
+    const std::string kNoAccount = "    [错误]该账户不存在，请重新输入！\n";
+    const std::string numbers[] = {"\xd5\xcb\xba\xc5", "1' OR '1'='1", "123456');DROP TABLE atm_accounts;--",
+                                   std::string("123456\0", 7), "123456.txt", "../123456", ".123456.kept"};
+    for (const std::string& number : numbers) {
+        const ChildResult r = bank_.machine(number + "\n901120\n8888\n3\n6\n");
+        EXPECT_EQ(r.exitCode, 0) << number << "\n" << r.err;
+        EXPECT_TRUE(has(r.out, kNoAccount)) << number << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "    当前帐户的余额为：50\n")) << number << "\n" << r.out;
+    }
+}
+
+// The database engine alone.
+class Database : public Engines {};
+INSTANTIATE_TEST_SUITE_P(OnTheDatabase, Database, ::testing::Values(kEngines[1]),
+                         [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+
+// The server stops at once and comes back while three machines work: each
+// reconnects and finishes, and the books balance exactly, so every posting
+// whose reply was lost was confirmed exactly when it committed.
+TEST_P(Database, ServerRestartInTheMiddleOfACrowd) {
+    const int kMachines = 3, kVisits = 20;
+    std::vector<std::string> scripts;
+    for (int m = 0; m < kMachines; ++m) scripts.push_back(randomVisits(random_, kVisits));
+    std::vector<ChildResult> results(kMachines);
+    std::vector<std::thread> machines;
+    for (int m = 0; m < kMachines; ++m) machines.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
+    for (int restart = 0; restart < 2; ++restart) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 + random_() % 300));
+        ASSERT_TRUE(PgCluster::shared()->restart());
+    }
+    for (std::thread& t : machines) t.join();
+    decimal::Total expected = start_;
+    for (int m = 0; m < kMachines; ++m) {
+        EXPECT_EQ(results[m].exitCode, 0) << "machine " << m << ": " << results[m].err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(results[m].out, confirmed));
+        EXPECT_EQ(confirmed.ejected, kVisits) << "machine " << m;
+        post(expected, confirmed);
+    }
+    expectTotal(expected);
+}
+
+// The database engine leaves the folder it runs in alone.
+TEST_P(Database, VisitsWriteNoFile) {
+    const std::string before = folder_.listing() + folder_.read("123456.txt");
+    const ChildResult r = bank_.machine("123456\n1234\n1\n5\n6\n");
+    EXPECT_TRUE(has(r.out, kDeposited + "5\n")) << r.out;
+    EXPECT_EQ(folder_.listing() + folder_.read("123456.txt"), before);
+}
+
+// A hand-made folder bank (bare passwords, a kept card, counted tries) into
+// the database and out again: totals exact both ways, the cards as they
+// were, and a visit on the exported folder with the same password.
+TEST_P(Database, ImportExportRoundTrip) {
+    ScratchFolder hand;
+    hand.write("555.txt", "555\r\npass5\r\n0.000123\r\n");
+    hand.write("666.txt", "666\r\npass6\r\n3.4e+38\r\n");
+    hand.write("777.txt", "777\r\npass7\r\n-20\r\n");
+    hand.write(".666.kept", "kept\r\n");
+    hand.write(".777.tries", "2\r\n");
+    TestBank target;
+    ScratchFolder place;
+    std::string why;
+    ASSERT_TRUE(target.open(GetParam(), place, why)) << why;  // a new database, of no accounts
+    const ChildResult imported = target.admin({"import", hand.path()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_TRUE(has(imported.out, "已导入 3 个账户，总余额 339999999999999999999999999999999999980.000123")) << imported.out;
+    // Any existing number refuses the whole import.
+    ScratchFolder again;
+    again.write("888.txt", "888\r\npass8\r\n1\r\n");
+    again.write("555.txt", "555\r\nother\r\n1\r\n");
+    const ChildResult refused = target.admin({"import", again.path()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.err, "555")) << refused.err;
+    ScratchFolder out;
+    const ChildResult exported = target.admin({"export", out.path()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(has(exported.out, "已导出 3 个账户，总余额 339999999999999999999999999999999999980.000123"))
+        << exported.out;
+    EXPECT_EQ(out.listing(), ".666.kept .777.tries .atm-bank.lock .atm-temp/ 555.txt 666.txt 777.txt");
+    EXPECT_EQ(out.read("555.txt"), "555\r\npass5\r\n0.000123\r\n");
+    // The exported folder is a bank the folder engine serves.
+    const ChildResult visit =
+        runProgram(ATM_FAST_PROGRAM, out.path(), "555\npass5\n1\n0.000001\n6\n666\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(has(visit.out, kDeposited + "1e-06\n")) << visit.out;
+    EXPECT_TRUE(has(visit.out, kCardKept)) << visit.out;
+    // A damaged account file refuses the whole import too.
+    ScratchFolder damaged;
+    damaged.write("999.txt", "999\r\npass9\r\n1\r\n");
+    damaged.write("998.txt", "998\r\npass\r\n");
+    EXPECT_EQ(target.admin({"import", damaged.path()}).exitCode, 1);
+    const ChildResult list = target.admin({"list"});
+    EXPECT_TRUE(has(list.out, "共 3 个账户")) << list.out;
+}
+
+// What the journal tells of an account.
+TEST_P(Database, HistoryListsEveryPosting) {
+    bank_.machine("123456\n1234\n1\n5\n2\n2.5\n4\n901120\n7\n6\n");
+    const ChildResult mine = bank_.admin({"history", "123456"});
+    const ChildResult theirs = bank_.admin({"history", "901120"});
+    EXPECT_TRUE(has(mine.out, "存入  5  105  ")) << mine.out;
+    EXPECT_TRUE(has(mine.out, "取出  2.5  102.5  ")) << mine.out;
+    EXPECT_TRUE(has(mine.out, "转出  7  901120  95.5  ")) << mine.out;
+    EXPECT_TRUE(has(theirs.out, "转入  7  123456  57  ")) << theirs.out;
+}
+
+// No server at start-up: a clear message naming the server, never its
+// password, and status 1 at once (the guard only stops a hang).
+TEST(DatabaseEngine, NoServerAtStartUp) {
+    ScratchFolder folder;
+    const std::string address = "postgresql://atm:SeCrEt-77@/bank?host=" + folder.path();
+    for (const std::string& program : {std::string(ATM_FAST_PROGRAM), std::string(ATM_ADMIN_PROGRAM)}) {
+        std::vector<std::string> command = {"/usr/bin/timeout", "60", program};
+        if (program == ATM_ADMIN_PROGRAM) command.push_back("list");
+        const ChildResult r = runCommand(command, folder.path(), "",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address});
+        EXPECT_EQ(r.exitCode, 1) << program;
+        EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + folder.path() + " ")) << r.err;
+        EXPECT_FALSE(has(r.out + r.err, "SeCrEt")) << r.out << r.err;
+    }
+}
+
+// ATM_BANK: empty for the folder, a PostgreSQL address for the database,
+// anything else a usage error.
+TEST(DatabaseEngine, EngineChoice) {
+    ScratchFolder folder;
+    struct Row {
+        std::vector<std::string> command;
+        std::string bank;
+        int status;
+        std::string out, err;
+    };
+    const Row rows[] = {
+        {{ATM_FAST_PROGRAM}, "mysql://x", 2, "", "ATM_BANK 应为空"},
+        {{ATM_ADMIN_PROGRAM, "list"}, "/tmp/bank", 2, "", "ATM_BANK 应为空"},
+        {{ATM_FAST_PROGRAM, "--version"}, "", 0, "，银行引擎：文件夹\n", ""},
+        {{ATM_ADMIN_PROGRAM, "--version"}, "postgres://nowhere/x", 0, "，银行引擎：PostgreSQL\n", ""},
+        {{ATM_ADMIN_PROGRAM, "history", "1"}, "", 1, "", "[错误]此命令只用于数据库引擎：history"},
+    };
+    for (const Row& row : rows) {
+        const ChildResult r = runCommand(row.command, folder.path(), "",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + row.bank});
+        EXPECT_EQ(r.exitCode, row.status) << row.command.back() << " " << row.bank;
+        EXPECT_TRUE(has(r.out, row.out)) << row.command.back() << " " << row.bank << ": " << r.out;
+        EXPECT_TRUE(has(r.err, row.err)) << row.command.back() << " " << row.bank << ": " << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "pgCluster.h"
+
+#include <glob.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char kOwner[] = "atm-pg-test";
+const char kSuperuser[] = "atm";
+
+std::string why;
+
+// Runs a shell command; true on status 0, its output in `output`.
+bool shell(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return false;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return pclose(pipe) == 0;
+}
+
+// The bin folder of the newest PostgreSQL installed.
+std::string serverBin() {
+    glob_t found{};
+    std::vector<std::string> bins;
+    if (glob("/usr/lib/postgresql/*/bin/initdb", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) bins.push_back(found.gl_pathv[i]);
+    }
+    globfree(&found);
+    if (bins.empty()) return "";
+    std::sort(bins.begin(), bins.end(), [](const std::string& a, const std::string& b) {
+        return std::atoi(a.c_str() + 20) < std::atoi(b.c_str() + 20);
+    });
+    return bins.back().substr(0, bins.back().size() - 7);
+}
+
+std::unique_ptr<PgCluster>& instance() {
+    static std::unique_ptr<PgCluster> cluster;
+    return cluster;
+}
+
+}  // namespace
+
+PgCluster* PgCluster::shared() {
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::unique_ptr<PgCluster> cluster(new PgCluster());
+        if (cluster->create()) {
+            instance() = std::move(cluster);
+            std::atexit([] { instance().reset(); });
+        }
+    }
+    return instance().get();
+}
+
+const std::string& PgCluster::whyNot() { return why; }
+
+bool PgCluster::asOwner(const std::string& command, std::string& output) const {
+    if (geteuid() != 0) return shell(command, output);
+    return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
+}
+
+bool PgCluster::create() {
+    bin_ = serverBin();
+    if (bin_.empty()) {
+        why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
+        return false;
+    }
+    std::string output;
+    if (geteuid() == 0 && !getpwnam(kOwner) &&
+        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
+        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
+        return false;
+    }
+    char pattern[] = "/tmp/atm-pg.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        why = "no temporary folder";
+        return false;
+    }
+    folder_ = pattern;
+    if (geteuid() == 0) shell("chown " + std::string(kOwner) + " " + folder_, output);
+    if (!asOwner(bin_ + "/initdb -D " + folder_ + "/data -A trust -U " + kSuperuser +
+                     " -E UTF8 --locale=C --no-sync",
+                 output)) {
+        why = "initdb failed: " + output;
+        return false;
+    }
+    if (!start()) {
+        why = "the server did not start: " + output;
+        return false;
+    }
+    return true;
+}
+
+bool PgCluster::start() {
+    std::string output;
+    return asOwner(bin_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ + "/log -w -t 30 -o \"-k " + folder_ +
+                       " -c listen_addresses='' -c max_connections=60\" start",
+                   output);
+}
+
+bool PgCluster::stop() {
+    std::string output;
+    return asOwner(bin_ + "/pg_ctl -D " + folder_ + "/data -w -m immediate stop", output);
+}
+
+bool PgCluster::restart() { return stop() && start(); }
+
+std::string PgCluster::newDatabase() {
+    const std::string name = "bank" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
+    std::string output;
+    if (!shell(bin_ + "/createdb -h " + folder_ + " -U " + kSuperuser + " " + name, output)) return "";
+    return "postgresql://" + std::string(kSuperuser) + ":SeCrEt-77@/" + name + "?host=" + folder_;
+}
+
+PgCluster::~PgCluster() {
+    if (folder_.empty()) return;
+    stop();
+    std::string output;
+    shell("rm -rf " + folder_, output);
+}

@@ -1,0 +1,53 @@
+#include "testBank.h"
+
+#include "ledger.h"
+#include "pgCluster.h"
+
+const EngineCase kEngines[2] = {{"folder", false}, {"postgres", true}};
+
+bool TestBank::open(const EngineCase& engine, const ScratchFolder& folder, std::string& why) {
+    folder_ = &folder;
+    if (!engine.database) return true;
+    PgCluster* cluster = PgCluster::shared();
+    if (!cluster) {
+        why = PgCluster::whyNot();
+        return false;
+    }
+    address_ = cluster->newDatabase();
+    if (address_.empty()) {
+        why = "createdb failed";
+        return false;
+    }
+    const ChildResult init = admin({"init"});
+    const ChildResult import = admin({"import", folder.path()});
+    if (init.exitCode != 0 || import.exitCode != 0) {
+        why = "init or import failed: " + init.err + import.err;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> TestBank::env() const {
+    return {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address_};
+}
+
+ChildResult TestBank::machine(const std::string& input) const {
+    return runProgram(ATM_FAST_PROGRAM, folder_->path(), input, env());
+}
+
+ChildResult TestBank::admin(const std::vector<std::string>& args, const std::string& input) const {
+    std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    return runCommand(command, folder_->path(), input, env());
+}
+
+bool TestBank::total(decimal::Total& total, std::string& why) const {
+    if (address_.empty()) return totalOfFiles(*folder_, total, why);
+    ScratchFolder exported;
+    const ChildResult r = admin({"export", exported.path()});
+    if (r.exitCode != 0) {
+        why = "export failed: " + r.err;
+        return false;
+    }
+    return totalOfFiles(exported, total, why);
+}

@@ -1,0 +1,46 @@
+// The bank engines the visit and money tests run on, from one table, and a
+// bank on one of them holding the accounts of a scratch folder.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "childRun.h"
+#include "decimal.h"
+#include "folder.h"
+
+// One row of the table of engines.
+struct EngineCase {
+    const char* name;
+    bool database;
+};
+extern const EngineCase kEngines[2];
+// GoogleTest names a row by its engine.
+inline void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
+
+class TestBank {
+public:
+    // The folder engine works `folder` itself; the database engine a new
+    // database of the shared throwaway cluster, made with "atm_admin init"
+    // and "import" of `folder`. False (with the reason) when no PostgreSQL
+    // cluster can be had.
+    bool open(const EngineCase& engine, const ScratchFolder& folder, std::string& why);
+
+    // The programs' environment: PATH, a UTF-8 locale and ATM_BANK.
+    std::vector<std::string> env() const;
+    const std::string& address() const { return address_; }
+
+    // Runs a teller machine (the test build) on `input`.
+    ChildResult machine(const std::string& input) const;
+    // Runs atm_admin with `args`.
+    ChildResult admin(const std::vector<std::string>& args, const std::string& input = "") const;
+
+    // The exact total of the three test accounts as the bank holds them (the
+    // database's through "atm_admin export" into a new folder).
+    bool total(decimal::Total& total, std::string& why) const;
+
+private:
+    const ScratchFolder* folder_ = nullptr;
+    std::string address_;
+};
