@@ -205,6 +205,37 @@ TEST_P(Engines, KeptCardsAcrossMachines) {
     EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
 }
 
+// Right passwords typed on several machines at the same moment never keep
+// the card, on any engine: only tries found wrong count.
+TEST_P(Engines, RightPasswordsAtOnceNeverKeepTheCard) {
+    const int kMachines = 4, kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<ChildResult> results(kMachines);
+        std::vector<std::thread> machines;
+        for (int m = 0; m < kMachines; ++m) {
+            machines.emplace_back([&, m] { results[m] = bank_.machine("123456\n1234\n6\n"); });
+        }
+        for (std::thread& t : machines) t.join();
+        for (int m = 0; m < kMachines; ++m) {
+            EXPECT_TRUE(has(results[m].out, kMenuHeading)) << "round " << round << ", machine " << m << "\n"
+                                                           << results[m].out;
+            EXPECT_FALSE(has(results[m].out, kCardKept) || has(results[m].out, kConfiscated))
+                << "round " << round << ", machine " << m;
+        }
+    }
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n6\n").out, kMenuHeading)) << "the card was kept";
+}
+
+// A posting whose balance would fall below the float range is refused on
+// every engine with the same words, and the balance stays.
+TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
+    const std::string kTooSmall = "    [错误]金额过小，账户无法记录，请重新输入！\n";
+    ASSERT_EQ(bank_.machine("158100\nabc\n1\n2e-38\n6\n").exitCode, 0);
+    const ChildResult r = bank_.machine("158100\nabc\n2\n1.5e-38\n2\n2e-38\n3\n6\n");
+    EXPECT_TRUE(has(r.out, kTooSmall)) << r.out;
+    EXPECT_TRUE(has(r.out, "    当前帐户的余额为：0\n")) << r.out;
+}
+
 // Numbers no account can have read as no account on every engine, and the
 // machine goes on: bytes that are not UTF-8, SQL, a NUL, a file's name.
 TEST_P(Engines, UnknownNumbersReadAsNoAccount) {

@@ -12,7 +12,7 @@ Outcome recordable(const decimal::Number& balance) {
         case decimal::Range::tooLarge:
             return Outcome::tooLarge;
         case decimal::Range::tooSmall:
-            return Outcome::tooPrecise;
+            return Outcome::tooSmall;
     }
     return Outcome::tooPrecise;
 }

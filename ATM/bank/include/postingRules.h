@@ -9,7 +9,7 @@ namespace bank {
 
 // The balance after `amount` comes onto `balance` (or off it, when
 // `withdrawal`): Outcome::done and `after`, or why it is refused (not
-// covered, more than six digits, out of the float range).
+// covered, more than six digits, beyond or below the float range).
 Outcome balanceAfter(const decimal::Number& balance, const decimal::Number& amount, bool withdrawal,
                      decimal::Number& after);
 
