@@ -29,6 +29,23 @@ protected:
         EXPECT_TRUE(machine->waitForKeyMode());
         return machine;
     }
+    // How many of the card's three try slots (bytes of ".<number>.trying")
+    // other processes hold now.
+    int slotsHeld(const std::string& number) {
+        const int fd = open(folder_.file("." + number + ".trying").c_str(), O_RDWR);
+        if (fd < 0) return 0;
+        int held = 0;
+        for (int byte = 0; byte < 3; ++byte) {
+            struct flock probe = {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = byte;
+            probe.l_len = 1;
+            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
+        }
+        close(fd);
+        return held;
+    }
 };
 
 // Right passwords typed on four machines at the same moment, several rounds:
@@ -52,23 +69,30 @@ TEST_F(Tries, RightPasswordsOnManyMachinesAtOnceNeverKeepTheCard) {
 // middle, as a hung share or a debugger would), a fourth machine's guess,
 // right though it is, waits for their verdicts, and then the card is kept.
 TEST_F(Tries, NoFourthGuessWhileThreeAreBeingChecked) {
-    folder_.writeAccount("123456", "1234", "100", 600000);
+    // A slow stored form (each check takes seconds), so that the three
+    // guessers are stopped in the middle of their checks however busy the
+    // machine is.
+    folder_.writeAccount("123456", "1234", "100", 10000000);
     std::vector<std::unique_ptr<TerminalRun>> guessers;
     for (int i = 0; i < 3; ++i) guessers.push_back(machineAtPassword("123456"));
     auto fourth = machineAtPassword("123456");
     for (int i = 0; i < 3; ++i) guessers[i]->type("guess" + std::to_string(i) + "\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (slotsHeld("123456") < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     for (auto& guesser : guessers) guesser->sendSignal(SIGSTOP);
+    ASSERT_EQ(slotsHeld("123456"), 3) << "the three guesses were not all being checked";
     fourth->type("1234\r");
     EXPECT_FALSE(fourth->waitFor(kChoicePrompt, 1500)) << "a fourth guess was checked while three were";
     for (auto& guesser : guessers) guesser->sendSignal(SIGCONT);
     int wrong = 0;
     for (auto& guesser : guessers) {
-        EXPECT_TRUE(guesser->waitFor(kWrongPassword));
+        EXPECT_TRUE(guesser->waitFor(kWrongPassword, 60000));
         wrong += guesser->screen().find(kConfiscated) != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(wrong, 1) << "the third wrong guess keeps the card";
-    EXPECT_TRUE(fourth->waitFor(kCardKept));
+    EXPECT_TRUE(fourth->waitFor(kCardKept, 60000));
     EXPECT_EQ(folder_.read(".123456.kept"), "kept\r\n");
     EXPECT_EQ(balanceIn("123456"), "100");
 }
