@@ -86,9 +86,19 @@ TEST_F(Tries, NoFourthGuessWhileThreeAreBeingChecked) {
     fourth->type("1234\r");
     EXPECT_FALSE(fourth->waitFor(kChoicePrompt, 1500)) << "a fourth guess was checked while three were";
     for (auto& guesser : guessers) guesser->sendSignal(SIGCONT);
+    // Each guesser ends on the confiscation, or on the password prompt again.
+    const auto settled = [](const std::string& screen) {
+        const std::size_t wrongAt = screen.find(kWrongPassword);
+        return wrongAt != std::string::npos && (screen.find(kConfiscated, wrongAt) != std::string::npos ||
+                                                screen.find(kPasswordPrompt, wrongAt) != std::string::npos);
+    };
     int wrong = 0;
     for (auto& guesser : guessers) {
-        EXPECT_TRUE(guesser->waitFor(kWrongPassword, 60000));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!settled(guesser->screen()) && std::chrono::steady_clock::now() < until) {
+            guesser->waitFor(kWrongPassword, 50);
+        }
+        EXPECT_TRUE(settled(guesser->screen())) << guesser->screen();
         wrong += guesser->screen().find(kConfiscated) != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(wrong, 1) << "the third wrong guess keeps the card";
