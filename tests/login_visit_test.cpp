@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <thread>
 
 #include "childRun.h"
 #include "visit.h"
@@ -254,6 +255,8 @@ TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     terminal().type("12");
     see("**");
     terminal().type("\x04");
+    // A person's next key comes a moment later: the Ctrl-D has been read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     terminal().type("\x1a");
     bool restored = false;
     for (int i = 0; i < 500 && !restored; ++i) {

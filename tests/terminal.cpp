@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -195,9 +198,25 @@ int TerminalRun::waitExit(int timeoutMs) {
 
 void TerminalRun::sendSignal(int sig) { kill(pid_, sig); }
 
+namespace {
+
+// Whether process `pid` is stopped (state "T" in /proc/<pid>/stat).
+bool isStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+}
+
+}  // namespace
+
 void TerminalRun::continueJob() {
     pid_t job = tcgetpgrp(master_);
-    if (job > 0) kill(-job, SIGCONT);
+    if (job <= 0) return;
+    // As a shell does: fg once the job has stopped (a continue that came
+    // before the stop would be lost), or after five seconds.
+    for (int i = 0; i < 500 && !isStopped(job); ++i) usleep(10000);
+    kill(-job, SIGCONT);
 }
 
 pid_t TerminalRun::foregroundJob() const {

@@ -533,15 +533,26 @@ void beginKeys() {
 int readKey() {
     unsigned char byte = 0;
     for (;;) {
+        // Ctrl-Z is held back from the test of g_resumed until the wait has
+        // begun (ppoll lets it through atomically), so that a stop and
+        // continue in between is never missed; ppoll, unlike read, is never
+        // restarted after a signal handler, so it is noticed before the next
+        // key.
+        sigset_t stop, before;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        sigprocmask(SIG_BLOCK, &stop, &before);
         if (g_resumed) {
             g_resumed = 0;
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             return key::kResumed;
         }
-        // poll, unlike read, is never restarted after a signal handler, so a
-        // stop and continue is noticed before the next key.
         struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, -1) < 0) {
-            if (errno == EINTR) continue;
+        const int ready = ppoll(&input, 1, nullptr, &before);
+        const int pollErrno = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (ready < 0) {
+            if (pollErrno == EINTR) continue;
             return key::kNone;
         }
         ssize_t n = read(STDIN_FILENO, &byte, 1);
