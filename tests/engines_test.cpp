@@ -205,6 +205,19 @@ TEST_P(Engines, KeptCardsAcrossMachines) {
     EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
 }
 
+// The operator's new password starts the wrong tries afresh on every engine:
+// the customer's first typo after it is one wrong try, not the third.
+TEST_P(Engines, OperatorsNewPasswordStartsTheTriesAfresh) {
+    EXPECT_TRUE(has(bank_.machine("123456\nwrong1\n").out, kWrongPassword));
+    EXPECT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword));
+    const ChildResult reset = bank_.admin({"passwd", "123456"}, "4321\n4321\n");
+    ASSERT_EQ(reset.exitCode, 0) << reset.err;
+    const ChildResult typo = bank_.machine("123456\nwrong3\n");
+    EXPECT_FALSE(has(typo.out, kConfiscated)) << typo.out;
+    const ChildResult right = bank_.machine("123456\n4321\n3\n6\n");
+    EXPECT_TRUE(has(right.out, "    当前帐户的余额为：100\n")) << right.out;
+}
+
 // Numbers no account can have read as no account on every engine, and the
 // machine goes on: bytes that are not UTF-8, SQL, a NUL, a file's name.
 TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
