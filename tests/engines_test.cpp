@@ -234,6 +234,17 @@ TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
     const ChildResult r = bank_.machine("158100\nabc\n2\n1.5e-38\n2\n2e-38\n3\n6\n");
     EXPECT_TRUE(has(r.out, kTooSmall)) << r.out;
     EXPECT_TRUE(has(r.out, "    当前帐户的余额为：0\n")) << r.out;
+// The operator's new password starts the wrong tries afresh on every engine:
+// the customer's first typo after it is one wrong try, not the third.
+TEST_P(Engines, OperatorsNewPasswordStartsTheTriesAfresh) {
+    EXPECT_TRUE(has(bank_.machine("123456\nwrong1\n").out, kWrongPassword));
+    EXPECT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword));
+    const ChildResult reset = bank_.admin({"passwd", "123456"}, "4321\n4321\n");
+    ASSERT_EQ(reset.exitCode, 0) << reset.err;
+    const ChildResult typo = bank_.machine("123456\nwrong3\n");
+    EXPECT_FALSE(has(typo.out, kConfiscated)) << typo.out;
+    const ChildResult right = bank_.machine("123456\n4321\n3\n6\n");
+    EXPECT_TRUE(has(right.out, "    当前帐户的余额为：100\n")) << right.out;
 }
 
 // Numbers no account can have read as no account on every engine, and the

@@ -50,7 +50,9 @@ public:
     // held. A bare password that is not UTF-8 text is added in stored form.
     virtual Change add(const std::vector<Listed>& accounts, std::string& existing) = 0;
     // Replaces the stored password of `number`; when `expected` is not empty,
-    // only if the password stands as `expected`.
+    // only if the password stands as `expected` (the same password in a new
+    // form: its wrong tries go on counting). A new password, with `expected`
+    // empty, starts the wrong tries afresh.
     virtual Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) = 0;
     // Gives the kept card of `number` back and clears its tries.
     virtual Change release(const std::string& number) = 0;

@@ -79,7 +79,12 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
 
 Change PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
     pg::Rows rows;
-    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3) RETURNING number",
+    // A new password (no `expected`) starts the wrong tries afresh, in the
+    // same statement; an upgrade of the same password leaves them counting.
+    ask("WITH changed AS (UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3)"
+        " RETURNING number),"
+        " cleared AS (DELETE FROM atm_tries WHERE $3 = '' AND number IN (SELECT number FROM changed))"
+        " SELECT number FROM changed",
         {number, stored, expected}, rows);
     if (rows.count() == 1) return Change::done;
     ask("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, rows);
