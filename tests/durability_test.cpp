@@ -76,14 +76,14 @@ TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     const std::vector<std::string> expected = {
         "fsync .atm-temp/123456.txt.tmp",
         "fsync .atm-temp/901120.txt.tmp",
-        "fsync .atm-temp/.atm-transfer.intent.tmp",
-        "rename .atm-temp/.atm-transfer.intent.tmp .atm-transfer.intent",
+        "fsync .atm-temp/.atm-transfer.0.intent.tmp",
+        "rename .atm-temp/.atm-transfer.0.intent.tmp .atm-transfer.0.intent",
         "fsync .",
         "rename .atm-temp/123456.txt.tmp 123456.txt",  // the customer's debit first
         "fsync .",
         "rename .atm-temp/901120.txt.tmp 901120.txt",
         "fsync .",
-        "unlink .atm-transfer.intent",
+        "unlink .atm-transfer.0.intent",
         "fsync .",
     };
     EXPECT_EQ(durableSteps(), expected);
