@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 
 #include "bank.h"
+#include "cards.h"
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
@@ -162,6 +164,53 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
             EXPECT_EQ(st.st_mode & 07777, 0600u) << name << " under umask " << std::oct << mask;
             unlink(name);
         }
+    }
+}
+
+// No posting, look-up or password try reads the account folder, whatever
+// the number of accounts in it: each lists at most the bank's temporary
+// folder, once for each take of the lock (a try takes it to open and to give
+// its verdict). The whole bank's lock (recovery) lists only that folder too.
+TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
+    for (int i = 0; i < 5000; ++i) {
+        const std::string number = std::to_string(700000 + i);
+        std::ofstream(number + ".txt", std::ios::binary) << number << "\r\npw\r\n10\r\n";
+    }
+    struct Row {
+        const char* name;
+        void (*run)(account&);
+        int locks = 1;
+    };
+    const Row rows[] = {
+        {"deposit", [](account& a) { bank::deposit(a, amount("5")); }},
+        {"withdrawal", [](account& a) { bank::withdraw(a, amount("5")); }},
+        {"transfer", [](account& a) { bank::transfer(a, "901120", amount("5")); }},
+        {"balance", [](account& a) { bank::refresh(a); }},
+        {"password change", [](account& a) { bank::changePassword(a, "1234"); }},
+        {"card return", [](account& a) { bank::returnCard(a); }},
+        {"look-up", [](account&) { bank::openCard("123456"); }},
+        {"transfer target look-up", [](account&) { bank::accountExists("701234"); }},
+        {"wrong password", [](account&) {
+             account into;
+             bank::tryPassword("700001", "nope", 0, into);
+         }, 2},
+        {"right password", [](account&) {
+             account into;
+             bank::tryPassword("700002", "pw", 0, into);
+         }, 2},
+        {"the whole bank's lock", [](account&) { bank::Lock lock; }},
+    };
+    for (const Row& row : rows) {
+        account a = customer();
+        recording::clear();
+        row.run(a);
+        int listings = 0;
+        for (const std::string& call : recording::calls()) {
+            if (call.rfind("opendir ", 0) != 0) continue;
+            ++listings;
+            EXPECT_EQ(call, "opendir .atm-temp") << row.name;
+        }
+        EXPECT_LE(listings, row.locks) << row.name;
     }
 }
 

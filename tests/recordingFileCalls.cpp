@@ -95,5 +95,10 @@ int unlinkFile(const char* path) {
     return unlink(path);
 }
 
+DIR* openFolder(const char* path) {
+    if (record("opendir " + std::string(path))) return nullptr;
+    return opendir(path);
+}
+
 }  // namespace fileCalls
 }  // namespace platform

@@ -288,7 +288,7 @@ SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string&
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = fileCalls::openFolder(folder.c_str());
     if (dir == nullptr) return names;
     while (struct dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
