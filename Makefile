@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench bench-bank fuzz windows arm64 programs configure clean
+.PHONY: run test bench bench-bank bench-folder fuzz windows arm64 programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -66,13 +66,25 @@ bench:
 	$(BUILD)/bench/digest_bench --benchmark_filter=Fastest
 	OPENSSL_ia32cap=":~0x20000000" $(BUILD)/bench/digest_bench --benchmark_filter='Portable|NoSha'
 
+# The folder engine alone: N machines x M deposits on distinct accounts and on
+# one account beside N writers doing only durable replaces (the folder's
+# limit), and the time per deposit with 10 and with 50,000 accounts; five runs
+# and the spread of their ratios. The folders are made inside $(BUILD).
+BENCH_RUNS ?= 5
+BENCH_DEPOSITS ?= 200
+bench-folder: configure
+	cmake --build $(BUILD) --parallel $(JOBS) --target folder_bench
+	cd $(BUILD) && ./folder_bench --runs $(BENCH_RUNS) --deposits $(BENCH_DEPOSITS)
+
 # N machines x M deposits on each bank engine (N = 1, 2, 4, 8), beside
-# pgbench -N with as many clients on the same throwaway PostgreSQL cluster.
+# pgbench -N with as many clients on the same throwaway PostgreSQL cluster;
+# then the folder engine beside the folder's own limit (bench-folder).
 bench-bank:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS) --target bank_bench
 	$(BUILD)/tests/bank_bench
+	$(MAKE) bench-folder
 
 # Every build folder the targets above make; demo/ and its accounts stay.
 clean:

@@ -275,7 +275,7 @@ bool usableRecord(const std::string& name) {
 int checkName(const std::string& name) {
     std::string number;
     if (name == fileNames::kLock) return 0;
-    if (name == fileNames::kIntent) {
+    if (fileNames::isIntent(name)) {
         say({as(name), zh(usableRecord(name) ? kLeftoverIntent : kUnusableFile)});
     } else if (fileNames::isSetAsideIntent(name)) {
         say({as(name), zh(kSetAsideIntent)});

@@ -1,4 +1,4 @@
-// Postings under the bank lock.
+// Postings, each under the lock of its accounts.
 #include "bank.h"
 
 #include "bankFiles.h"
@@ -60,7 +60,7 @@ void post(account& current, accountFile::Record record) {
 }  // namespace
 
 bool accountExists(const std::string& cardNum) {
-    Lock lock;
+    AccountLock lock(cardNum);
     accountFile::Record record;
     return accountFile::read(cardNum, record) == accountFile::Problem::none;
 }
@@ -70,7 +70,7 @@ namespace {
 // Adds `amount` to the balance of the card in the machine, or takes it off
 // (when the balance covers it).
 Outcome postToBalance(account& current, const decimal::Number& amount, bool withdrawal) {
-    Lock lock;
+    AccountLock lock(current.getCardNum());
     accountFile::Record record = mustRead(current.getCardNum());
     take(current, record);
     if (withdrawal && decimal::compare(record.balance, amount) < 0) return Outcome::notCovered;
@@ -92,7 +92,7 @@ Outcome deposit(account& current, const decimal::Number& amount) { return postTo
 Outcome withdraw(account& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
 
 Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) {
-    Lock lock;
+    AccountLock lock(current.getCardNum(), target);
     intentRecord::Change changes[2];
     accountFile::Record from = mustRead(current.getCardNum(), &changes[0].oldContent);
     accountFile::Record to = mustRead(target, &changes[1].oldContent);
@@ -109,7 +109,10 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
     // Both new files are prepared in full, then the intent record (each
     // file's old and new content) makes the pair durable before either file
     // is replaced: from then on a machine that dies is completed by whoever
-    // takes the lock next.
+    // takes the lock next. The record has a slot of its own, held until it
+    // is removed, so that others can tell it from a dead machine's.
+    const RecordSlot slot;
+    const std::string record = fileNames::intent(slot.number());
     changes[0].name = accountFile::fileName(from.cardNum);
     changes[0].newContent = accountFile::content(from);
     changes[1].name = accountFile::fileName(to.cardNum);
@@ -120,7 +123,7 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
         platform::discardFile(prepared[0]);
         fatalOutput();
     }
-    if (!replaceFile(fileNames::kIntent, intentRecord::write(changes))) {
+    if (!replaceFile(record, intentRecord::write(changes))) {
         platform::discardFile(prepared[0]);
         platform::discardFile(prepared[1]);
         fatalOutput();
@@ -132,26 +135,26 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
         fatalOutput();
     }
     if (!platform::commitFile(prepared[1])) fatalOutput();
-    if (!platform::removeFile(fileNames::kIntent)) fatalOutput();
+    if (!platform::removeFile(record)) fatalOutput();
     take(current, from);
     return Outcome::done;
 }
 
 void changePassword(account& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
-    Lock lock;
+    AccountLock lock(current.getCardNum());
     accountFile::Record record = mustRead(current.getCardNum());
     record.password = stored;
     post(current, record);
 }
 
 void refresh(account& current) {
-    Lock lock;
+    AccountLock lock(current.getCardNum());
     take(current, mustRead(current.getCardNum()));
 }
 
 void returnCard(account& current) {
-    Lock lock;
+    AccountLock lock(current.getCardNum());
     post(current, mustRead(current.getCardNum()));
 }
 

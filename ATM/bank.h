@@ -1,6 +1,7 @@
 // The bank folder shared by every teller machine (and the operator's tool):
 // each posting reads the account files afresh, checks, writes and is done
-// under one bank lock, held for milliseconds and never across a prompt.
+// under the lock of its accounts (bankLock.h), held for milliseconds and never
+// across a prompt.
 #pragma once
 
 #include <string>

@@ -20,8 +20,8 @@ bool replaceFile(const std::string& name, const std::string& content) {
 namespace {
 
 // The record stays for the operator under a name that says it was not replayed.
-void setAside() {
-    if (!platform::moveAside(fileNames::kIntent, fileNames::setAsideIntent())) fatalBankFile(fileNames::kIntent);
+void setAside(const std::string& record) {
+    if (!platform::moveAside(record, fileNames::setAsideIntent())) fatalBankFile(record);
 }
 
 // Whether each file holds the change's old or new content; `replay[i]` says
@@ -36,57 +36,60 @@ bool applies(const intentRecord::Change changes[2], bool replay[2]) {
     return true;
 }
 
-void recoverTransfer() {
+// Completes, sets aside or drops the transfer record `record`, if any.
+void recoverTransfer(const std::string& record) {
     std::string text;
-    switch (platform::readSmallFile(fileNames::kIntent, intentRecord::kMaxBytes, text, false)) {
+    switch (platform::readSmallFile(record, intentRecord::kMaxBytes, text, false)) {
         case platform::SmallRead::missing:
             return;
         case platform::SmallRead::ok:
             break;
         case platform::SmallRead::tooLarge:
-            setAside();
+            setAside(record);
             return;
         case platform::SmallRead::denied:
         case platform::SmallRead::notRegular:
         case platform::SmallRead::failed:
-            fatalBankFile(fileNames::kIntent);
+            fatalBankFile(record);
     }
     intentRecord::Change changes[2];
     bool replay[2] = {false, false};
     switch (intentRecord::read(text, changes)) {
         case intentRecord::Read::torn:
-            if (!platform::removeFile(fileNames::kIntent)) fatalBankFile(fileNames::kIntent);
+            if (!platform::removeFile(record)) fatalBankFile(record);
             return;
         case intentRecord::Read::unusable:
-            setAside();
+            setAside(record);
             return;
         case intentRecord::Read::whole:
             break;
     }
     if (!applies(changes, replay)) {
-        setAside();
+        setAside(record);
         return;
     }
     for (int i = 0; i < 2; ++i) {
         if (replay[i] && !replaceFile(changes[i].name, changes[i].newContent)) fatalOutput();
     }
-    if (!platform::removeFile(fileNames::kIntent)) fatalBankFile(fileNames::kIntent);
-}
-
-void removeStaleTemporaries() {
-    const std::string folder = fileNames::kTemporaryFolder;
-    if (!platform::exists(folder)) return;
-    if (!platform::isFolder(folder)) fatalBankFile(folder);
-    for (const std::string& name : platform::listFolder(folder)) {
-        if (fileNames::isTemporary(name)) platform::removeFile(folder + "/" + name);
-    }
+    if (!platform::removeFile(record)) fatalBankFile(record);
 }
 
 }  // namespace
 
+void removeStaleTemporaries(const std::function<bool(const std::string& target)>& stale) {
+    const std::string folder = fileNames::kTemporaryFolder;
+    if (!platform::exists(folder)) return;
+    if (!platform::isFolder(folder)) fatalBankFile(folder);
+    std::string target;
+    for (const std::string& name : platform::listFolder(folder)) {
+        if (fileNames::temporaryTarget(name, target) && stale(target)) platform::removeFile(folder + "/" + name);
+    }
+}
+
 void recover() {
-    recoverTransfer();
-    removeStaleTemporaries();
+    recoverTransfer(fileNames::kIntent);
+    for (int slot = 0; slot < fileNames::kIntentSlots; ++slot) recoverTransfer(fileNames::intent(slot));
+    removeStaleTemporaries([](const std::string&) { return true; });
 }
 
 }  // namespace bank

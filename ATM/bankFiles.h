@@ -4,6 +4,7 @@
 // its intent record (intentRecord.h) before either file is replaced.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform.h"
@@ -17,14 +18,22 @@ bool prepareFile(const std::string& name, const std::string& content, platform::
 // Replaces `name` with `content` durably; false leaves it as it was.
 bool replaceFile(const std::string& name, const std::string& content);
 
-// Under the lock, when it is taken: a transfer record a dead machine left is
-// completed while each of its files holds the record's old or new content;
-// otherwise it is set aside under a telling name (fileNames::setAsideIntent)
-// and both files are left alone. A torn record is dropped. A record that
-// cannot be read, or a temporary folder that is not one, takes the fatal
-// path naming it. Then the bank's temporary files are removed (every writer
-// holds the lock while its own exist, so any found then are stale); no other
-// file is touched.
+// Under the whole bank's lock, when it is taken: each transfer record a dead
+// machine left (every slot's, and an older machine's) is completed while
+// each of its files holds the record's old or new content; otherwise it is
+// set aside under a telling name (fileNames::setAsideIntent) and both files
+// are left alone. A torn record is dropped. A record that cannot be read, or
+// a temporary folder that is not one, takes the fatal path naming it. Then
+// the bank's temporary files are removed (every writer holds a lock while
+// its own exist, so any found under the whole lock are stale); no other file
+// is touched, and the account folder is never listed.
 void recover();
+
+// Removes the temporary files of the bank's temporary folder whose target (a
+// name in the bank folder) `stale` answers true for: the caller holds what
+// their writers held. Lists the temporary folder, which holds only the
+// files being written and those of dead writers, never the account folder.
+// A temporary folder that is not one takes the fatal path naming it.
+void removeStaleTemporaries(const std::function<bool(const std::string& target)>& stale);
 
 }  // namespace bank

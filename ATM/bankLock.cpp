@@ -1,5 +1,9 @@
-// The bank lock and its wait.
+// The bank lock's byte ranges and their waits.
 #include "bankLock.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "bankFiles.h"
 #include "fatal.h"
@@ -9,27 +13,195 @@
 namespace bank {
 namespace {
 
-// fcntl locks belong to the process: a second descriptor of the lock file,
-// once closed, would drop the lock. Nested Locks therefore share the first.
-int g_depth = 0;
-platform::FileLock g_lock;
+// Byte 0 is kept free; bytes 1 to kIntentSlots are the record slots; an
+// account's byte lies at kFirstAccountByte or beyond.
+constexpr std::uint64_t kFirstAccountByte = 1024;
+constexpr std::uint64_t kAccountBytes = std::uint64_t(1) << 31;
+
+// fcntl locks belong to the process, and closing any descriptor of the file
+// drops them all: one descriptor is open while anything is held, shared by
+// every lock of the process, and closed when the last is released.
+platform::FileLock g_file;
+int g_wholeDepth = 0;
+std::map<std::uint64_t, int> g_held;  // byte -> nested holds
 void (*g_notice)() = nullptr;
+
+bool nothingHeld() { return g_wholeDepth == 0 && g_held.empty(); }
+
+// Before the first hold: stops wait, and the file is opened.
+void beginHolding() {
+    if (!nothingHeld()) return;
+    platform::deferStops();
+    if (!platform::openLockFile(fileNames::kLock, g_file)) fatalBankFile(fileNames::kLock);
+}
+
+// After the last release: the file is closed, stops may come.
+void endHolding() {
+    if (!nothingHeld()) return;
+    platform::unlockFile(g_file);
+    platform::allowStops();
+}
+
+void holdByte(std::uint64_t byte) {
+    beginHolding();
+    if (g_held[byte]++ > 0) return;
+    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+}
+
+void releaseByte(std::uint64_t byte) {
+    auto held = g_held.find(byte);
+    if (held == g_held.end()) return;
+    if (--held->second == 0) {
+        g_held.erase(held);
+        platform::unlockRange(g_file, byte, 1);
+    }
+    endHolding();
+}
+
+std::uint64_t slotByte(int slot) { return 1 + static_cast<std::uint64_t>(slot); }
+
+// FNV-1a of the number, spread over the accounts' bytes; two numbers that
+// meet on one byte only wait for each other.
+std::uint64_t accountByte(const std::string& cardNum) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (char c : cardNum) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return kFirstAccountByte + h % kAccountBytes;
+}
+
+// Whether a transfer record exists whose writer holds its slot no longer
+// (it died, or finished a moment ago: recovery then finds nothing). Costs a
+// look-up per slot, whatever the number of accounts.
+bool deadRecordFound() {
+    if (platform::exists(fileNames::kIntent)) return true;
+    for (int slot = 0; slot < fileNames::kIntentSlots; ++slot) {
+        if (!platform::exists(fileNames::intent(slot))) continue;
+        switch (platform::tryLockRange(g_file, slotByte(slot), 1)) {
+            case platform::LockTry::taken:
+                platform::unlockRange(g_file, slotByte(slot), 1);
+                return true;
+            case platform::LockTry::busy:
+                break;
+            case platform::LockTry::failed:
+                fatalBankFile(fileNames::kLock);
+        }
+    }
+    return false;
+}
+
+// Whether the bank's temporary for `target` was left by a dead writer: a
+// writer holds the byte of what it writes (its account's, its record
+// slot's) while its temporary exists, and each temporary's name is its
+// writer's alone, so one found while nobody holds that byte stays stale.
+// Older forms are left to the whole bank's lock.
+bool isDeadWriters(const std::string& target) {
+    std::string number;
+    int slot = 0;
+    std::uint64_t byte = 0;
+    if (fileNames::isCardFile(target, number)) {
+        byte = accountByte(number);
+    } else if (fileNames::isSlotIntent(target, slot)) {
+        byte = slotByte(slot);
+    } else {
+        return false;
+    }
+    if (g_held.count(byte) > 0) return true;  // this process holds it and writes nothing yet
+    if (platform::tryLockRange(g_file, byte, 1) != platform::LockTry::taken) return false;
+    platform::unlockRange(g_file, byte, 1);
+    return true;
+}
 
 }  // namespace
 
 void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
 
 Lock::Lock() {
-    if (g_depth++ > 0) return;
-    platform::deferStops();
-    if (!platform::lockFile(fileNames::kLock, g_lock, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    beginHolding();
+    if (g_wholeDepth++ > 0) return;
+    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
     recover();
 }
 
 Lock::~Lock() {
-    if (--g_depth > 0) return;
-    platform::unlockFile(g_lock);
-    platform::allowStops();
+    if (--g_wholeDepth > 0) return;
+    platform::unlockRange(g_file, 0, 0);
+    endHolding();
+}
+
+AccountLock::AccountLock(const std::string& cardNum) {
+    bytes_[0] = accountByte(cardNum);
+    count_ = 1;
+    take();
+}
+
+AccountLock::AccountLock(const std::string& first, const std::string& second) {
+    // Always the lower byte first: two transfers between the same accounts,
+    // in either direction, never hold one each while waiting for the other.
+    const std::uint64_t a = accountByte(first), b = accountByte(second);
+    bytes_[0] = a < b ? a : b;
+    bytes_[1] = a < b ? b : a;
+    count_ = a == b ? 1 : 2;
+    take();
+}
+
+void AccountLock::take() {
+    if (g_wholeDepth > 0) {
+        count_ = 0;
+        return;
+    }
+    for (;;) {
+        const bool outermost = nothingHeld();
+        for (int i = 0; i < count_; ++i) holdByte(bytes_[i]);
+        // Checked once these accounts are held: a machine that died posting
+        // on them left its record before it let go of them.
+        if (!outermost) return;
+        if (!deadRecordFound()) {
+            removeStaleTemporaries(isDeadWriters);
+            return;
+        }
+        for (int i = count_ - 1; i >= 0; --i) releaseByte(bytes_[i]);
+        Lock whole;
+    }
+}
+
+AccountLock::~AccountLock() {
+    for (int i = count_ - 1; i >= 0; --i) releaseByte(bytes_[i]);
+}
+
+RecordSlot::RecordSlot() {
+    if (g_wholeDepth > 0) {
+        // The whole bank is held: no other record is being written.
+        for (slot_ = 0; slot_ + 1 < fileNames::kIntentSlots; ++slot_) {
+            if (!platform::exists(fileNames::intent(slot_))) break;
+        }
+        return;
+    }
+    for (;;) {
+        for (int slot = 0; slot < fileNames::kIntentSlots; ++slot) {
+            switch (platform::tryLockRange(g_file, slotByte(slot), 1)) {
+                case platform::LockTry::taken:
+                    // A record there is a dead machine's, for the recovery.
+                    if (!platform::exists(fileNames::intent(slot))) {
+                        slot_ = slot;
+                        locked_ = true;
+                        return;
+                    }
+                    platform::unlockRange(g_file, slotByte(slot), 1);
+                    break;
+                case platform::LockTry::busy:
+                    break;
+                case platform::LockTry::failed:
+                    fatalBankFile(fileNames::kLock);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+RecordSlot::~RecordSlot() {
+    if (locked_) platform::unlockRange(g_file, slotByte(slot_), 1);
 }
 
 }  // namespace bank

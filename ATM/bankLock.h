@@ -1,9 +1,16 @@
-// The bank lock: one advisory lock on ".atm-bank.lock" that every posting,
-// every login look-up and every change of the operator's tool holds for the
-// milliseconds it works, never across a prompt. The system drops it when its
-// process dies. Its file is never deleted: a machine waiting on the deleted
-// file and one that makes a new file would each hold "the" lock at once.
+// The bank lock: advisory locks on byte ranges of ".atm-bank.lock", held for
+// the milliseconds a change takes, never across a prompt, and dropped by the
+// system when their process dies. A posting holds the byte of its account
+// (a transfer both accounts' bytes, taken in a fixed order), so postings on
+// different accounts run side by side; what concerns the bank as a whole
+// (recovery, the clean-up of the temporary folder, the operator's tool)
+// holds the whole file, which excludes every posting. The file is never
+// deleted: a machine waiting on the deleted file and one that makes a new
+// file would each hold "the" lock at once.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace bank {
 
@@ -16,17 +23,56 @@ constexpr int kLongWaitMs = 3000;
 // (then it goes on waiting); nothing is shown until one is set.
 void setLongWaitNotice(void (*notice)());
 
-// Holds the bank lock for its lifetime. Taking it first completes or sets
-// aside a transfer record a dead machine left and removes the bank's stale
-// temporary files (bankFiles::recover). A lock file that cannot be used
-// takes the fatal path naming it. Nested Locks in one process share the
-// first.
+// Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
+// it first completes or sets aside every transfer record a dead machine left
+// and removes the bank's stale temporary files (bankFiles::recover). A lock
+// file that cannot be used takes the fatal path naming it. Nested Locks in
+// one process share the first; a Lock is never taken inside an AccountLock.
 class Lock {
 public:
     Lock();
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
+};
+
+// Holds the account of `cardNum` (or the two accounts of a transfer) for its
+// lifetime: its file, its kept mark, its count of tries. Before it returns,
+// a transfer record left by a dead machine is completed under the whole
+// bank's lock (so that no posting ever builds on a half-made transfer), and
+// the temporary files of dead writers (whose accounts or record slots
+// nobody holds) are removed; the account folder is never listed.
+// Inside a Lock it holds nothing more; inside another AccountLock it may
+// only name accounts already held.
+class AccountLock {
+public:
+    explicit AccountLock(const std::string& cardNum);
+    AccountLock(const std::string& first, const std::string& second);
+    ~AccountLock();
+    AccountLock(const AccountLock&) = delete;
+    AccountLock& operator=(const AccountLock&) = delete;
+
+private:
+    void take();
+    std::uint64_t bytes_[2] = {0, 0};
+    int count_ = 0;
+};
+
+// Under an AccountLock: one of the fileNames::kIntentSlots places for a
+// transfer's record, held for its lifetime, whose record file does not
+// exist; waits while all are in use.
+class RecordSlot {
+public:
+    RecordSlot();
+    ~RecordSlot();
+    RecordSlot(const RecordSlot&) = delete;
+    RecordSlot& operator=(const RecordSlot&) = delete;
+    // The slot's number, for fileNames::intent.
+    int number() const { return slot_; }
+
+private:
+    int slot_ = -1;
+    bool locked_ = false;
 };
 
 }  // namespace bank

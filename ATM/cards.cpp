@@ -1,4 +1,4 @@
-// Password tries and kept cards, under the bank lock.
+// Password tries and kept cards, under the lock of the card's account.
 #include "cards.h"
 
 #include <chrono>
@@ -48,7 +48,7 @@ bool sameText(const std::string& a, const std::string& b) {
 Try openTry(const std::string& cardNum, accountFile::Record& record, platform::SlotHold& slot) {
     for (;;) {
         {
-            Lock lock;
+            AccountLock lock(cardNum);
             if (accountFile::read(cardNum, record) != accountFile::Problem::none) return Try::missing;
             if (isKeptLocked(cardNum)) return Try::kept;
             const int wrong = triesOf(cardNum);
@@ -111,7 +111,7 @@ bool passwordMatches(const std::string& line, const std::string& typed) {
 }
 
 CardState openCard(const std::string& cardNum) {
-    Lock lock;
+    AccountLock lock(cardNum);
     accountFile::Record record;
     if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
     return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
@@ -130,7 +130,7 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
         const bool right = passwordMatches(record.password, typed);
         const bool bare = !storedPassword::isStoredForm(record.password);
         const std::string storedForm = right && bare ? storedPassword::make(record.password) : std::string();
-        Lock lock;
+        AccountLock lock(cardNum);
         accountFile::Record now;
         Try verdict = Try::missing;
         if (accountFile::read(cardNum, now) == accountFile::Problem::none) {

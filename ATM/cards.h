@@ -1,7 +1,7 @@
 // Cards at the machine: whether a number may log in, password tries counted
 // across machines and visits, and kept (confiscated) cards. The count and the
 // kept mark live beside the account file (".<number>.tries", ".<number>.kept")
-// and are changed only under the bank lock.
+// and are changed only under the lock of that account (bankLock.h).
 #pragma once
 
 #include <string>

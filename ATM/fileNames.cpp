@@ -51,8 +51,8 @@ std::string randomHex() {
 }
 
 // Whether `name` is "<base>.<digits>-<8 hex>.tmp" with a base of at least
-// `minBase` bytes; the start of the base's "." separator goes to `dot`.
-bool hasTemporaryTail(const std::string& name, std::size_t minBase) {
+// `minBase` bytes; the base's length goes to `base` when asked for.
+bool hasTemporaryTail(const std::string& name, std::size_t minBase, std::size_t* base = nullptr) {
     if (name.size() < minBase + 1 + 1 + 1 + 8 + kTemporarySuffix.size() || !endsWith(name, kTemporarySuffix)) {
         return false;
     }
@@ -63,7 +63,9 @@ bool hasTemporaryTail(const std::string& name, std::size_t minBase) {
     if (name[--at] != '-') return false;
     std::size_t digits = 0;
     while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') --at, ++digits;
-    return digits > 0 && at > minBase && name[at - 1] == '.';
+    if (digits == 0 || at <= minBase || name[at - 1] != '.') return false;
+    if (base != nullptr) *base = at - 1;
+    return true;
 }
 
 }  // namespace
@@ -95,7 +97,36 @@ std::string temporaryFor(const std::string& target) {
 
 bool isTemporary(const std::string& name) { return hasTemporaryTail(name, 1); }
 
+bool temporaryTarget(const std::string& name, std::string& target) {
+    std::size_t base = 0;
+    if (!hasTemporaryTail(name, 1, &base)) return false;
+    target = name.substr(0, base);
+    return true;
+}
+
+bool isCardFile(const std::string& name, std::string& cardNum) {
+    return (isAccountFile(name, cardNum) && accountFile::isSafeCardNumber(cardNum)) || isKeptMark(name, cardNum) ||
+           isTries(name, cardNum);
+}
+
 bool isOlderTemporary(const std::string& name) { return name[0] == '.' && hasTemporaryTail(name, 2); }
+
+std::string intent(int slot) { return ".atm-transfer." + std::to_string(slot) + ".intent"; }
+
+bool isIntent(const std::string& name) {
+    int slot = 0;
+    return name == kIntent || isSlotIntent(name, slot);
+}
+
+bool isSlotIntent(const std::string& name, int& slot) {
+    for (int i = 0; i < kIntentSlots; ++i) {
+        if (name == intent(i)) {
+            slot = i;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string setAsideIntent() { return std::string(kIntent) + "." + randomHex() + std::string(kStaleSuffix); }
 

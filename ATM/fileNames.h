@@ -6,7 +6,10 @@
 //   .<number>.tries                        wrong password tries in a row
 //   .<number>.trying                       slots of the tries being checked
 //   .atm-bank.lock                         the bank lock (never deleted)
-//   .atm-transfer.intent                   a transfer being written
+//   .atm-transfer.<slot>.intent            a transfer being written (slot 0
+//                                          to kIntentSlots - 1: one for each
+//                                          transfer in flight at once)
+//   .atm-transfer.intent                   the same, written by older machines
 //   .atm-transfer.intent.<8 hex>.stale     a transfer record set aside, not
 //                                          replayed (the operator looks at it)
 //   .atm-temp/<name>.<pid>-<8 hex>.tmp     a writer's temporary file for <name>
@@ -23,6 +26,16 @@ namespace fileNames {
 extern const char* const kLock;
 extern const char* const kIntent;
 extern const char* const kTemporaryFolder;
+
+// How many transfers may have a record at once (further ones wait).
+constexpr int kIntentSlots = 16;
+
+// ".atm-transfer.<slot>.intent", for 0 <= slot < kIntentSlots.
+std::string intent(int slot);
+// Whether `name` is a transfer record, of this version or an older one.
+bool isIntent(const std::string& name);
+// Whether `name` is ".atm-transfer.<slot>.intent" (its slot to `slot`).
+bool isSlotIntent(const std::string& name, int& slot);
 
 // "<number>.txt".
 std::string accountFile(const std::string& cardNum);
@@ -49,6 +62,12 @@ std::string temporaryFor(const std::string& target);
 // Whether `name`, an entry of the temporary folder, has the form the bank
 // gives its temporary files.
 bool isTemporary(const std::string& name);
+// The name in the bank folder that the temporary `name` was made for; false
+// when `name` is not a temporary.
+bool temporaryTarget(const std::string& name, std::string& target);
+// Whether `name` is a file of one card: its account file, kept mark or count
+// of tries (its number to `cardNum`).
+bool isCardFile(const std::string& name, std::string& cardNum);
 // Whether `name`, an entry of the account folder, has the form older versions
 // gave their temporary files beside the accounts
 // (".<name>.<pid>-<8 hex>.tmp").

@@ -1,8 +1,9 @@
-// The transfer's intent record (".atm-transfer.intent"): the two account
-// files a transfer replaces, each with the content it replaces and its new
-// content, made durable before either file is replaced. Whoever takes the
-// bank lock next completes it, but only while each file still holds the
-// content the record replaces or already its new one.
+// The transfer's intent record (".atm-transfer.<slot>.intent", see
+// fileNames.h): the two account files a transfer replaces, each with the
+// content it replaces and its new content, made durable before either file
+// is replaced. When its writer dies, the whole bank's lock completes it, but
+// only while each file still holds the content the record replaces or
+// already its new one.
 //
 // Layout (bytes, "\n" a line feed):
 //

@@ -5,12 +5,18 @@
 // is replaced before the target's, and a failure leaves nothing behind that
 // the next taker of the lock cannot finish.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <map>
 
 #include "bank.h"
+#include "cards.h"
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
@@ -36,6 +42,17 @@ protected:
         bool negative = false;
         decimal::parse(word, n, negative);
         return n;
+    }
+    static std::vector<std::string> split(const std::string& listing) {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (start < listing.size()) {
+            std::size_t end = listing.find(' ', start);
+            if (end == std::string::npos) end = listing.size();
+            names.push_back(listing.substr(start, end - start));
+            start = end + 1;
+        }
+        return names;
     }
     // The calls that make a write last or change what a name means.
     static std::vector<std::string> durableSteps() {
@@ -76,14 +93,14 @@ TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     const std::vector<std::string> expected = {
         "fsync .atm-temp/123456.txt.tmp",
         "fsync .atm-temp/901120.txt.tmp",
-        "fsync .atm-temp/.atm-transfer.intent.tmp",
-        "rename .atm-temp/.atm-transfer.intent.tmp .atm-transfer.intent",
+        "fsync .atm-temp/.atm-transfer.0.intent.tmp",
+        "rename .atm-temp/.atm-transfer.0.intent.tmp .atm-transfer.0.intent",
         "fsync .",
         "rename .atm-temp/123456.txt.tmp 123456.txt",  // the customer's debit first
         "fsync .",
         "rename .atm-temp/901120.txt.tmp 901120.txt",
         "fsync .",
-        "unlink .atm-transfer.intent",
+        "unlink .atm-transfer.0.intent",
         "fsync .",
     };
     EXPECT_EQ(durableSteps(), expected);
@@ -162,6 +179,143 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
             EXPECT_EQ(st.st_mode & 07777, 0600u) << name << " under umask " << std::oct << mask;
             unlink(name);
         }
+    }
+}
+
+// Starts a transfer of `amount` from `from` to `to` in a child that stops
+// just before the `nth` call of kind `prefix`; answers the child once it has
+// stopped (or ended), -1 when it neither stops nor ends within ten seconds
+// (it waits for a lock the other holds).
+pid_t transferStoppedAt(const char* from, const char* to, const char* amountWord, const char* prefix, int nth) {
+    const pid_t child = fork();
+    if (child == 0) {
+        recording::stopBefore(prefix, nth);
+        accountFile::Record record;
+        if (accountFile::read(from, record) != accountFile::Problem::none) _exit(2);
+        account a = account::withStoredPassword(from, record.password, 0.0f);
+        decimal::Number n;
+        bool negative = false;
+        decimal::parse(amountWord, n, negative);
+        _exit(bank::transfer(a, to, n) == bank::Outcome::done ? 0 : 3);
+    }
+    for (int waited = 0; waited < 10000; waited += 10) {
+        int status = 0;
+        if (waitpid(child, &status, WUNTRACED | WNOHANG) == child) return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// Two transfers on different accounts in flight at once, both machines
+// killed at every pair of points: neither waited for the other, and the next
+// taker of the lock completes each record (or, when an account changed
+// since, sets that one aside and leaves its files alone); no money is made
+// or lost.
+TEST_F(Durability, TwoTransfersInFlightWhenBothMachinesDieAreEachCompletedOrSetAside) {
+    struct Point {
+        const char* prefix;
+        int nth;
+        bool recorded;  // the record is on disk when the machine dies
+    };
+    const Point points[] = {{"rename", 1, false}, {"rename", 2, true}, {"rename", 3, true}, {"unlink", 1, true}};
+    for (const Point& a : points) {
+        for (const Point& b : points) {
+            for (bool tampered : {false, true}) {
+                if (tampered && !b.recorded) continue;
+                const std::string where = std::string("first stopped before ") + a.prefix + " #" + std::to_string(a.nth) +
+                                          ", second before " + b.prefix + " #" + std::to_string(b.nth) +
+                                          (tampered ? ", 222222 changed by hand" : "");
+                folder_.writeAccount("123456", "1234", "100");
+                folder_.writeAccount("901120", "8888", "50");
+                folder_.writeAccount("158100", "1581", "200");
+                folder_.writeAccount("222222", "2222", "10");
+                const pid_t first = transferStoppedAt("123456", "901120", "30", a.prefix, a.nth);
+                const pid_t second = transferStoppedAt("158100", "222222", "40", b.prefix, b.nth);
+                ASSERT_GT(first, 0) << where;
+                ASSERT_GT(second, 0) << where << ": the second transfer waited for the first";
+                const std::string inFlight = folder_.listing();
+                for (pid_t child : {first, second}) {
+                    kill(child, SIGKILL);
+                    waitpid(child, nullptr, 0);
+                }
+                if (a.recorded && b.recorded) {
+                    EXPECT_NE(inFlight.find(".atm-transfer.0.intent"), std::string::npos) << where << ": " << inFlight;
+                    EXPECT_NE(inFlight.find(".atm-transfer.1.intent"), std::string::npos) << where << ": " << inFlight;
+                }
+                if (tampered) folder_.writeAccount("222222", "2222", "7");
+                EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
+                auto balance = [&](const char* number) {
+                    return splitAccountFile(folder_.read(std::string(number) + ".txt")).balance;
+                };
+                EXPECT_EQ(balance("123456"), a.recorded ? "70" : "100") << where;
+                EXPECT_EQ(balance("901120"), a.recorded ? "80" : "50") << where;
+                if (tampered) {
+                    // Left as the machine and the hand left them; the record waits for the operator.
+                    EXPECT_EQ(balance("158100"), std::string(b.nth >= 3 || b.prefix[0] == 'u' ? "160" : "200")) << where;
+                    EXPECT_EQ(balance("222222"), "7") << where;
+                    EXPECT_NE(folder_.listing().find(".stale"), std::string::npos) << where;
+                } else {
+                    EXPECT_EQ(balance("158100"), b.recorded ? "160" : "200") << where;
+                    EXPECT_EQ(balance("222222"), b.recorded ? "50" : "10") << where;
+                }
+                const std::string left = folder_.listing();
+                EXPECT_EQ(left.find(".tmp"), std::string::npos) << where << ": " << left;
+                EXPECT_EQ(left.find(".intent "), std::string::npos) << where << ": " << left;
+                for (const std::string& name : split(left)) {
+                    if (name.find(".stale") != std::string::npos) unlink(name.c_str());
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// No posting, look-up or password try reads the account folder, whatever
+// the number of accounts in it: each lists at most the bank's temporary
+// folder, once for each take of the lock (a try takes it to open and to give
+// its verdict). The whole bank's lock (recovery) lists only that folder too.
+TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
+    for (int i = 0; i < 5000; ++i) {
+        const std::string number = std::to_string(700000 + i);
+        std::ofstream(number + ".txt", std::ios::binary) << number << "\r\npw\r\n10\r\n";
+    }
+    struct Row {
+        const char* name;
+        void (*run)(account&);
+        int locks = 1;
+    };
+    const Row rows[] = {
+        {"deposit", [](account& a) { bank::deposit(a, amount("5")); }},
+        {"withdrawal", [](account& a) { bank::withdraw(a, amount("5")); }},
+        {"transfer", [](account& a) { bank::transfer(a, "901120", amount("5")); }},
+        {"balance", [](account& a) { bank::refresh(a); }},
+        {"password change", [](account& a) { bank::changePassword(a, "1234"); }},
+        {"card return", [](account& a) { bank::returnCard(a); }},
+        {"look-up", [](account&) { bank::openCard("123456"); }},
+        {"transfer target look-up", [](account&) { bank::accountExists("701234"); }},
+        {"wrong password", [](account&) {
+             account into;
+             bank::tryPassword("700001", "nope", 0, into);
+         }, 2},
+        {"right password", [](account&) {
+             account into;
+             bank::tryPassword("700002", "pw", 0, into);
+         }, 2},
+        {"the whole bank's lock", [](account&) { bank::Lock lock; }},
+    };
+    for (const Row& row : rows) {
+        account a = customer();
+        recording::clear();
+        row.run(a);
+        int listings = 0;
+        for (const std::string& call : recording::calls()) {
+            if (call.rfind("opendir ", 0) != 0) continue;
+            ++listings;
+            EXPECT_EQ(call, "opendir .atm-temp") << row.name;
+        }
+        EXPECT_LE(listings, row.locks) << row.name;
     }
 }
 

@@ -234,6 +234,8 @@ TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
     const ChildResult r = bank_.machine("158100\nabc\n2\n1.5e-38\n2\n2e-38\n3\n6\n");
     EXPECT_TRUE(has(r.out, kTooSmall)) << r.out;
     EXPECT_TRUE(has(r.out, "    当前帐户的余额为：0\n")) << r.out;
+}
+
 // The operator's new password starts the wrong tries afresh on every engine:
 // the customer's first typo after it is one wrong try, not the third.
 TEST_P(Engines, OperatorsNewPasswordStartsTheTriesAfresh) {

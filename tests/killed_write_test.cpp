@@ -108,7 +108,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
         waitpid(pid, &status, 0);
 
         const std::string left = folder_.listing();
-        if (left.find(".tmp") != std::string::npos || left.find(".atm-transfer.intent") != std::string::npos) ++inside;
+        if (left.find(".tmp") != std::string::npos || left.find(".atm-transfer.") != std::string::npos) ++inside;
         nextMachineLooks(folder_.path());
         const std::string from = state("123456.txt");
         const std::string to = state("901120.txt");
@@ -121,7 +121,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
             << "trial " << trial << ": debit without credit";
         ASSERT_EQ(folder_.read("158100.txt"), others);
         outcomes[std::string("123456 ") + (fromNew ? "new" : "old") + ", 901120 " + (toOld ? "old" : "new") +
-                 ((" " + left + " ").find(" .atm-transfer.intent ") != std::string::npos ? " (completed from the intent record)" : "")]++;
+                 (left.find(".atm-transfer.") != std::string::npos ? " (completed from the intent record)" : "")]++;
         ASSERT_EQ(listingBesidesTries(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt")
             << "trial " << trial << ": left behind after the next machine took the lock (before: " << left << ")";
     }

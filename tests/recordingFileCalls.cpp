@@ -1,6 +1,7 @@
 #include "recordingFileCalls.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ std::map<int, std::string> g_open;
 std::string g_failPrefix;
 int g_failNth = 0;
 int g_seen = 0;
+std::string g_stopPrefix;
+int g_stopNth = 0;
+int g_stopSeen = 0;
 
 // ".123456.txt.4242-0a1b2c3d.tmp" -> ".123456.txt.tmp".
 std::string shown(const std::string& path) {
@@ -28,6 +32,7 @@ std::string shown(const std::string& path) {
 
 // Records the call; true when it is the one to fail.
 bool record(const std::string& call) {
+    if (g_stopNth != 0 && call.rfind(g_stopPrefix, 0) == 0 && ++g_stopSeen == g_stopNth) raise(SIGSTOP);
     g_calls.push_back(call);
     if (g_failNth == 0 || call.rfind(g_failPrefix, 0) != 0) return false;
     if (++g_seen != g_failNth) return false;
@@ -49,6 +54,12 @@ void failCall(const std::string& prefix, int nth) {
     g_failPrefix = prefix;
     g_failNth = nth;
     g_seen = 0;
+}
+
+void stopBefore(const std::string& prefix, int nth) {
+    g_stopPrefix = prefix;
+    g_stopNth = nth;
+    g_stopSeen = 0;
 }
 
 }  // namespace recording
@@ -93,6 +104,11 @@ int renameFile(const char* from, const char* to) {
 int unlinkFile(const char* path) {
     if (record("unlink " + recording::shown(path))) return -1;
     return unlink(path);
+}
+
+DIR* openFolder(const char* path) {
+    if (record("opendir " + std::string(path))) return nullptr;
+    return opendir(path);
 }
 
 }  // namespace fileCalls

@@ -17,4 +17,9 @@ void clear();
 // example "rename") fail with EIO instead of running; 0 fails none.
 void failCall(const std::string& prefix, int nth);
 
+// Makes the process stop (SIGSTOP) just before the `nth` (from 1) call whose
+// record starts with `prefix`, as a machine that dies there would be seen
+// by the others once it is killed; 0 stops at none.
+void stopBefore(const std::string& prefix, int nth);
+
 }  // namespace recording

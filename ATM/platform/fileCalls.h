@@ -4,6 +4,7 @@
 // same meaning: -1 with errno set on failure.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -15,6 +16,8 @@ int syncFile(int fd);
 int closeFile(int fd);
 int renameFile(const char* from, const char* to);
 int unlinkFile(const char* path);
+// Opens a folder for listing (opendir): null with errno set on failure.
+DIR* openFolder(const char* path);
 
 }  // namespace fileCalls
 }  // namespace platform

@@ -19,5 +19,7 @@ int renameFile(const char* from, const char* to) { return rename(from, to); }
 
 int unlinkFile(const char* path) { return unlink(path); }
 
+DIR* openFolder(const char* path) { return opendir(path); }
+
 }  // namespace fileCalls
 }  // namespace platform

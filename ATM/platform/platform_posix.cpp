@@ -288,7 +288,7 @@ SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string&
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = fileCalls::openFolder(folder.c_str());
     if (dir == nullptr) return names;
     while (struct dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
@@ -319,7 +319,7 @@ bool removeFile(const std::string& path) {
 namespace {
 
 // Opens the lock file for locking, creating it; -1 on failure.
-int openLockFile(const std::string& path) {
+int openLockDescriptor(const std::string& path) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat info, folder;
@@ -337,15 +337,17 @@ int openLockFile(const std::string& path) {
     return fd;
 }
 
-struct flock wholeFile(short type) {
+struct flock byteRange(short type, std::uint64_t start, std::uint64_t length) {
     struct flock request;
     std::memset(&request, 0, sizeof request);
     request.l_type = type;
     request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0;  // the whole file
+    request.l_start = static_cast<off_t>(start);
+    request.l_len = static_cast<off_t>(length);  // 0: to the end of any file
     return request;
 }
+
+struct flock wholeFile(short type) { return byteRange(type, 0, 0); }
 
 volatile sig_atomic_t g_waitedLong = 0;
 
@@ -353,8 +355,7 @@ void onLongWait(int) { g_waitedLong = 1; }
 
 // Waits for the lock on `fd`; with a notice, a timer interrupts the wait once
 // after `noticeAfterMs`, the notice is given and the wait goes on.
-bool waitForLock(int fd, int noticeAfterMs, void (*notice)()) {
-    struct flock request = wholeFile(F_WRLCK);
+bool waitForLock(int fd, struct flock request, int noticeAfterMs, void (*notice)()) {
     if (fcntl(fd, F_SETLK, &request) == 0) return true;
     if (errno != EACCES && errno != EAGAIN) return false;
     struct sigaction alarmAction, oldAction;
@@ -394,10 +395,36 @@ bool waitForLock(int fd, int noticeAfterMs, void (*notice)()) {
 
 }  // namespace
 
-bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs, void (*notice)()) {
-    int fd = openLockFile(path);
+bool openLockFile(const std::string& path, FileLock& lock) {
+    int fd = openLockDescriptor(path);
     if (fd < 0) return false;
-    if (!waitForLock(fd, noticeAfterMs, notice)) {
+    lock.handle = fd;
+    return true;
+}
+
+bool lockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length, int noticeAfterMs, void (*notice)()) {
+    return waitForLock(static_cast<int>(lock.handle), byteRange(F_WRLCK, start, length), noticeAfterMs, notice);
+}
+
+LockTry tryLockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length) {
+    struct flock request = byteRange(F_WRLCK, start, length);
+    for (;;) {
+        if (fcntl(static_cast<int>(lock.handle), F_SETLK, &request) == 0) return LockTry::taken;
+        if (errno == EACCES || errno == EAGAIN) return LockTry::busy;
+        if (errno != EINTR) return LockTry::failed;
+    }
+}
+
+void unlockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length) {
+    struct flock request = byteRange(F_UNLCK, start, length);
+    while (fcntl(static_cast<int>(lock.handle), F_SETLK, &request) != 0 && errno == EINTR) {
+    }
+}
+
+bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs, void (*notice)()) {
+    int fd = openLockDescriptor(path);
+    if (fd < 0) return false;
+    if (!waitForLock(fd, wholeFile(F_WRLCK), noticeAfterMs, notice)) {
         close(fd);
         return false;
     }

@@ -194,10 +194,39 @@ HANDLE openLockFile(const std::string& path, DWORD disposition) {
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The range's start in `at` and its length in two halves; a length of 0
+// reaches to the end of any file.
+void describeRange(std::uint64_t start, std::uint64_t length, OVERLAPPED& at, DWORD& low, DWORD& high) {
+    at = OVERLAPPED();
+    at.Offset = static_cast<DWORD>(start & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(start >> 32);
+    if (length == 0) length = ~std::uint64_t(0) - start;
+    low = static_cast<DWORD>(length & 0xffffffffu);
+    high = static_cast<DWORD>(length >> 32);
+}
+
+// Locks a range; `flags` adds LOCKFILE_FAIL_IMMEDIATELY for a try.
+bool lockPart(HANDLE file, std::uint64_t start, std::uint64_t length, DWORD flags) {
+    OVERLAPPED at;
+    DWORD low = 0, high = 0;
+    describeRange(start, length, at, low, high);
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, low, high, &at) != 0;
+}
+
 // Locks the whole file; `flags` adds LOCKFILE_FAIL_IMMEDIATELY for a try.
-bool lockWhole(HANDLE file, DWORD flags) {
-    OVERLAPPED whole = {};
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+bool lockWhole(HANDLE file, DWORD flags) { return lockPart(file, 0, 0, flags); }
+
+// Tried every 50 ms until the notice is due, then waited for.
+bool waitForPart(HANDLE file, std::uint64_t start, std::uint64_t length, int noticeAfterMs, void (*notice)()) {
+    bool locked = lockPart(file, start, length, LOCKFILE_FAIL_IMMEDIATELY);
+    if (!locked && notice != nullptr && noticeAfterMs >= 0) {
+        for (int waited = 0; !locked && waited < noticeAfterMs; waited += 50) {
+            Sleep(50);
+            locked = lockPart(file, start, length, LOCKFILE_FAIL_IMMEDIATELY);
+        }
+        if (!locked) notice();
+    }
+    return locked || lockPart(file, start, length, 0);
 }
 
 }  // namespace
@@ -205,21 +234,35 @@ bool lockWhole(HANDLE file, DWORD flags) {
 bool lockFile(const std::string& path, FileLock& lock, int noticeAfterMs, void (*notice)()) {
     HANDLE file = openLockFile(path, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) return false;
-    // Tried every 50 ms until the notice is due, then waited for.
-    bool locked = lockWhole(file, LOCKFILE_FAIL_IMMEDIATELY);
-    if (!locked && notice != nullptr && noticeAfterMs >= 0) {
-        for (int waited = 0; !locked && waited < noticeAfterMs; waited += 50) {
-            Sleep(50);
-            locked = lockWhole(file, LOCKFILE_FAIL_IMMEDIATELY);
-        }
-        if (!locked) notice();
-    }
-    if (!locked && !lockWhole(file, 0)) {
+    if (!waitForPart(file, 0, 0, noticeAfterMs, notice)) {
         CloseHandle(file);
         return false;
     }
     lock.handle = reinterpret_cast<std::intptr_t>(file);
     return true;
+}
+
+bool openLockFile(const std::string& path, FileLock& lock) {
+    HANDLE file = openLockFile(path, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    lock.handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool lockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length, int noticeAfterMs, void (*notice)()) {
+    return waitForPart(reinterpret_cast<HANDLE>(lock.handle), start, length, noticeAfterMs, notice);
+}
+
+LockTry tryLockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length) {
+    if (lockPart(reinterpret_cast<HANDLE>(lock.handle), start, length, LOCKFILE_FAIL_IMMEDIATELY)) return LockTry::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::busy : LockTry::failed;
+}
+
+void unlockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length) {
+    OVERLAPPED at;
+    DWORD low = 0, high = 0;
+    describeRange(start, length, at, low, high);
+    UnlockFileEx(reinterpret_cast<HANDLE>(lock.handle), 0, low, high, &at);
 }
 
 LockTry lockHolder(const std::string& path, long& holder) {

@@ -121,6 +121,31 @@ LockTry lockHolder(const std::string& path, long& holder);
 // Releases and closes the lock; harmless when nothing is held.
 void unlockFile(FileLock& lock);
 
+// ---- Byte ranges of the bank lock ----
+// One open lock file holds many exclusive locks on byte ranges (offsets
+// beyond the end of the file included); a range of length 0 reaches to the
+// end of any file, so that it conflicts with every other range. The ranges
+// belong to this process (POSIX) or to this handle (Windows); a process
+// keeps one FileLock open for all of them and never locks a range that
+// overlaps one it holds.
+
+// Opens (creating) the lock file `path` as lockFile does, locking nothing.
+// False when it cannot be used (a directory, a symbolic link, not writable).
+bool openLockFile(const std::string& path, FileLock& lock);
+
+// Waits until this process holds the range exclusively; a wait longer than
+// `noticeAfterMs` (when not negative) calls `notice` once and goes on
+// waiting. False when the system refuses the lock.
+bool lockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length, int noticeAfterMs = -1,
+               void (*notice)() = nullptr);
+
+// Takes the range without waiting: taken, busy (another process holds part
+// of it) or failed.
+LockTry tryLockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length);
+
+// Releases a range this process holds (exactly as it was locked).
+void unlockRange(const FileLock& lock, std::uint64_t start, std::uint64_t length);
+
 // ---- Slots ----
 
 // One of a few places that processes take in turn: byte `slot` of a slot
