@@ -2,6 +2,7 @@
 #include "bank.h"
 
 #include "bankFiles.h"
+#include "postingRules.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "intentRecord.h"
@@ -34,21 +35,6 @@ void take(account& current, const accountFile::Record& record) {
     current = account::withStoredPassword(record.cardNum, password, decimal::toFloat(record.balance));
 }
 
-// Whether `balance` may stand in a file; the outcome that refuses it if not.
-bool recordable(const decimal::Number& balance, Outcome& refusal) {
-    switch (decimal::rangeOf(balance)) {
-        case decimal::Range::ok:
-            return true;
-        case decimal::Range::tooLarge:
-            refusal = Outcome::tooLarge;
-            return false;
-        case decimal::Range::tooSmall:
-            refusal = Outcome::tooSmall;
-            return false;
-    }
-    return false;
-}
-
 // Writes a changed account of the card in the machine and takes it in. The
 // password line is written as it stands (a bare one gets its stored form at
 // the next login, never here: no digest runs while the lock is held).
@@ -73,13 +59,9 @@ Outcome postToBalance(account& current, const decimal::Number& amount, bool with
     AccountLock lock(current.getCardNum());
     accountFile::Record record = mustRead(current.getCardNum());
     take(current, record);
-    if (withdrawal && decimal::compare(record.balance, amount) < 0) return Outcome::notCovered;
     decimal::Number balance;
-    const bool exact = withdrawal ? decimal::subtract(record.balance, amount, balance)
-                                  : decimal::add(record.balance, amount, balance);
-    if (!exact) return Outcome::tooPrecise;
-    Outcome refusal = Outcome::tooPrecise;
-    if (!recordable(balance, refusal)) return refusal;
+    const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
+    if (outcome != Outcome::done) return outcome;
     record.balance = balance;
     post(current, record);
     return Outcome::done;
@@ -97,12 +79,9 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
     accountFile::Record from = mustRead(current.getCardNum(), &changes[0].oldContent);
     accountFile::Record to = mustRead(target, &changes[1].oldContent);
     take(current, from);
-    if (decimal::compare(from.balance, amount) < 0) return Outcome::notCovered;
     decimal::Number fromBalance, toBalance;
-    Outcome refusal = Outcome::tooPrecise;
-    if (!decimal::subtract(from.balance, amount, fromBalance)) return Outcome::tooPrecise;
-    if (!decimal::add(to.balance, amount, toBalance)) return Outcome::tooPrecise;
-    if (!recordable(fromBalance, refusal) || !recordable(toBalance, refusal)) return refusal;
+    const Outcome outcome = transferAfter(from.balance, to.balance, amount, fromBalance, toBalance);
+    if (outcome != Outcome::done) return outcome;
     from.balance = fromBalance;
     to.balance = toBalance;
 

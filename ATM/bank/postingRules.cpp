@@ -1,4 +1,4 @@
-// The same checks, in the same order, as the folder's postings.
+// The checks of a posting, in their order, for every engine.
 #include "postingRules.h"
 
 namespace bank {
