@@ -44,23 +44,12 @@ protected:
         if (GetParam().demoFiles) useDemoFiles();
     }
     void reset() {
-        for (const std::string& name : split(folder_.listing())) unlink(folder_.file(name).c_str());
+        for (const std::string& name : splitListing(folder_.listing())) unlink(folder_.file(name).c_str());
         Visit::SetUp();
         if (GetParam().demoFiles) useDemoFiles();
     }
     void useDemoFiles() {
         for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder_.write(name, demoFile(name));
-    }
-    static std::vector<std::string> split(const std::string& listing) {
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (start < listing.size()) {
-            std::size_t end = listing.find(' ', start);
-            if (end == std::string::npos) end = listing.size();
-            names.push_back(listing.substr(start, end - start));
-            start = end + 1;
-        }
-        return names;
     }
     // Runs the visit under strace, killed before the K-th call of `calls`;
     // true when the visit ended by itself (it never made that call). `shown`

@@ -43,17 +43,6 @@ protected:
         decimal::parse(word, n, negative);
         return n;
     }
-    static std::vector<std::string> split(const std::string& listing) {
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (start < listing.size()) {
-            std::size_t end = listing.find(' ', start);
-            if (end == std::string::npos) end = listing.size();
-            names.push_back(listing.substr(start, end - start));
-            start = end + 1;
-        }
-        return names;
-    }
     // The calls that make a write last or change what a name means.
     static std::vector<std::string> durableSteps() {
         std::vector<std::string> steps;
@@ -263,7 +252,7 @@ TEST_F(Durability, TwoTransfersInFlightWhenBothMachinesDieAreEachCompletedOrSetA
                 const std::string left = folder_.listing();
                 EXPECT_EQ(left.find(".tmp"), std::string::npos) << where << ": " << left;
                 EXPECT_EQ(left.find(".intent "), std::string::npos) << where << ": " << left;
-                for (const std::string& name : split(left)) {
+                for (const std::string& name : splitListing(left)) {
                     if (name.find(".stale") != std::string::npos) unlink(name.c_str());
                 }
                 if (HasFailure()) return;

@@ -96,3 +96,15 @@ AccountLines splitAccountFile(const std::string& content) {
     if (parts.size() > 2) lines.balance = parts[2];
     return lines;
 }
+
+std::vector<std::string> splitListing(const std::string& listing) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find(' ', start);
+        if (end == std::string::npos) end = listing.size();
+        names.push_back(listing.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}

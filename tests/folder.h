@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ScratchFolder {
 public:
@@ -37,3 +38,6 @@ struct AccountLines {
     bool crlf = false;  // every line ended by CR LF, nothing after the third
 };
 AccountLines splitAccountFile(const std::string& content);
+
+// The names of a listing (as ScratchFolder::listing gives it), in order.
+std::vector<std::string> splitListing(const std::string& listing);
