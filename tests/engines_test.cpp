@@ -3,6 +3,7 @@
 // database engine's own: a server restart in the middle of a crowd, moving a
 // bank between a folder and the database, no server at start-up.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,7 @@ TEST_P(Engines, RandomVisitsBalanceTheBooksExactly) {
 struct Watched {
     pid_t pid = -1;
     int screen = -1;
+    std::string seen;  // what has been read of the screen so far
 };
 
 Watched startWatched(const std::string& folder, const std::string& input, const std::vector<std::string>& env) {
@@ -122,9 +124,22 @@ Watched startWatched(const std::string& folder, const std::string& input, const 
     return watched;
 }
 
+// Reads the machine's screen until `text` is on it, for at most `timeoutMs`.
+void waitForText(Watched& watched, const std::string& text, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    while (watched.seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        struct pollfd ready = {watched.screen, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        const ssize_t n = read(watched.screen, buffer, sizeof buffer);
+        if (n <= 0) return;
+        watched.seen.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 // Everything the machine showed up to its last whole line.
 std::string screenOf(const Watched& watched) {
-    std::string screen;
+    std::string screen = watched.seen;
     char buffer[4096];
     for (ssize_t n; (n = read(watched.screen, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(n));
     close(watched.screen);
@@ -148,9 +163,12 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     decimal::Total expected = start_;
     int killedDeposits = 0;
     for (int k = 0; k < kKills; ++k) {
-        const Watched watched = startWatched(folder_.path(), deposits, bank_.env());
+        Watched watched = startWatched(folder_.path(), deposits, bank_.env());
         ASSERT_GT(watched.pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(20000 + random_() % 300000));
+        // Killed at a random moment once it posts (however slowly it starts,
+        // as under the sanitizers), so that kills land among its deposits.
+        waitForText(watched, kDeposited, 20000);
+        std::this_thread::sleep_for(std::chrono::microseconds(random_() % 100000));
         ::kill(watched.pid, SIGKILL);
         waitpid(watched.pid, nullptr, 0);
         Confirmed confirmed;

@@ -95,7 +95,11 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     std::map<std::string, int> outcomes;
     int inside = 0;  // kills that left a posting's temporary file or intent record
     const int kTrials = scenario.trials;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    // One kill in thirty inside the writes (five of 150): fewer, and the run
+    // would show nothing about them. Where kills land elsewhere more often (a
+    // slow start under the sanitizers), more are made, up to three times as many.
+    const int kFloor = std::max(1, kTrials / 30);
+    for (int trial = 0; trial < kTrials || (inside < kFloor && trial < 3 * kTrials); ++trial) {
         folder_.write("123456.txt", oldFrom);
         folder_.write("901120.txt", oldTo);
         // Each trial is one visit: the tries a killed login left count
@@ -127,9 +131,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     }
     for (const auto& outcome : outcomes) std::cout << "  " << outcome.first << ": " << outcome.second << "\n";
     std::cout << "  killed in the middle of a write: " << inside << "\n";
-    // One kill in thirty inside the writes (five of 150): fewer, and the run
-    // would show nothing about them.
-    EXPECT_GE(inside, std::max(1, kTrials / 30)) << "too few kills landed inside a posting's writes to show anything";
+    EXPECT_GE(inside, kFloor) << "too few kills landed inside a posting's writes to show anything";
 
     // A full visit after all the kills cleans up and reaches the new state.
     folder_.write("123456.txt", oldFrom);
