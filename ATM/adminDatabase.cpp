@@ -39,15 +39,6 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
     say({zh(head), as(std::to_string(accounts.size())), zh(kListMiddle), as(totalOf(accounts))});
 }
 
-// Wrong tries in a row as a folder's ".<number>.tries" holds them.
-int triesIn(const std::string& text) {
-    int count = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
-    }
-    return count;
-}
-
 // The accounts of the current folder; false (having said why) when a file
 // named as an account does not read as one.
 bool readAccounts(std::vector<bank::Listed>& accounts) {
@@ -62,10 +53,7 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
             return false;
         }
         one.kept = bank::isKeptLocked(number);
-        std::string tries;
-        if (platform::readSmallFile(bank::triesName(number), 16, tries) == platform::SmallRead::ok) {
-            one.tries = triesIn(tries);
-        }
+        one.tries = bank::triesOf(number);
         accounts.push_back(one);
     }
     return true;

@@ -13,17 +13,6 @@
 namespace bank {
 namespace {
 
-// Wrong tries in a row recorded for a card (0 when none).
-int triesOf(const std::string& cardNum) {
-    std::string text;
-    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
-    int count = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
-    }
-    return count;
-}
-
 // Under the lock: the card is kept, then its count cleared (a machine dying
 // in between leaves a kept card, never a count without its mark).
 void keepLocked(const std::string& cardNum) {
@@ -148,6 +137,16 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
         closeSlot(cardNum, slot);
         return verdict;
     }
+}
+
+int triesOf(const std::string& cardNum) {
+    std::string text;
+    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
+    int count = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    }
+    return count;
 }
 
 bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMarkName(cardNum)); }

@@ -52,6 +52,8 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
 
 // The following are for callers already holding the Lock.
 
+// Wrong tries in a row recorded for the card of `cardNum` (0 when none).
+int triesOf(const std::string& cardNum);
 // Whether the card of `cardNum` is kept.
 bool isKeptLocked(const std::string& cardNum);
 // Removes a kept mark and the count; false when there was no mark or it stays.
