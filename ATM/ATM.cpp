@@ -9,6 +9,19 @@ using consoleInput::Read;
 
 namespace {
 
+// The bank holds accounts as records; the dialogue as `account` values. The
+// bank reads a record's number and stored password, never its balance.
+accountFile::Record recordOf(account& a) {
+    accountFile::Record record;
+    record.cardNum = a.getCardNum();
+    record.password = a.getPassword();
+    return record;
+}
+
+account accountOf(const accountFile::Record& record) {
+    return account::withStoredPassword(record.cardNum, record.password, decimal::toFloat(record.balance));
+}
+
 // Reads an amount at `prompt` until one is a number of at least zero with at
 // most six significant digits in the float range; the error line for
 // anything else, then the prompt again. False when the customer answers with
@@ -74,13 +87,25 @@ bool amountPosted(int prompt, Post post, decimal::Number& amount) {
 bank::Try passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
     consoleInput::holdKeys();
     bank::Try result = bank::Try::wrong;
+    accountFile::Record held;
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
-        result = bank::engine().tryPassword(cardNum, password, errPassTimes, into);
+        result = bank::engine().tryPassword(cardNum, password, errPassTimes, held);
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
     }
     consoleInput::releaseKeys();
+    if (result == bank::Try::right) into = accountOf(held);
+    return result;
+}
+
+// Runs one call of the bank on the account of the card in the machine, which
+// then holds the account as the bank answered it.
+template <typename Call>
+auto onAccount(account& current, Call call) {
+    accountFile::Record record = recordOf(current);
+    const auto result = call(record);
+    current = accountOf(record);
     return result;
 }
 
@@ -174,7 +199,9 @@ void ATM::depositMoney() {
     if (g_debug) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kDepositPrompt, [this](const decimal::Number& a) { return bank::engine().deposit(curAccount, a); }, tmp)) {
+            msg::kDepositPrompt, [this](const decimal::Number& a) {
+                return onAccount(curAccount, [&a](accountFile::Record& r) { return bank::engine().deposit(r, a); });
+            }, tmp)) {
         return;
     }
     printMsg(msg::kDeposited, decimal::toFloat(tmp));
@@ -186,7 +213,9 @@ void ATM::withdrawMoney() {
     if (g_debug) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return bank::engine().withdraw(curAccount, a); }, tmp)) {
+            msg::kWithdrawPrompt, [this](const decimal::Number& a) {
+                return onAccount(curAccount, [&a](accountFile::Record& r) { return bank::engine().withdraw(r, a); });
+            }, tmp)) {
         return;
     }
     printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
@@ -194,7 +223,10 @@ void ATM::withdrawMoney() {
 }
 
 void ATM::queryMoney() {
-    bank::engine().refresh(curAccount);
+    onAccount(curAccount, [](accountFile::Record& r) {
+        bank::engine().refresh(r);
+        return true;
+    });
     printMsg(msg::kBanner);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -221,7 +253,10 @@ bool ATM::changePassword() {
             break;
         }
     }
-    bank::engine().changePassword(curAccount, password);
+    onAccount(curAccount, [&password](accountFile::Record& r) {
+        bank::engine().changePassword(r, password);
+        return true;
+    });
     printMsg(msg::kPasswordChanged);
     return true;
 }
@@ -244,7 +279,10 @@ void ATM::transferMoney() {
     decimal::Number amount;
     if (!amountPosted(
             msg::kTransferPrompt,
-            [this, &cardNum](const decimal::Number& a) { return bank::engine().transfer(curAccount, cardNum, a); }, amount)) {
+            [this, &cardNum](const decimal::Number& a) {
+                return onAccount(curAccount,
+                                 [&](accountFile::Record& r) { return bank::engine().transfer(r, cardNum, a); });
+            }, amount)) {
         return;
     }
     printMsg(msg::kTransferred);
@@ -252,7 +290,10 @@ void ATM::transferMoney() {
 }
 
 void ATM::getCardBack() {
-    bank::engine().returnCard(curAccount);
+    onAccount(curAccount, [](accountFile::Record& r) {
+        bank::engine().returnCard(r);
+        return true;
+    });
     printMsg(msg::kBanner);
     printMsg(msg::kEjected);
 }

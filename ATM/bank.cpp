@@ -29,16 +29,10 @@ accountFile::Record mustRead(const std::string& cardNum, std::string* content = 
     return record;
 }
 
-// `current` takes the record's balance, and its password when stored.
-void take(account& current, const accountFile::Record& record) {
-    const std::string password = storedPassword::isStoredForm(record.password) ? record.password : current.getPassword();
-    current = account::withStoredPassword(record.cardNum, password, decimal::toFloat(record.balance));
-}
-
 // Writes a changed account of the card in the machine and takes it in. The
 // password line is written as it stands (a bare one gets its stored form at
 // the next login, never here: no digest runs while the lock is held).
-void post(account& current, accountFile::Record record) {
+void post(accountFile::Record& current, accountFile::Record record) {
     if (!replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record))) fatalOutput();
     take(current, record);
 }
@@ -55,9 +49,9 @@ namespace {
 
 // Adds `amount` to the balance of the card in the machine, or takes it off
 // (when the balance covers it).
-Outcome postToBalance(account& current, const decimal::Number& amount, bool withdrawal) {
-    AccountLock lock(current.getCardNum());
-    accountFile::Record record = mustRead(current.getCardNum());
+Outcome postToBalance(accountFile::Record& current, const decimal::Number& amount, bool withdrawal) {
+    AccountLock lock(current.cardNum);
+    accountFile::Record record = mustRead(current.cardNum);
     take(current, record);
     decimal::Number balance;
     const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
@@ -69,14 +63,14 @@ Outcome postToBalance(account& current, const decimal::Number& amount, bool with
 
 }  // namespace
 
-Outcome deposit(account& current, const decimal::Number& amount) { return postToBalance(current, amount, false); }
+Outcome deposit(accountFile::Record& current, const decimal::Number& amount) { return postToBalance(current, amount, false); }
 
-Outcome withdraw(account& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
+Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
 
-Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) {
-    AccountLock lock(current.getCardNum(), target);
+Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
+    AccountLock lock(current.cardNum, target);
     intentRecord::Change changes[2];
-    accountFile::Record from = mustRead(current.getCardNum(), &changes[0].oldContent);
+    accountFile::Record from = mustRead(current.cardNum, &changes[0].oldContent);
     accountFile::Record to = mustRead(target, &changes[1].oldContent);
     take(current, from);
     decimal::Number fromBalance, toBalance;
@@ -119,22 +113,22 @@ Outcome transfer(account& current, const std::string& target, const decimal::Num
     return Outcome::done;
 }
 
-void changePassword(account& current, const std::string& newPassword) {
+void changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
-    AccountLock lock(current.getCardNum());
-    accountFile::Record record = mustRead(current.getCardNum());
+    AccountLock lock(current.cardNum);
+    accountFile::Record record = mustRead(current.cardNum);
     record.password = stored;
     post(current, record);
 }
 
-void refresh(account& current) {
-    AccountLock lock(current.getCardNum());
-    take(current, mustRead(current.getCardNum()));
+void refresh(accountFile::Record& current) {
+    AccountLock lock(current.cardNum);
+    take(current, mustRead(current.cardNum));
 }
 
-void returnCard(account& current) {
-    AccountLock lock(current.getCardNum());
-    post(current, mustRead(current.getCardNum()));
+void returnCard(accountFile::Record& current) {
+    AccountLock lock(current.cardNum);
+    post(current, mustRead(current.cardNum));
 }
 
 bool writeLocked(accountFile::Record record) {

@@ -7,23 +7,14 @@
 #include <string>
 
 #include "accountFile.h"
+#include "bankEngine.h"
 #include "bankLock.h"
 #include "decimal.h"
-#include "function.h"
 
 namespace bank {
 
 // ".<number>.kept": the card of that account has been confiscated.
 std::string keptMarkName(const std::string& cardNum);
-
-// What became of a posting.
-enum class Outcome {
-    done,
-    notCovered,  // the balance in the file does not cover the amount
-    tooPrecise,  // a resulting balance would need more than six digits
-    tooLarge,    // a resulting balance would leave the float range
-    tooSmall,    // a resulting balance would be too small for a float
-};
 
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
@@ -33,17 +24,17 @@ bool accountExists(const std::string& cardNum);
 // now holds it in `current`. A refused posting changes nothing but takes the
 // file's balance into `current`. A file that has gone ends the process
 // through the fatal input path; a failed write through the output path.
-Outcome deposit(account& current, const decimal::Number& amount);
-Outcome withdraw(account& current, const decimal::Number& amount);
+Outcome deposit(accountFile::Record& current, const decimal::Number& amount);
+Outcome withdraw(accountFile::Record& current, const decimal::Number& amount);
 // Both accounts are written together: all or nothing, whatever the moment
 // the machine dies.
-Outcome transfer(account& current, const std::string& target, const decimal::Number& amount);
+Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount);
 // Replaces only the stored password; the balance is the file's.
-void changePassword(account& current, const std::string& newPassword);
+void changePassword(accountFile::Record& current, const std::string& newPassword);
 // Takes the file's balance (a balance query).
-void refresh(account& current);
+void refresh(accountFile::Record& current);
 // Writes the account as its file stands now (a bare password in stored form).
-void returnCard(account& current);
+void returnCard(accountFile::Record& current);
 
 // ".<number>.tries": wrong password tries in a row on that card.
 std::string triesName(const std::string& cardNum);

@@ -81,13 +81,13 @@ Try recordWrong(const std::string& cardNum, int wrongBefore) {
 
 // Under the lock: a right try clears the count and takes the account; a bare
 // password is replaced by `storedForm`, made outside the lock.
-Try recordRight(accountFile::Record now, const std::string& storedForm, account& into) {
+Try recordRight(accountFile::Record now, const std::string& storedForm, accountFile::Record& into) {
     if (!platform::removeFile(triesName(now.cardNum))) fatalOutput();
     if (!storedPassword::isStoredForm(now.password)) {
         now.password = storedForm;
         if (!replaceLocked(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
     }
-    into = account::withStoredPassword(now.cardNum, now.password, decimal::toFloat(now.balance));
+    into = now;
     return Try::right;
 }
 
@@ -106,7 +106,7 @@ CardState openCard(const std::string& cardNum) {
     return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
 }
 
-Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) {
+Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
     accountFile::Record record;
     platform::SlotHold slot;
     const Try state = openTry(cardNum, record, slot);

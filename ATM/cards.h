@@ -6,31 +6,16 @@
 
 #include <string>
 
-#include "function.h"
+#include "accountFile.h"
+#include "bankEngine.h"
 
 namespace bank {
 
 // Wrong tries in a row that keep a card.
 constexpr int kTriesAllowed = 3;
 
-// How a number typed at the login fares.
-enum class CardState {
-    ok,       // it has an account and its card is not kept
-    missing,  // no account of that number
-    kept,     // the card has been confiscated
-};
-
 // Whether a typed number may log in.
 CardState openCard(const std::string& cardNum);
-
-// How one password try fares.
-enum class Try {
-    right,        // `into` holds the account as its file stands
-    wrong,        // recorded as a wrong try before this answer
-    confiscated,  // wrong, and the third in a row: the card is now kept
-    kept,         // the card was kept meanwhile (by another machine)
-    missing,      // the account has gone
-};
 
 // Whether `typed` is the password the file's password line `line` holds (a
 // stored form, or a bare password). An entry or a bare password longer than
@@ -48,7 +33,7 @@ bool passwordMatches(const std::string& line, const std::string& typed);
 // The third wrong try in a row, on this machine or across machines and
 // visits, keeps the card. A right one clears the count, and a file still
 // holding a bare password gets its stored form.
-Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into);
+Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into);
 
 // The following are for callers already holding the Lock.
 

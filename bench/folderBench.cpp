@@ -86,7 +86,7 @@ using Work = void (*)(int machine, int step);
 std::string g_content;  // the limit's file content: an account file's size
 
 void depositOwn(int machine, int) {
-    account a = account::withStoredPassword(std::to_string(100000 + machine), "pw", 0.0f);
+    accountFile::Record a = accountFile::Record{std::to_string(100000 + machine), "pw", {}};
     decimal::Number one;
     bool negative = false;
     decimal::parse("1", one, negative);

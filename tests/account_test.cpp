@@ -36,8 +36,8 @@ decimal::Number number(const char* word) {
 class AccountFile : public InScratchFolder {
 protected:
     // The account of the card in the machine, as a right password leaves it.
-    account loggedIn(const std::string& cardNum) {
-        account a;
+    accountFile::Record loggedIn(const std::string& cardNum) {
+        accountFile::Record a;
         EXPECT_EQ(bank::tryPassword(cardNum, "1234", 0, a), bank::Try::right) << cardNum;
         return a;
     }
@@ -46,7 +46,7 @@ protected:
 TEST_F(AccountFile, CardReturnWritesExactlyThreeCrlfLinesOverALongerFile) {
     const std::string stored = storedPassword::make("1234", "0123456789abcdef", 1000);
     folder_.write("123456.txt", "\n\n  123456  \n\n" + stored + "\n" + std::string(400, ' ') + "\n100\n\n\n");
-    account a = loggedIn("123456");
+    accountFile::Record a = loggedIn("123456");
     bank::returnCard(a);
     EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + stored + "\r\n100\r\n");
     EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt") << "a temporary file stayed behind";
@@ -109,22 +109,22 @@ TEST(AccountFileContent, BalanceNotationAndReadingBack) {
 
 TEST_F(AccountFile, ABarePasswordIsReplacedByItsStoredFormAtTheLogin) {
     folder_.write("123456.txt", "123456\r\n1234\r\n50\r\n");
-    account a = loggedIn("123456");
+    accountFile::Record a = loggedIn("123456");
     const AccountLines lines = splitAccountFile(folder_.read("123456.txt"));
     storedPassword::Parts parts;
     ASSERT_TRUE(storedPassword::parse(lines.password, parts)) << lines.password;
     EXPECT_EQ(parts.iterations, 600000u);
     EXPECT_TRUE(storedPassword::verify(lines.password, "1234"));
     EXPECT_EQ(lines.balance, "50");
-    EXPECT_EQ(a.getPassword(), lines.password) << "the machine holds what the file holds";
+    EXPECT_EQ(a.password, lines.password) << "the machine holds what the file holds";
     EXPECT_EQ(bank::tryPassword("123456", "1234", 0, a), bank::Try::right) << "the stored form takes the password";
 }
 
 TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
     folder_.writeAccount("42", "1234", "1");
-    account a = loggedIn("42");
+    accountFile::Record a = loggedIn("42");
     bank::changePassword(a, "new pass");
-    account b;
+    accountFile::Record b;
     EXPECT_EQ(bank::tryPassword("42", "new pass", 0, b), bank::Try::right);
     EXPECT_EQ(bank::tryPassword("42", "newpass", 0, b), bank::Try::wrong);
     EXPECT_EQ(bank::tryPassword("42", "1234", 0, b), bank::Try::wrong);
@@ -149,7 +149,7 @@ TEST_F(AccountFile, AWithdrawalTakesOnlyWhatTheFileCovers) {
     };
     for (const Row& r : rows) {
         folder_.writeAccount("123456", "1234", r.balance);
-        account a = loggedIn("123456");
+        accountFile::Record a = loggedIn("123456");
         EXPECT_EQ(bank::withdraw(a, number(r.amount)), r.outcome) << r.balance << " - " << r.amount;
         EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, r.after) << r.balance << " - " << r.amount;
     }
@@ -241,7 +241,7 @@ TEST_F(AccountFile, AnAccountThatWentAwayIsFatalWithItsTextOnStandardError) {
     };
     for (const Row& r : rows) {
         folder_.writeAccount("123456", "1234", "100");
-        account a = loggedIn("123456");
+        accountFile::Record a = loggedIn("123456");
         ChildResult result = runInChild([&] {
             r.spoil();
             bank::refresh(a);
@@ -256,7 +256,7 @@ TEST_F(AccountFile, AnAccountThatWentAwayIsFatalWithItsTextOnStandardError) {
 TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     folder_.writeAccount("123456", "1234", "100");
     const std::string before = folder_.read("123456.txt");
-    account a = loggedIn("123456");
+    accountFile::Record a = loggedIn("123456");
     // The file size limit makes the write itself fail after the open.
     ChildResult r = runInChild([&] { bank::deposit(a, number("899")); },
                                [] {

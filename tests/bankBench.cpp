@@ -44,7 +44,7 @@ std::string accountOf(int machine, bool shared) { return shared ? "9000" : std::
 // It starts its engine first, then waits for a byte on `go`.
 void machine(const std::string& number, int deposits, int go, int out) {
     bank::startEngine();
-    account current = account::withStoredPassword(number, "x", 0);
+    accountFile::Record current = accountFile::Record{number, "x", {}};
     bank::engine().refresh(current);
     char byte = 0;
     if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);

@@ -34,8 +34,8 @@ protected:
         recording::clear();
     }
 
-    account customer() {
-        return account::withStoredPassword("123456", splitAccountFile(folder_.read("123456.txt")).password, 100.0f);
+    accountFile::Record customer() {
+        return accountFile::Record{"123456", splitAccountFile(folder_.read("123456.txt")).password, {}};
     }
     static decimal::Number amount(const char* word) {
         decimal::Number n;
@@ -58,17 +58,17 @@ protected:
 TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
     struct Row {
         const char* name;
-        void (*post)(account&);
+        void (*post)(accountFile::Record&);
     };
     const Row rows[] = {
-        {"deposit", [](account& a) { bank::deposit(a, amount("5")); }},
-        {"withdrawal", [](account& a) { bank::withdraw(a, amount("5")); }},
-        {"password change", [](account& a) { bank::changePassword(a, "new"); }},
-        {"card return", [](account& a) { bank::returnCard(a); }},
+        {"deposit", [](accountFile::Record& a) { bank::deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::withdraw(a, amount("5")); }},
+        {"password change", [](accountFile::Record& a) { bank::changePassword(a, "new"); }},
+        {"card return", [](accountFile::Record& a) { bank::returnCard(a); }},
     };
     for (const Row& row : rows) {
         recording::clear();
-        account a = customer();
+        accountFile::Record a = customer();
         row.post(a);
         const std::vector<std::string> expected = {"fsync .atm-temp/123456.txt.tmp", "rename .atm-temp/123456.txt.tmp 123456.txt",
                                                    "fsync ."};
@@ -77,7 +77,7 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
 }
 
 TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
-    account a = customer();
+    accountFile::Record a = customer();
     ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
     const std::vector<std::string> expected = {
         "fsync .atm-temp/123456.txt.tmp",
@@ -107,7 +107,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
     // turn, and one more of each, which does not exist.
     std::map<std::string, int> made;
     {
-        account a = customer();
+        accountFile::Record a = customer();
         ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
         for (const std::string& call : recording::calls()) made[call.substr(0, call.find(' '))]++;
     }
@@ -119,7 +119,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             const std::string where = std::string(prefix) + " #" + std::to_string(nth);
             ChildResult r = runInChild([&] {
                 recording::failCall(prefix, nth);
-                account a = customer();
+                accountFile::Record a = customer();
                 bank::transfer(a, "901120", amount("30"));
             });
             if (nth > made[prefix]) {
@@ -148,7 +148,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
 TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTheUmask) {
     for (mode_t mode : {0600, 0640, 0666}) {
         ASSERT_EQ(chmod("123456.txt", mode), 0);
-        account a = customer();
+        accountFile::Record a = customer();
         bank::deposit(a, amount("1"));
         struct stat st;
         ASSERT_EQ(stat("123456.txt", &st), 0);
@@ -181,7 +181,7 @@ pid_t transferStoppedAt(const char* from, const char* to, const char* amountWord
         recording::stopBefore(prefix, nth);
         accountFile::Record record;
         if (accountFile::read(from, record) != accountFile::Problem::none) _exit(2);
-        account a = account::withStoredPassword(from, record.password, 0.0f);
+        accountFile::Record a = accountFile::Record{from, record.password, {}};
         decimal::Number n;
         bool negative = false;
         decimal::parse(amountWord, n, negative);
@@ -272,30 +272,30 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
     }
     struct Row {
         const char* name;
-        void (*run)(account&);
+        void (*run)(accountFile::Record&);
         int locks = 1;
     };
     const Row rows[] = {
-        {"deposit", [](account& a) { bank::deposit(a, amount("5")); }},
-        {"withdrawal", [](account& a) { bank::withdraw(a, amount("5")); }},
-        {"transfer", [](account& a) { bank::transfer(a, "901120", amount("5")); }},
-        {"balance", [](account& a) { bank::refresh(a); }},
-        {"password change", [](account& a) { bank::changePassword(a, "1234"); }},
-        {"card return", [](account& a) { bank::returnCard(a); }},
-        {"look-up", [](account&) { bank::openCard("123456"); }},
-        {"transfer target look-up", [](account&) { bank::accountExists("701234"); }},
-        {"wrong password", [](account&) {
-             account into;
+        {"deposit", [](accountFile::Record& a) { bank::deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::withdraw(a, amount("5")); }},
+        {"transfer", [](accountFile::Record& a) { bank::transfer(a, "901120", amount("5")); }},
+        {"balance", [](accountFile::Record& a) { bank::refresh(a); }},
+        {"password change", [](accountFile::Record& a) { bank::changePassword(a, "1234"); }},
+        {"card return", [](accountFile::Record& a) { bank::returnCard(a); }},
+        {"look-up", [](accountFile::Record&) { bank::openCard("123456"); }},
+        {"transfer target look-up", [](accountFile::Record&) { bank::accountExists("701234"); }},
+        {"wrong password", [](accountFile::Record&) {
+             accountFile::Record into;
              bank::tryPassword("700001", "nope", 0, into);
          }, 2},
-        {"right password", [](account&) {
-             account into;
+        {"right password", [](accountFile::Record&) {
+             accountFile::Record into;
              bank::tryPassword("700002", "pw", 0, into);
          }, 2},
-        {"the whole bank's lock", [](account&) { bank::Lock lock; }},
+        {"the whole bank's lock", [](accountFile::Record&) { bank::Lock lock; }},
     };
     for (const Row& row : rows) {
-        account a = customer();
+        accountFile::Record a = customer();
         recording::clear();
         row.run(a);
         int listings = 0;

@@ -173,7 +173,7 @@ TEST_F(IntentRecord, ARecordThatCannotBeReadStopsThePostingWithItsName) {
         row.make();
         const ChildResult r = runInChild(
             [] {
-                account a = account::withStoredPassword("123456", "1234", 100.0f);
+                accountFile::Record a = accountFile::Record{"123456", "1234", {}};
                 bank::deposit(a, decimal::Number());
                 _exit(0);
             },

@@ -1,6 +1,8 @@
 // The checks of a posting, in their order, for every engine.
 #include "postingRules.h"
 
+#include "storedPassword.h"
+
 namespace bank {
 namespace {
 
@@ -33,6 +35,12 @@ Outcome transferAfter(const decimal::Number& from, const decimal::Number& to, co
     if (!decimal::subtract(from, amount, fromAfter) || !decimal::add(to, amount, toAfter)) return Outcome::tooPrecise;
     const Outcome fromRange = recordable(fromAfter);
     return fromRange != Outcome::done ? fromRange : recordable(toAfter);
+}
+
+void take(accountFile::Record& current, const accountFile::Record& now) {
+    const std::string password = storedPassword::isStoredForm(now.password) ? now.password : current.password;
+    current = now;
+    current.password = password;
 }
 
 }  // namespace bank

@@ -10,14 +10,14 @@ class FolderEngine : public Engine {
 public:
     std::string name() const override;
     CardState openCard(const std::string& cardNum) override;
-    Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) override;
+    Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) override;
     bool accountExists(const std::string& cardNum) override;
-    Outcome deposit(account& current, const decimal::Number& amount) override;
-    Outcome withdraw(account& current, const decimal::Number& amount) override;
-    Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) override;
-    void changePassword(account& current, const std::string& newPassword) override;
-    void refresh(account& current) override;
-    void returnCard(account& current) override;
+    Outcome deposit(accountFile::Record& current, const decimal::Number& amount) override;
+    Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) override;
+    Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) override;
+    void changePassword(accountFile::Record& current, const std::string& newPassword) override;
+    void refresh(accountFile::Record& current) override;
+    void returnCard(accountFile::Record& current) override;
 };
 
 }  // namespace bank

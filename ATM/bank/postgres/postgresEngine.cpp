@@ -31,12 +31,6 @@ std::unique_ptr<Engine> openDatabase(const std::string& address, bool bare) {
 
 namespace {
 
-// `current` takes the account's balance, and its password when stored.
-void take(account& current, const accountFile::Record& record) {
-    const std::string password = storedPassword::isStoredForm(record.password) ? record.password : current.getPassword();
-    current = account::withStoredPassword(record.cardNum, password, decimal::toFloat(record.balance));
-}
-
 // Holds back Ctrl-Z while it lives: a machine stopped inside a transaction
 // would keep its accounts locked and every other machine waiting.
 class NoStops {
@@ -169,10 +163,10 @@ decimal::Number PostgresEngine::balanceOf(const std::string& text) {
     return value;
 }
 
-void PostgresEngine::refreshFrom(account& current, const pg::Rows& rows) {
+void PostgresEngine::refreshFrom(accountFile::Record& current, const pg::Rows& rows) {
     if (rows.count() != 1) fatalInput();
     accountFile::Record record;
-    record.cardNum = current.getCardNum();
+    record.cardNum = current.cardNum;
     record.password = rows.text(0, 0);
     record.balance = balanceOf(rows.text(0, 1));
     take(current, record);
@@ -219,7 +213,7 @@ void PostgresEngine::releaseSlot(const std::string& cardNum, int slot) {
     ask("SELECT pg_advisory_unlock(hashtext($1), $2::integer)", {cardNum, std::to_string(slot)}, rows);
 }
 
-Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) {
+Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
     if (!possibleNumber(cardNum)) return Try::missing;
     // A try is checked only while the wrong tries recorded and the checks in
     // flight (slots: advisory locks of this session, which the server drops
@@ -277,7 +271,9 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                 if (status == pg::Status::ok && bare) {
                     status = session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {cardNum, now});
                 }
-                into = account::withStoredPassword(cardNum, now, decimal::toFloat(balanceOf(rows.text(0, 3))));
+                into.cardNum = cardNum;
+                into.password = now;
+                into.balance = balanceOf(rows.text(0, 3));
                 return stepOf(status);
             }
             const int count = std::max(std::atoi(rows.text(0, 2).c_str()), wrongBefore) + 1;
@@ -296,10 +292,10 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
     return result;
 }
 
-Outcome PostgresEngine::post(account& current, const std::string& kind, const std::string& target,
+Outcome PostgresEngine::post(accountFile::Record& current, const std::string& kind, const std::string& target,
                              const decimal::Number& amount) {
     const std::string id = newPostingId();
-    const std::string number = current.getCardNum();
+    const std::string number = current.cardNum;
     const bool isTransfer = !target.empty();
     Outcome outcome = Outcome::done;
     accountFile::Record mine;
@@ -345,32 +341,32 @@ Outcome PostgresEngine::post(account& current, const std::string& kind, const st
     return outcome;
 }
 
-Outcome PostgresEngine::deposit(account& current, const decimal::Number& amount) {
+Outcome PostgresEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
     return post(current, "deposit", "", amount);
 }
 
-Outcome PostgresEngine::withdraw(account& current, const decimal::Number& amount) {
+Outcome PostgresEngine::withdraw(accountFile::Record& current, const decimal::Number& amount) {
     return post(current, "withdraw", "", amount);
 }
 
-Outcome PostgresEngine::transfer(account& current, const std::string& target, const decimal::Number& amount) {
+Outcome PostgresEngine::transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
     return post(current, "transfer", target, amount);
 }
 
-void PostgresEngine::changePassword(account& current, const std::string& newPassword) {
+void PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     pg::Rows rows;
     ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 RETURNING password, balance::text",
-        {current.getCardNum(), stored}, rows);
+        {current.cardNum, stored}, rows);
     refreshFrom(current, rows);
 }
 
-void PostgresEngine::refresh(account& current) {
+void PostgresEngine::refresh(accountFile::Record& current) {
     pg::Rows rows;
-    ask("SELECT password, balance::text FROM atm_accounts WHERE number = $1", {current.getCardNum()}, rows);
+    ask("SELECT password, balance::text FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
     refreshFrom(current, rows);
 }
 
-void PostgresEngine::returnCard(account& current) { refresh(current); }
+void PostgresEngine::returnCard(accountFile::Record& current) { refresh(current); }
 
 }  // namespace bank

@@ -23,14 +23,14 @@ public:
 
     std::string name() const override;
     CardState openCard(const std::string& cardNum) override;
-    Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, account& into) override;
+    Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) override;
     bool accountExists(const std::string& cardNum) override;
-    Outcome deposit(account& current, const decimal::Number& amount) override;
-    Outcome withdraw(account& current, const decimal::Number& amount) override;
-    Outcome transfer(account& current, const std::string& target, const decimal::Number& amount) override;
-    void changePassword(account& current, const std::string& newPassword) override;
-    void refresh(account& current) override;
-    void returnCard(account& current) override;
+    Outcome deposit(accountFile::Record& current, const decimal::Number& amount) override;
+    Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) override;
+    Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) override;
+    void changePassword(accountFile::Record& current, const std::string& newPassword) override;
+    void refresh(accountFile::Record& current) override;
+    void returnCard(accountFile::Record& current) override;
     Books* books() override { return this; }
 
     int init() override;
@@ -58,7 +58,7 @@ private:
 
     // One posting: `amount` off the card in the machine's account and onto
     // `target` (a transfer), onto it (a deposit) or off it (a withdrawal).
-    Outcome post(account& current, const std::string& kind, const std::string& target, const decimal::Number& amount);
+    Outcome post(accountFile::Record& current, const std::string& kind, const std::string& target, const decimal::Number& amount);
     // Runs one statement on its own (its own transaction), again after a
     // lost connection; any other error takes the fatal path.
     void ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows);
@@ -67,7 +67,7 @@ private:
     decimal::Number balanceOf(const std::string& text);
     // The account's stored password and balance into `current`, the fatal
     // input path when it has gone.
-    void refreshFrom(account& current, const pg::Rows& rows);
+    void refreshFrom(accountFile::Record& current, const pg::Rows& rows);
     std::string newPostingId();
     // Keeps the card of `cardNum` (and clears its count).
     void keep(const std::string& cardNum);
