@@ -1,9 +1,8 @@
 // The teller dialogue: the card loop, the login, the service menu and the
 // services. Every text goes through printMsg; accounts are reached only
 // through `account`.
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "function.h"
-#include "printMsg.h"
 
 using consoleInput::Read;
 

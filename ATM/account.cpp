@@ -1,33 +1,12 @@
 // The account record: balance arithmetic, password operations and the
 // three-line account file.
-#include <cstdlib>
-
 #include "accountFile.h"
 #include "bankFiles.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "function.h"
 #include "platform.h"
-#include "printMsg.h"
 #include "storedPassword.h"
-
-namespace {
-
-// The text on standard error, a key press when someone is at the terminal,
-// exit status 1.
-[[noreturn]] void fatal(int message, const std::string& name = std::string()) {
-    printMsg(message, name);
-    platform::waitForKeyBeforeExit();
-    std::exit(1);
-}
-
-}  // namespace
-
-void fatalInput() { fatal(msg::kInputFileError); }
-
-void fatalOutput() { fatal(msg::kOutputFileError); }
-
-void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, name); }
 
 namespace {
 

@@ -1,14 +1,34 @@
 // The shared header of the teller machine: the controller ATM, the account
-// record and the build switch for debug hints.
+// record, the printer and the build switch for debug hints.
 #pragma once
 
 #include <string>
 
+#include "catalogue.h"
 #include "consoleInput.h"
 
 // Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm. Each
 // program's entry (main.cpp) fixes it.
 extern const int g_debug;
+
+// The printer: every text the customer sees is shown through it by message
+// code (catalogue.h), in Chinese (GBK bytes) or, when the locale's language is
+// English, in English; the platform layer fits the bytes to the console.
+// Codes outside the catalogue show nothing.
+//
+// Shows message `index`; messages 107, 108, 110 and 403 append `extraInfo`.
+// Returns only once the text is on the console, and after the 3000 ms pause
+// of messages 108, 113, 117 and 303.
+void printMsg(int index, std::string extraInfo);
+
+// printMsg(index, "").
+void printMsg(int index);
+
+// printMsg(index, floatToString(extraInfo)).
+void printMsg(int index, float extraInfo);
+
+// An amount as text: %g with six significant digits ("1.23457e+06").
+std::string floatToString(float data);
 
 // One bank account as a copyable value: card number, password in stored
 // form, balance. The programs read and write account files through the bank

@@ -1,12 +1,11 @@
 // The program entry: one teller machine, serving cards until it is stopped.
 // Each program fixes its switches here: the debug hints (atm_debug) and the
 // pause after result messages.
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "bankLock.h"
 #include "commandLine.h"
 #include "function.h"
 #include "pause.h"
-#include "printMsg.h"
 
 const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;

@@ -25,10 +25,8 @@
 
 #include "bank.h"
 #include "decimal.h"
-#include "function.h"
 #include "pause.h"
 
-const int g_debug = 0;
 const int g_pauseMs = 0;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "pause.h"
 #include "folder.h"
 #include "pgCluster.h"

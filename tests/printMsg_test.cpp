@@ -7,7 +7,7 @@
 
 #include "fakePause.h"
 #include "gbk.h"
-#include "printMsg.h"
+#include "function.h"
 #include "printerFixture.h"
 
 namespace {

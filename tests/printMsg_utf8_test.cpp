@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gbk.h"
-#include "printMsg.h"
+#include "function.h"
 #include "printerFixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "bankText.h"
 #include "databaseEngine.h"
-#include "folder/folderEngine.h"
+#include "folderEngine.h"
 #include "platform.h"
 
 namespace bank {

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "bankText.h"
 #include "fileNames.h"
 #include "language.h"

@@ -1,9 +1,7 @@
 // The bank behind one interface: what the teller dialogue and the operator's
-// tool ask of it. Two engines stand behind it: the folder of account files
-// (bank.h, the default) and a PostgreSQL database. The environment variable
-// ATM_BANK chooses one when a program starts: unset or empty, the folder in
-// the working directory; a "postgresql://" or "postgres://" address, the
-// database.
+// tool ask of it. Two engines implement it: the folder of account files
+// (bank/folder, the default) and a PostgreSQL database (bank/postgres);
+// engineChoice.h starts the one the environment asks for.
 #pragma once
 
 #include <string>
@@ -68,29 +66,5 @@ public:
     // works on the engine's storage directly (the folder).
     virtual Books* books() { return nullptr; }
 };
-
-// How the environment chose.
-enum class Choice {
-    folder,    // ATM_BANK unset or empty
-    database,  // a PostgreSQL address, and the database engine is built in
-    notBuilt,  // a PostgreSQL address, but this program has no database engine
-};
-
-// What ATM_BANK asks for, read at the first call. Anything but empty or a
-// PostgreSQL address ends the process there with a message and status 2.
-Choice choice();
-
-// The name of the chosen engine for the version line (GBK): also of an
-// engine this program does not have.
-std::string chosenName();
-
-// Starts the chosen engine, once, before its first use. A database engine that is not
-// built in or whose server cannot be reached, with a message and status 1, as
-// does a database without the bank's tables unless `needTables` is false
-// (for the operator's "init").
-void startEngine(bool needTables = true);
-
-// The engine started by startEngine.
-Engine& engine();
 
 }  // namespace bank

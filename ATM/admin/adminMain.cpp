@@ -11,15 +11,15 @@
 #include "adminDatabaseText.h"
 #include "adminText.h"
 #include "bankBooks.h"
-#include "bankEngine.h"
+#include "engineChoice.h"
 #include "bankLock.h"
+#include "catalogue.h"
 #include "commandLine.h"
 #include "pause.h"
 #include "platform.h"
-#include "printMsg.h"
 
-// The printer's pause, which every program fixes: atm_admin shows only the
-// fatal texts of the catalogue, and none of them waits.
+// The catalogue's pause, which every program fixes: atm_admin shows only the
+// fatal texts and the busy notice of the catalogue, and none of them waits.
 const int g_pauseMs = 0;
 
 namespace {
@@ -102,7 +102,7 @@ int onDatabase(const std::string& command, const std::vector<std::string>& args)
 }  // namespace
 
 int main(int argc, char** argv) {
-    bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
+    bank::setLongWaitNotice([] { catalogue::show(msg::kBankBusy, ""); });
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string folder;
     const bool inFolder = !args.empty() && args[0] == "-C";

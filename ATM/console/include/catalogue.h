@@ -1,24 +1,10 @@
-// The console printer: every text the customer sees is shown through it by
-// message code, in Chinese (GBK bytes) or, when the locale's language is
-// English, in English (language.h); the platform layer fits the bytes to the
-// console. Codes outside the catalogue show nothing.
+// The message catalogue: every text the machine shows by code, in Chinese
+// (GBK bytes) and in English, with what the console does with it (a prompt
+// stays on its line, an amount follows, a pause after it, a fatal text goes
+// to standard error).
 #pragma once
 
 #include <string>
-
-// Shows message `index`; messages 107, 108, 110 and 403 append `extraInfo`.
-// Returns only once the text is on the console, and after the 3000 ms pause
-// of messages 108, 113, 117 and 303.
-void printMsg(int index, std::string extraInfo);
-
-// printMsg(index, "").
-void printMsg(int index);
-
-// printMsg(index, floatToString(extraInfo)).
-void printMsg(int index, float extraInfo);
-
-// An amount as text: %g with six significant digits ("1.23457e+06").
-std::string floatToString(float data);
 
 // The message codes.
 namespace msg {
@@ -62,3 +48,19 @@ constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
 constexpr int kBankFileError = 403;         // fatal, on standard error, + the file's name
 }  // namespace msg
+
+namespace catalogue {
+
+// The text of message `code` in the language of the screens (language.h);
+// null for a code the table does not hold (the banner 101 and the menu 104
+// are drawn by the dialogue's printer).
+const char* text(int code);
+
+// Writes message `code` as its row says: its text, `extra` after it when the
+// row takes an amount, a line end unless it is a prompt; on standard error
+// when it is a fatal text. Returns once the text is out, and after the
+// g_pauseMs pause of the rows that pause (pause.h). A code the table does not
+// hold writes nothing.
+void show(int code, const std::string& extra);
+
+}  // namespace catalogue
