@@ -9,12 +9,12 @@
 namespace {
 
 // One row per message: its text, its byte count (checked when compiling) and
-// what the printer does with it. The banner (101) and the menu (104) are
-// drawn by the printer itself; 304 is followed by the choice prompt.
+// what show does with it. The banner (101) and the menu (104) are drawn by
+// the dialogue's printer, which also follows 304 by the choice prompt.
 enum Flags : unsigned {
     kPrompt = 1,     // no line end: the answer is typed right after it
     kAmount = 2,     // the amount (or text) passed is written after it
-    kPause = 4,      // the printer pauses after it
+    kPause = 4,      // a pause after it
     kToStderr = 8,   // a fatal text, on standard error
 };
 
