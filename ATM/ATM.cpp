@@ -1,6 +1,7 @@
 // The teller dialogue: the card loop, the login, the service menu and the
-// services. Every text goes through printMsg; accounts are reached only
-// through `account`.
+// services. Every text goes through printMsg; the dialogue holds accounts
+// only as `account` values, and the bank's engine answers each call with its
+// own record of the account, which becomes the `account` again.
 #include "engineChoice.h"
 #include "function.h"
 
