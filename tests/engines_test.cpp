@@ -254,6 +254,33 @@ TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
     EXPECT_TRUE(has(r.out, "    当前帐户的余额为：0\n")) << r.out;
 }
 
+// A transfer to an account whose file is at the 4 KiB bound (a hand-made
+// file with a bare password too long to type) is refused on every engine
+// when the target's file would grow longer, as no machine would read it back
+// as an account (the database's, once exported); one that keeps the length
+// passes.
+TEST_P(Engines, ATransferThatWouldOutgrowTheTargetsFileIsRefused) {
+    ScratchFolder hand;
+    hand.writeAccount("123456", "1234", "9");
+    hand.write("901120.txt", "901120\r\n" + std::string(4096 - 13, 'p') + "\r\n1\r\n");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(GetParam(), hand, why)) << why;
+    const ChildResult r = bank.machine("123456\n1234\n4\n901120\n1\n4\n901120\n8\n\n6\n");
+    EXPECT_TRUE(has(r.out, "    转账成功！\n    当前帐户的余额为：8\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    [错误]金额过大，账户无法记录，请重新输入！\n")) << r.out;
+    ScratchFolder exported;
+    const ScratchFolder* files = &hand;
+    if (!bank.address().empty()) {
+        ASSERT_EQ(bank.admin({"export", exported.path()}).exitCode, 0);
+        files = &exported;
+    }
+    const ChildResult listed =
+        runCommand({ATM_ADMIN_PROGRAM, "list"}, files->path(), "", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(has(listed.out, "共 2 个账户，总余额 10\n")) << listed.out;
+    EXPECT_TRUE(has(listed.out, "901120  2  ")) << listed.out;
+}
+
 // The operator's new password starts the wrong tries afresh on every engine:
 // the customer's first typo after it is one wrong try, not the third.
 TEST_P(Engines, OperatorsNewPasswordStartsTheTriesAfresh) {

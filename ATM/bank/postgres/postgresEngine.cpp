@@ -326,6 +326,12 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         decimal::Number after, theirsAfter;
         outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
                              : balanceAfter(mine.balance, amount, kind == "withdraw", after);
+        if (outcome == Outcome::done && isTransfer) {
+            // The target as the folder would hold it (after an export): its
+            // file must still read as an account.
+            theirs.balance = theirsAfter;
+            if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
+        }
         if (outcome != Outcome::done) return Step::abandon;
         closing.params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount)};
         closing.sql = kPostOne;

@@ -35,8 +35,8 @@ enum class Outcome {
     done,
     notCovered,  // the balance the bank holds does not cover the amount
     tooPrecise,  // a resulting balance would need more than six digits
-    tooLarge,    // a resulting balance would leave the float range (or,
-                 // in the folder, make its account file outgrow 4 KiB)
+    tooLarge,    // a resulting balance would leave the float range, or a
+                 // transfer's target file outgrow 4 KiB (accountFile::fits)
     tooSmall,    // a resulting balance would be too small for a float
 };
 
