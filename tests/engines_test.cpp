@@ -18,6 +18,7 @@
 
 #include "ledger.h"
 #include "pgCluster.h"
+#include "terminal.h"
 #include "testBank.h"
 
 namespace {
@@ -279,6 +280,30 @@ TEST_P(Engines, ATransferThatWouldOutgrowTheTargetsFileIsRefused) {
         runCommand({ATM_ADMIN_PROGRAM, "list"}, files->path(), "", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_TRUE(has(listed.out, "共 2 个账户，总余额 10\n")) << listed.out;
     EXPECT_TRUE(has(listed.out, "901120  2  ")) << listed.out;
+}
+
+// A password changed on another machine while this machine's customer, who
+// typed the password as it stood before, types a new one: on every engine
+// the change confirmed first stands, and this machine asks for the current
+// password again.
+TEST_P(Engines, APasswordChangeConfirmedMeanwhileStands) {
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    machine.type("5\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入您的新密码："));
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n5\n1234\nfirst\nfirst\n6\n").out, "密码修改成功"));
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("second\r");
+    ASSERT_TRUE(machine.waitFor("    请再次输入您的新密码："));
+    machine.type("second\r");
+    EXPECT_TRUE(machine.waitFor(kWrongPassword + "    请输入您当前帐户的密码：")) << machine.screen();
+    EXPECT_TRUE(has(bank_.machine("123456\nfirst\n6\n").out, "卡已弹出")) << "the first change is lost";
 }
 
 // The operator's new password starts the wrong tries afresh on every engine:

@@ -117,12 +117,17 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     return Outcome::done;
 }
 
-void changePassword(accountFile::Record& current, const std::string& newPassword) {
+bool changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     AccountLock lock(current.cardNum);
     accountFile::Record record = mustRead(current.cardNum);
+    if (record.password != current.password) {
+        take(current, record);
+        return false;
+    }
     record.password = stored;
     post(current, record);
+    return true;
 }
 
 void refresh(accountFile::Record& current) {

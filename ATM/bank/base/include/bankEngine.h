@@ -59,7 +59,7 @@ public:
     virtual Outcome deposit(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) = 0;
-    virtual void changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
+    virtual bool changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
     virtual void refresh(accountFile::Record& current) = 0;
     virtual void returnCard(accountFile::Record& current) = 0;
 
