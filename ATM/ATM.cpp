@@ -109,6 +109,24 @@ auto onAccount(account& current, Call call) {
     return result;
 }
 
+// The new password, typed twice (prompts 111 and 112) until both entries
+// agree, are within the entry bound and not empty.
+std::string newPasswordTwice(std::string (*entry)()) {
+    for (;;) {
+        printMsg(msg::kNewPasswordPrompt);
+        const std::string password = entry();
+        printMsg(msg::kRepeatPasswordPrompt);
+        const std::string vPassword = entry();
+        if (password != vPassword || consoleInput::isOverlong(password)) {
+            printMsg(msg::kPasswordsDiffer);
+        } else if (password.empty()) {
+            printMsg(msg::kPasswordEmpty);
+        } else {
+            return password;
+        }
+    }
+}
+
 }  // namespace
 
 void ATM::start() {
@@ -233,30 +251,23 @@ void ATM::queryMoney() {
 
 bool ATM::changePassword() {
     printMsg(msg::kBanner);
-    if (passwordTries(curAccount.getCardNum(), curAccount, inputPassword) != bank::Try::right) {
-        // Three wrong tries, or the card kept or gone meanwhile: it stays in
-        // the bank.
-        lockAccount();
-        return false;
-    }
-    std::string password;
     for (;;) {
-        printMsg(msg::kNewPasswordPrompt);
-        password = inputPassword();
-        printMsg(msg::kRepeatPasswordPrompt);
-        const std::string vPassword = inputPassword();
-        if (password != vPassword || consoleInput::isOverlong(password)) {
-            printMsg(msg::kPasswordsDiffer);
-        } else if (password.empty()) {
-            printMsg(msg::kPasswordEmpty);
-        } else {
+        if (passwordTries(curAccount.getCardNum(), curAccount, inputPassword) != bank::Try::right) {
+            // Three wrong tries, or the card kept or gone meanwhile: it stays
+            // in the bank.
+            lockAccount();
+            return false;
+        }
+        const std::string password = newPasswordTwice(inputPassword);
+        if (onAccount(curAccount, [&password](accountFile::Record& r) {
+                return bank::engine().changePassword(r, password);
+            })) {
             break;
         }
+        // Another machine or the bank changed the password since it was
+        // typed: that change stands, and the current password is asked again.
+        printMsg(msg::kWrongPassword);
     }
-    onAccount(curAccount, [&password](accountFile::Record& r) {
-        bank::engine().changePassword(r, password);
-        return true;
-    });
     printMsg(msg::kPasswordChanged);
     return true;
 }

@@ -148,6 +148,28 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
     }
 }
 
+// A count of wrong tries the bank cannot write (a FIFO that nobody reads, a
+// folder): `check` names it; a wrong try stops the machine with the output
+// error and counts nothing, instead of hanging it while it holds the card's
+// lock (every machine on that card, and the operator's whole-bank commands,
+// would wait for ever).
+TEST(BankFiles, ACountOfTriesTheBankCannotWriteStopsTheMachine) {
+    for (const char* kind : {"fifo", "dir"}) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        const std::string tries = folder.file(".123456.tries");
+        ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(tries.c_str(), 0600) : mkdir(tries.c_str(), 0755), 0) << kind;
+        ChildResult r = admin(folder.path(), {"check"});
+        EXPECT_EQ(r.exitCode, 1) << kind;
+        EXPECT_EQ(r.out, ".123456.tries：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << kind;
+        r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r1234\r6\n", kEnv);
+        EXPECT_EQ(r.exitCode, 1) << kind << " (124: the machine hung)";
+        EXPECT_EQ(r.err, "打开输出文件错误!\n") << kind;
+        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << kind;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << kind;
+    }
+}
+
 // Root (an operator's `upgrade`, `open`) rewrites a file: it stays its
 // owner's, so the machines running as that user still read it. New files
 // are the folder owner's and readable by nobody else, whatever the umask.

@@ -18,6 +18,7 @@
 
 #include "ledger.h"
 #include "pgCluster.h"
+#include "terminal.h"
 #include "testBank.h"
 
 namespace {
@@ -252,6 +253,57 @@ TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
     const ChildResult r = bank_.machine("158100\nabc\n2\n1.5e-38\n2\n2e-38\n3\n6\n");
     EXPECT_TRUE(has(r.out, kTooSmall)) << r.out;
     EXPECT_TRUE(has(r.out, "    当前帐户的余额为：0\n")) << r.out;
+}
+
+// A transfer to an account whose file is at the 4 KiB bound (a hand-made
+// file with a bare password too long to type) is refused on every engine
+// when the target's file would grow longer, as no machine would read it back
+// as an account (the database's, once exported); one that keeps the length
+// passes.
+TEST_P(Engines, ATransferThatWouldOutgrowTheTargetsFileIsRefused) {
+    ScratchFolder hand;
+    hand.writeAccount("123456", "1234", "9");
+    hand.write("901120.txt", "901120\r\n" + std::string(4096 - 13, 'p') + "\r\n1\r\n");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(GetParam(), hand, why)) << why;
+    const ChildResult r = bank.machine("123456\n1234\n4\n901120\n1\n4\n901120\n8\n\n6\n");
+    EXPECT_TRUE(has(r.out, "    转账成功！\n    当前帐户的余额为：8\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    [错误]金额过大，账户无法记录，请重新输入！\n")) << r.out;
+    ScratchFolder exported;
+    const ScratchFolder* files = &hand;
+    if (!bank.address().empty()) {
+        ASSERT_EQ(bank.admin({"export", exported.path()}).exitCode, 0);
+        files = &exported;
+    }
+    const ChildResult listed =
+        runCommand({ATM_ADMIN_PROGRAM, "list"}, files->path(), "", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(has(listed.out, "共 2 个账户，总余额 10\n")) << listed.out;
+    EXPECT_TRUE(has(listed.out, "901120  2  ")) << listed.out;
+}
+
+// A password changed on another machine while this machine's customer, who
+// typed the password as it stood before, types a new one: on every engine
+// the change confirmed first stands, and this machine asks for the current
+// password again.
+TEST_P(Engines, APasswordChangeConfirmedMeanwhileStands) {
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    machine.type("5\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入您的新密码："));
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n5\n1234\nfirst\nfirst\n6\n").out, "密码修改成功"));
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("second\r");
+    ASSERT_TRUE(machine.waitFor("    请再次输入您的新密码："));
+    machine.type("second\r");
+    EXPECT_TRUE(machine.waitFor(kWrongPassword + "    请输入您当前帐户的密码：")) << machine.screen();
+    EXPECT_TRUE(has(bank_.machine("123456\nfirst\n6\n").out, "卡已弹出")) << "the first change is lost";
 }
 
 // The operator's new password starts the wrong tries afresh on every engine:

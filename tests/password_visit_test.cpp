@@ -3,6 +3,7 @@
 // new passwords.
 #include <unistd.h>
 
+#include "childRun.h"
 #include "storedPassword.h"
 #include "visit.h"
 
@@ -107,6 +108,35 @@ TEST_F(PasswordChange, AConfiscationLeavesThePasswordInForceAsItStood) {
     // The bank releases the card.
     ASSERT_EQ(unlink(folder_.file(".123456.kept").c_str()), 0);
     loginRefusedThenAccepted("123456", "1234", "9999");
+}
+
+// A password changed on another machine while this machine's customer, who
+// typed the password as it stood before, types a new one: the change the
+// other machine confirmed stands; this machine says the password is wrong
+// and asks for the current one again.
+TEST_F(PasswordChange, AChangeConfirmedMeanwhileOnAnotherMachineStands) {
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    enter("5");
+    see(kPasswordPrompt);
+    typePassword("1234");
+    see(kNewPasswordPrompt);
+    const ChildResult other = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\n1234\r5\n1234\rfirst\rfirst\r6\n",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    ASSERT_NE(other.out.find(kPasswordChanged), std::string::npos) << other.out;
+    typePassword("second");
+    see(kRepeatPasswordPrompt);
+    typePassword("second");
+    see(kWrongPassword + kPasswordPrompt);
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "first"))
+        << "the other machine's confirmed password is lost";
+    typePassword("first");
+    see(kNewPasswordPrompt);
+    typePassword("third");
+    see(kRepeatPasswordPrompt);
+    typePassword("third");
+    see(kPasswordChanged);
+    EXPECT_TRUE(storedPassword::verify(splitAccountFile(folder_.read("123456.txt")).password, "third"));
 }
 
 TEST_F(PasswordChange, APasswordWithASpaceWorks) {

@@ -130,4 +130,28 @@ TEST_F(Transfer, TargetBalanceBeyondTheFloatRangeIsRefused) {
     EXPECT_EQ(balanceIn("901120"), "3.1e+38");
 }
 
+// A transfer to an account whose file is at the 4 KiB bound (a hand-made
+// file with a bare password too long to type): one that would make the file
+// longer, which no machine would read back as an account (its money gone
+// from the bank's books), is refused as too large for the account; one that
+// keeps the length passes.
+TEST_F(Transfer, OneThatWouldOutgrowTheTargetsFileIsRefused) {
+    folder_.writeAccount("123456", "1234", "9");
+    folder_.write("901120.txt", "901120\r\n" + std::string(4096 - 8 - 2 - 3, 'p') + "\r\n1\r\n");
+    start(ATM_FAST_PROGRAM);
+    login("123456", "1234");
+    transfer("901120", "1");
+    enter("4");
+    see(kTargetPrompt);
+    enter("901120");
+    see(kTransferPrompt);
+    enter("8");
+    see(kAmountTooLarge + kTransferPrompt);
+    enter("");
+    see(kChoicePrompt);
+    EXPECT_EQ(balanceIn("123456"), "8");
+    EXPECT_EQ(balanceIn("901120"), "2");
+    EXPECT_EQ(folder_.read("901120.txt").size(), 4096u);
+}
+
 }  // namespace

@@ -271,6 +271,15 @@ bool usableRecord(const std::string& name) {
     return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
 }
 
+// Whether a card's count of wrong tries is one the machines can read and
+// rewrite: a regular file (a folder or a FIFO stops a machine at the card's
+// next wrong try).
+bool usableCount(const std::string& name) {
+    std::string text;
+    const platform::SmallRead r = platform::readSmallFile(name, 0, text);
+    return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
+}
+
 // The problems of one name in the folder, said; how many.
 int checkName(const std::string& name) {
     std::string number;
@@ -299,8 +308,13 @@ int checkName(const std::string& name) {
         if (platform::exists(accountFile::fileName(number))) return 0;
         say({as(name), zh(kOrphanMark)});
     } else if (fileNames::isTries(name, number)) {
-        if (platform::exists(accountFile::fileName(number))) return 0;
-        say({as(name), zh(kOrphanTries)});
+        if (!platform::exists(accountFile::fileName(number))) {
+            say({as(name), zh(kOrphanTries)});
+        } else if (!usableCount(name)) {
+            say({as(name), zh(kUnusableFile)});
+        } else {
+            return 0;
+        }
     } else if (fileNames::isAccountFile(name, number)) {
         accountFile::Record record;
         const accountFile::Problem problem = accountFile::read(number, record);

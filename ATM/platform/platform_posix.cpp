@@ -207,8 +207,10 @@ bool prepareFile(const std::string& target, const std::string& temporary, const 
     struct stat owner;
     mode_t mode = 0600;
     if (stat(target.c_str(), &owner) == 0) {
-        // The target must be writable as it stands, as if it were rewritten in place.
-        int probe = fileCalls::openFile(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        // The target must be writable as it stands, as if it were rewritten in
+        // place. The probe never waits: a FIFO that nobody reads fails it
+        // rather than hanging the writer with its locks held.
+        int probe = fileCalls::openFile(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
         if (probe < 0) return false;
         fileCalls::closeFile(probe);
         mode = owner.st_mode & 07777;

@@ -87,4 +87,6 @@ std::string content(const Record& record) {
            "\r\n";
 }
 
+bool fits(const Record& record) { return content(record).size() <= kMaxFileBytes; }
+
 }  // namespace accountFile

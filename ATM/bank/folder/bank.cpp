@@ -78,6 +78,10 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     if (outcome != Outcome::done) return outcome;
     from.balance = fromBalance;
     to.balance = toBalance;
+    // The target may be a hand-made file whose long password line leaves no
+    // room for a longer balance (the card's own file, one can log in with, is
+    // far from the bound).
+    if (!accountFile::fits(to)) return Outcome::tooLarge;
 
     // Both new files are prepared in full, then the intent record (each
     // file's old and new content) makes the pair durable before either file
@@ -113,12 +117,17 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     return Outcome::done;
 }
 
-void changePassword(accountFile::Record& current, const std::string& newPassword) {
+bool changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     AccountLock lock(current.cardNum);
     accountFile::Record record = mustRead(current.cardNum);
+    if (record.password != current.password) {
+        take(current, record);
+        return false;
+    }
     record.password = stored;
     post(current, record);
+    return true;
 }
 
 void refresh(accountFile::Record& current) {

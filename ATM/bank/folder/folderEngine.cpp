@@ -27,8 +27,8 @@ Outcome FolderEngine::transfer(accountFile::Record& current, const std::string& 
     return bank::transfer(current, target, amount);
 }
 
-void FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
-    bank::changePassword(current, newPassword);
+bool FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
+    return bank::changePassword(current, newPassword);
 }
 
 void FolderEngine::refresh(accountFile::Record& current) { bank::refresh(current); }

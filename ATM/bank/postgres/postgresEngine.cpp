@@ -326,6 +326,12 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         decimal::Number after, theirsAfter;
         outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
                              : balanceAfter(mine.balance, amount, kind == "withdraw", after);
+        if (outcome == Outcome::done && isTransfer) {
+            // The target as the folder would hold it (after an export): its
+            // file must still read as an account.
+            theirs.balance = theirsAfter;
+            if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
+        }
         if (outcome != Outcome::done) return Step::abandon;
         closing.params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount)};
         closing.sql = kPostOne;
@@ -353,12 +359,20 @@ Outcome PostgresEngine::transfer(accountFile::Record& current, const std::string
     return post(current, "transfer", target, amount);
 }
 
-void PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
+bool PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     pg::Rows rows;
-    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 RETURNING password, balance::text",
-        {current.cardNum, stored}, rows);
+    // Only over the password the customer has just typed, or over this very
+    // change (its salt is its own) when a lost reply sends it again.
+    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND password IN ($2, $3)"
+        " RETURNING password, balance::text",
+        {current.cardNum, stored, current.password}, rows);
+    if (rows.count() == 0) {
+        refresh(current);
+        return false;
+    }
     refreshFrom(current, rows);
+    return true;
 }
 
 void PostgresEngine::refresh(accountFile::Record& current) {

@@ -34,7 +34,7 @@ struct PreparedFile {
 // root); a new target gets mode 0600 whatever the umask, and, made by root,
 // the owner and group of its folder. Answers false, leaving nothing behind,
 // on any failure, and also when the target exists but cannot be opened for
-// writing (a read-only file, a directory).
+// writing at once (a read-only file, a directory, a FIFO that nobody reads).
 bool prepareFile(const std::string& target, const std::string& temporary, const std::string& content,
                  PreparedFile& prepared);
 

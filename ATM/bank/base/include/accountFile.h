@@ -56,4 +56,10 @@ Problem parse(const std::string& cardNum, const std::string& content, Record& re
 // ended by CR LF.
 std::string content(const Record& record);
 
+// Whether the content of `record` stays within the 4 KiB that `read` takes,
+// so that its file reads back as this account. A long password line (a
+// hand-made file's bare password that nobody can type) leaves little room
+// for the balance to grow.
+bool fits(const Record& record);
+
 }  // namespace accountFile

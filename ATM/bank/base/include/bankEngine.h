@@ -35,7 +35,8 @@ enum class Outcome {
     done,
     notCovered,  // the balance the bank holds does not cover the amount
     tooPrecise,  // a resulting balance would need more than six digits
-    tooLarge,    // a resulting balance would leave the float range
+    tooLarge,    // a resulting balance would leave the float range, or a
+                 // transfer's target file outgrow 4 KiB (accountFile::fits)
     tooSmall,    // a resulting balance would be too small for a float
 };
 
@@ -58,7 +59,7 @@ public:
     virtual Outcome deposit(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) = 0;
-    virtual void changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
+    virtual bool changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
     virtual void refresh(accountFile::Record& current) = 0;
     virtual void returnCard(accountFile::Record& current) = 0;
 

@@ -27,13 +27,18 @@ bool accountExists(const std::string& cardNum);
 Outcome deposit(accountFile::Record& current, const decimal::Number& amount);
 Outcome withdraw(accountFile::Record& current, const decimal::Number& amount);
 // Both accounts are written together: all or nothing, whatever the moment
-// the machine dies.
+// the machine dies. A target whose file would outgrow the bound of
+// accountFile::fits is refused as Outcome::tooLarge.
 Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount);
-// Replaces only the stored password; the balance is the file's.
-void changePassword(accountFile::Record& current, const std::string& newPassword);
+// Replaces only the stored password; the balance is the file's. False, with
+// nothing written, when the file's password is no longer the one in
+// `current` (the one the customer has just typed): another machine or the
+// operator changed it meanwhile, and that change stands.
+bool changePassword(accountFile::Record& current, const std::string& newPassword);
 // Takes the file's balance (a balance query).
 void refresh(accountFile::Record& current);
-// Writes the account as its file stands now (a bare password in stored form).
+// Writes the account as its file stands now, in the machine's layout (a bare
+// password stays bare: it gets its stored form at the next login).
 void returnCard(accountFile::Record& current);
 
 // ".<number>.tries": wrong password tries in a row on that card.
