@@ -263,20 +263,13 @@ LockState lockState(long& holder) {
     }
 }
 
-// Whether the bank's own file `name` is one it can use (a transfer record:
-// a regular file it can read).
-bool usableRecord(const std::string& name) {
+// Whether the bank's own file `name` is one the machines can use: a regular
+// file they can read (a folder or a FIFO in place of a card's count of wrong
+// tries stops a machine at the card's next wrong try). A transfer record is
+// never reached through a link (`followLinks` false).
+bool usableFile(const std::string& name, bool followLinks) {
     std::string text;
-    const platform::SmallRead r = platform::readSmallFile(name, 0, text, false);
-    return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
-}
-
-// Whether a card's count of wrong tries is one the machines can read and
-// rewrite: a regular file (a folder or a FIFO stops a machine at the card's
-// next wrong try).
-bool usableCount(const std::string& name) {
-    std::string text;
-    const platform::SmallRead r = platform::readSmallFile(name, 0, text);
+    const platform::SmallRead r = platform::readSmallFile(name, 0, text, followLinks);
     return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
 }
 
@@ -285,7 +278,7 @@ int checkName(const std::string& name) {
     std::string number;
     if (name == fileNames::kLock) return 0;
     if (fileNames::isIntent(name)) {
-        say({as(name), zh(usableRecord(name) ? kLeftoverIntent : kUnusableFile)});
+        say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
     } else if (fileNames::isSetAsideIntent(name)) {
         say({as(name), zh(kSetAsideIntent)});
     } else if (name == fileNames::kTemporaryFolder) {
@@ -310,7 +303,7 @@ int checkName(const std::string& name) {
     } else if (fileNames::isTries(name, number)) {
         if (!platform::exists(accountFile::fileName(number))) {
             say({as(name), zh(kOrphanTries)});
-        } else if (!usableCount(name)) {
+        } else if (!usableFile(name, true)) {
             say({as(name), zh(kUnusableFile)});
         } else {
             return 0;
