@@ -2,6 +2,8 @@
 // services. Every text goes through printMsg; the dialogue holds accounts
 // only as `account` values, and the bank's engine answers each call with its
 // own record of the account, which becomes the `account` again.
+#include <type_traits>
+
 #include "engineChoice.h"
 #include "function.h"
 
@@ -104,9 +106,14 @@ bank::Try passwordTries(const std::string& cardNum, account& into, std::string (
 template <typename Call>
 auto onAccount(account& current, Call call) {
     accountFile::Record record = recordOf(current);
-    const auto result = call(record);
-    current = accountOf(record);
-    return result;
+    if constexpr (std::is_void_v<decltype(call(record))>) {
+        call(record);
+        current = accountOf(record);
+    } else {
+        const auto result = call(record);
+        current = accountOf(record);
+        return result;
+    }
 }
 
 // The new password, typed twice (prompts 111 and 112) until both entries
@@ -241,10 +248,7 @@ void ATM::withdrawMoney() {
 }
 
 void ATM::queryMoney() {
-    onAccount(curAccount, [](accountFile::Record& r) {
-        bank::engine().refresh(r);
-        return true;
-    });
+    onAccount(curAccount, [](accountFile::Record& r) { bank::engine().refresh(r); });
     printMsg(msg::kBanner);
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
@@ -301,10 +305,7 @@ void ATM::transferMoney() {
 }
 
 void ATM::getCardBack() {
-    onAccount(curAccount, [](accountFile::Record& r) {
-        bank::engine().returnCard(r);
-        return true;
-    });
+    onAccount(curAccount, [](accountFile::Record& r) { bank::engine().returnCard(r); });
     printMsg(msg::kBanner);
     printMsg(msg::kEjected);
 }

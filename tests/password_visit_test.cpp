@@ -14,6 +14,12 @@ using namespace screenText;
 
 class PasswordChange : public Visit {
 protected:
+    // From the menu: choice 5 and the right current password.
+    void currentPasswordTyped(const std::string& current) {
+        enter("5");
+        see(kPasswordPrompt);
+        typePassword(current);
+    }
     void change(const std::string& current, const std::string& fresh) {
         enter("5");
         see(kClear);
@@ -54,9 +60,7 @@ TEST_F(PasswordChange, NewPasswordHoldsAfterCardReturnAndTheOldIsRefused) {
 TEST_F(PasswordChange, DifferentEntriesAreAskedAgainUntilTheyAgree) {
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
-    enter("5");
-    see(kPasswordPrompt);
-    typePassword("1234");
+    currentPasswordTyped("1234");
     see(kNewPasswordPrompt);
     typePassword("aaaa");
     see(kRepeatPasswordPrompt);
@@ -117,9 +121,7 @@ TEST_F(PasswordChange, AConfiscationLeavesThePasswordInForceAsItStood) {
 TEST_F(PasswordChange, AChangeConfirmedMeanwhileOnAnotherMachineStands) {
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
-    enter("5");
-    see(kPasswordPrompt);
-    typePassword("1234");
+    currentPasswordTyped("1234");
     see(kNewPasswordPrompt);
     const ChildResult other = runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\n1234\r5\n1234\rfirst\rfirst\r6\n",
                                          {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
@@ -162,9 +164,7 @@ TEST_F(PasswordChange, EmptyAndOverlongNewPasswordsAreRefused) {
     };
     start(ATM_FAST_PROGRAM);
     login("123456", "1234");
-    enter("5");
-    see(kPasswordPrompt);
-    typePassword("1234");
+    currentPasswordTyped("1234");
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         see(kNewPasswordPrompt);
