@@ -75,6 +75,40 @@ const language::Text& kindText(const std::string& kind) {
     return kTransferIn;
 }
 
+// Names the server and says every risk to confirmed postings it holds: no
+// synchronous standby (or commits that do not wait for one), a standby far
+// behind, one whose state the bank's role may not see. Answers the count.
+int serverProblems(bank::Books& books) {
+    bank::ServerView view;
+    const bool asked = books.server(view);
+    say({zh(kServerIs), as(view.server)});
+    if (!asked) {
+        say({as(view.server), zh(kServerUnknown)});
+        return 1;
+    }
+    int problems = 0;
+    const bool synchronous = std::any_of(view.standbys.begin(), view.standbys.end(),
+                                         [](const bank::Standby& one) { return one.synchronous; });
+    if (!synchronous || !view.waitsForStandby) {
+        say({as(view.server), zh(kNoSyncStandby)});
+        ++problems;
+    }
+    for (const bank::Standby& one : view.standbys) {
+        if (!one.visible) {
+            say({zh(kStandbyHead), as(one.name), zh(kStandbyHidden)});
+        } else if (one.lagging && one.behindBytes < 0) {
+            say({zh(kStandbyHead), as(one.name), zh(kStandbyNotStreaming)});
+        } else if (one.lagging) {
+            say({zh(kStandbyHead), as(one.name), zh(kStandbyBehindHead), as(std::to_string(one.behindBytes)),
+                 zh(kStandbyBehindTail)});
+        } else {
+            continue;
+        }
+        ++problems;
+    }
+    return problems;
+}
+
 }  // namespace
 
 int init(bank::Books& books) {
@@ -125,7 +159,7 @@ int list(bank::Books& books) {
 }
 
 int check(bank::Books& books) {
-    int problems = 0;
+    int problems = serverProblems(books);
     for (const bank::Listed& one : books.accounts()) {
         if (storedPassword::isStoredForm(one.record.password)) continue;
         say({as(one.record.cardNum), zh(kBarePassword)});

@@ -16,7 +16,8 @@ int init(bank::Books& books);
 int open(bank::Books& books, const std::string& number, const std::string& balance);
 int passwd(bank::Books& books, const std::string& number);
 int list(bank::Books& books);
-// Bare passwords are the only problem a database can hold.
+// Names the server; bare passwords, a primary without a synchronous standby
+// and a lagging standby are the problems a database can hold.
 int check(bank::Books& books);
 int upgrade(bank::Books& books);
 int release(bank::Books& books, const std::string& number);

@@ -4,6 +4,7 @@
 #include "bankText.h"
 #include "postgresEngine.h"
 #include "schema.h"
+#include "server.h"
 #include "storedPassword.h"
 #include "text.h"
 
@@ -125,5 +126,7 @@ std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
     }
     return lines;
 }
+
+bool PostgresEngine::server(ServerView& view) { return pg::replication(session_, view); }
 
 }  // namespace bank

@@ -39,6 +39,7 @@ public:
     Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
     Change release(const std::string& number) override;
     std::vector<JournalLine> history(const std::string& number) override;
+    bool server(ServerView& view) override;
 
 private:
     // What a transaction's body asks for.

@@ -7,6 +7,7 @@
 
 #include "bankText.h"
 #include "platform.h"
+#include "server.h"
 
 namespace pg {
 namespace {
@@ -34,12 +35,19 @@ Session::~Session() { PQfinish(conn_); }
 bool Session::connect() {
     PQfinish(conn_);
     // The address comes last, so that its own settings win; the default
-    // timeout keeps an unreachable host from hanging the machine.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "atm", address_.c_str(), nullptr};
+    // timeout keeps an unreachable host from hanging the machine, and of an
+    // address of several hosts the one that takes writes is chosen.
+    const char* keys[] = {"connect_timeout", "application_name", "target_session_attrs", "dbname", nullptr};
+    const char* values[] = {"5", "atm", "read-write", address_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn_) != CONNECTION_OK) {
         message_ = firstLine(PQerrorMessage(conn_));
+        return false;
+    }
+    // A machine never writes on a standby: one is refused like a server that
+    // is not there, and reconnecting goes on looking for a primary.
+    if (!writable(conn_, message_)) {
+        message_ = connectedServer(conn_) + ": " + message_;
         return false;
     }
     PQsetNoticeProcessor(conn_, quiet, nullptr);

@@ -70,6 +70,8 @@ public:
 
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
+    // The live connection (for server.h's questions about it).
+    PGconn* connection() const { return conn_; }
     // The last error's SQLSTATE and message.
     const std::string& sqlState() const { return state_; }
     const std::string& message() const { return message_; }

@@ -36,6 +36,23 @@ enum class Change {
     unfit,    // the database cannot hold that number (not UTF-8 text)
 };
 
+// A standby of the bank's server, as the primary sees it.
+struct Standby {
+    std::string name;           // its application_name
+    bool visible = true;        // false when the bank's role may not see its state (no pg_monitor)
+    bool synchronous = false;   // streaming, and a commit waits for it
+    bool lagging = false;       // its replay is far behind the primary
+    long long behindBytes = -1; // how far, in bytes of WAL; -1 unknown
+};
+
+// The server the bank is on and how safe a confirmed posting is there.
+struct ServerView {
+    std::string server;            // "host=… port=… dbname=…" of the live connection
+    bool standby = false;          // the server is in recovery
+    bool waitsForStandby = false;  // synchronous_commit makes a commit wait for a synchronous standby
+    std::vector<Standby> standbys;
+};
+
 class Books {
 public:
     virtual ~Books() = default;
@@ -58,6 +75,8 @@ public:
     virtual Change release(const std::string& number) = 0;
     // The postings on `number`, oldest first.
     virtual std::vector<JournalLine> history(const std::string& number) = 0;
+    // The server and its standbys; false when it could not be asked.
+    virtual bool server(ServerView& view) = 0;
 };
 
 }  // namespace bank

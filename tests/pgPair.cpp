@@ -1,0 +1,203 @@
+#include "pgPair.h"
+
+#include <dirent.h>
+#include <glob.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kOwner[] = "atm-pg-test";
+const char kSuperuser[] = "atm";
+const char kStandbyName[] = "standby";
+
+bool shell(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return false;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return pclose(pipe) == 0;
+}
+
+// The bin folder of the newest PostgreSQL installed.
+std::string serverBin() {
+    glob_t found{};
+    std::vector<std::string> bins;
+    if (glob("/usr/lib/postgresql/*/bin/initdb", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) bins.push_back(found.gl_pathv[i]);
+    }
+    globfree(&found);
+    if (bins.empty()) return "";
+    std::sort(bins.begin(), bins.end(), [](const std::string& a, const std::string& b) {
+        return std::atoi(a.c_str() + 20) < std::atoi(b.c_str() + 20);
+    });
+    return bins.back().substr(0, bins.back().size() - 7);
+}
+
+bool append(const std::string& path, const std::string& lines) {
+    std::ofstream out(path, std::ios::app);
+    out << lines;
+    return static_cast<bool>(out);
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (name) state ppid …: the name may hold spaces and parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            children.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+}  // namespace
+
+bool PgPair::asOwner(const std::string& command, std::string& output) const {
+    if (geteuid() != 0) return shell(command, output);
+    return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
+}
+
+bool PgPair::startServer(const std::string& folder, std::string& output) const {
+    return asOwner(bin_ + "/pg_ctl -D " + folder + "/data -l " + folder + "/log -w -t 30 -o \"-k " + folder +
+                       " -c listen_addresses='' -c max_connections=60\" start",
+                   output);
+}
+
+bool PgPair::create(bool synchronous, std::string& why) {
+    bin_ = serverBin();
+    if (bin_.empty()) {
+        why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
+        return false;
+    }
+    std::string output;
+    if (geteuid() == 0 && !getpwnam(kOwner) &&
+        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
+        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
+        return false;
+    }
+    char pattern[] = "/tmp/atm-pair.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        why = "no temporary folder";
+        return false;
+    }
+    root_ = pattern;
+    primary_ = root_ + "/primary";
+    standby_ = root_ + "/standby";
+    shell("mkdir -p " + primary_ + " " + standby_ + " && chmod 700 " + primary_ + " " + standby_, output);
+    if (geteuid() == 0) shell("chown -R " + std::string(kOwner) + " " + root_, output);
+    if (!asOwner(bin_ + "/initdb -D " + primary_ + "/data -A trust -U " + kSuperuser + " -E UTF8 --locale=C --no-sync",
+                 output)) {
+        why = "initdb failed: " + output;
+        return false;
+    }
+    // The primary waits for the standby's flush of every commit when the
+    // standby is its synchronous one.
+    const std::string names = synchronous ? kStandbyName : "";
+    if (!append(primary_ + "/data/postgresql.auto.conf", "synchronous_standby_names = '" + names +
+                                                              "'\nsynchronous_commit = on\n") ||
+        !startServer(primary_, output)) {
+        why = "the primary did not start: " + output;
+        return false;
+    }
+    if (!asOwner(bin_ + "/pg_basebackup -h " + primary_ + " -U " + kSuperuser + " -D " + standby_ +
+                     "/data -X stream -c fast --no-sync",
+                 output)) {
+        why = "pg_basebackup failed: " + output;
+        return false;
+    }
+    // A standby of its own: once promoted it waits for no standby of its
+    // own, so that it takes postings alone.
+    if (!append(standby_ + "/data/postgresql.auto.conf", "primary_conninfo = 'host=" + primary_ + " user=" +
+                                                              kSuperuser + " application_name=" + kStandbyName +
+                                                              "'\nsynchronous_standby_names = ''\n") ||
+        !append(standby_ + "/data/standby.signal", "") || !startServer(standby_, output)) {
+        why = "the standby did not start: " + output;
+        return false;
+    }
+    if (geteuid() == 0) shell("chown " + std::string(kOwner) + " " + standby_ + "/data/standby.signal", output);
+    const std::string state = synchronous ? "sync" : "async";
+    for (int tries = 0; tries < 300; ++tries) {
+        if (sql(primary_, "postgres", "SELECT sync_state FROM pg_stat_replication WHERE state = 'streaming'", output) &&
+            output == state + "\n") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    why = "the standby did not stream as " + state + ": " + output;
+    return false;
+}
+
+std::string PgPair::newDatabase() {
+    const std::string name = "bank" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
+    std::string output;
+    if (!shell(bin_ + "/createdb -h " + primary_ + " -U " + kSuperuser + " " + name, output)) return "";
+    return "postgresql://" + std::string(kSuperuser) + ":SeCrEt-77@/" + name + "?host=" + primary_ + "," + standby_ +
+           "&target_session_attrs=read-write";
+}
+
+pid_t PgPair::postmaster(const std::string& folder) const {
+    std::ifstream file(folder + "/data/postmaster.pid");
+    long pid = -1;
+    file >> pid;
+    return file ? static_cast<pid_t>(pid) : -1;
+}
+
+bool PgPair::killPrimary() {
+    const pid_t pid = postmaster(primary_);
+    if (pid <= 0) return false;
+    // The children first stopped, so that none acts after the postmaster
+    // has gone; then everything killed, as with the host.
+    const std::vector<pid_t> children = childrenOf(pid);
+    for (pid_t child : children) ::kill(child, SIGSTOP);
+    if (::kill(pid, SIGKILL) != 0) return false;
+    for (pid_t child : children) ::kill(child, SIGKILL);
+    for (int tries = 0; tries < 100 && ::kill(pid, 0) == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool PgPair::promote() {
+    std::string output;
+    return asOwner(bin_ + "/pg_ctl -D " + standby_ + "/data -w -t 30 promote", output);
+}
+
+bool PgPair::sql(const std::string& folder, const std::string& database, const std::string& statement,
+                 std::string& output) const {
+    return shell(bin_ + "/psql -X -q -A -t -h " + folder + " -U " + kSuperuser + " -d " + database + " -c \"" +
+                     statement + "\"",
+                 output);
+}
+
+PgPair::~PgPair() {
+    if (root_.empty()) return;
+    std::string output;
+    for (const std::string& folder : {primary_, standby_}) {
+        if (postmaster(folder) > 0) asOwner(bin_ + "/pg_ctl -D " + folder + "/data -w -m immediate stop", output);
+    }
+    shell("rm -rf " + root_, output);
+}
