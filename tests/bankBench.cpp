@@ -3,7 +3,9 @@
 // second and the 99th-percentile posting time; beside them, in the same run
 // and on the same throwaway cluster, PostgreSQL's own simple-update benchmark
 // (pgbench -N) with the same number of clients. BENCH_DEPOSITS sets M (300),
-// BENCH_SECONDS pgbench's run (5).
+// BENCH_SECONDS pgbench's run (5). Then the same at 8 machines on a primary
+// with a synchronous standby, and a failover under those machines: the time
+// from the standby's promote to each machine's first confirmed posting.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engineChoice.h"
 #include "pause.h"
 #include "folder.h"
 #include "pgCluster.h"
+#include "pgPair.h"
 
 // The program's switches, which the dialogue's code expects.
 const int g_debug = 0;
@@ -120,6 +124,30 @@ Result run(const std::string& folder, int machines, int deposits, bool shared) {
     return result;
 }
 
+// One machine of the failover: deposits of 1 on its account for `seconds`
+// from the byte on `go`; the steady clock's time (ns) of each confirmation
+// written to `out`.
+void depositsFor(const std::string& number, int seconds, int go, int out) {
+    bank::startEngine();
+    accountFile::Record current = accountFile::Record{number, "x", {}};
+    bank::engine().refresh(current);
+    char byte = 0;
+    if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
+    decimal::Number one;
+    bool negative = false;
+    decimal::parse("1", one, negative);
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<long long> times;
+    while (Clock::now() < until) {
+        if (bank::engine().deposit(current, one) != bank::Outcome::done) _exit(3);
+        times.push_back(static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()));
+    }
+    const std::size_t bytes = times.size() * sizeof(long long);
+    if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
+    _exit(0);
+}
+
 bool shell(const std::string& command, std::string& output) {
     output.clear();
     FILE* p = popen((command + " 2>&1").c_str(), "r");
@@ -147,6 +175,103 @@ double pgbench(PgCluster& cluster, const std::string& database, int clients, int
 std::string databaseOf(const std::string& address) {
     const std::size_t slash = address.find("@/") + 2;
     return address.substr(slash, address.find('?') - slash);
+}
+
+// The row of the pair: 8 machines on distinct accounts beside pgbench -N
+// with 8 clients, both on the primary of a synchronous standby; then the
+// primary's host dies under 8 machines, the standby is promoted, and each
+// machine's time from the promote to its first confirmed posting is printed.
+int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
+    PgPair pair;
+    std::string why, output;
+    if (!pair.create(true, why)) {
+        std::fprintf(stderr, "no primary and standby: %s\n", why.c_str());
+        return 1;
+    }
+    const std::string address = pair.newDatabase();
+    const std::string benchDb = databaseOf(pair.newDatabase());
+    if (!shell(pair.clientProgram("pgbench") + " -i -q -s 1 -h " + pair.primaryFolder() + " -U atm " + benchDb, output) ||
+        !shell("cd " + folder.path() + " && ATM_BANK='" + address + "' " ATM_ADMIN_PROGRAM " init && ATM_BANK='" +
+                   address + "' " ATM_ADMIN_PROGRAM " import .",
+               output)) {
+        std::fprintf(stderr, "setting up the pair failed: %s\n", output.c_str());
+        return 1;
+    }
+    setenv("ATM_BANK", address.c_str(), 1);
+    const Result r = run(folder.path(), 8, deposits, false);
+    std::string bench;
+    double tps = 0;
+    if (shell(pair.clientProgram("pgbench") + " -h " + pair.primaryFolder() + " -U atm -N -c 8 -j 8 -T " +
+                  std::to_string(seconds) + " " + benchDb,
+              bench) &&
+        bench.find("tps = ") != std::string::npos) {
+        tps = std::atof(bench.c_str() + bench.find("tps = ") + 6);
+    }
+    std::printf("%-9s %-9s %8d %12.0f %9.2f %12.0f %8.2f\n", "pg+sync", "distinct", 8, r.postingsPerSecond, r.p99Ms,
+                tps, tps > 0 ? r.postingsPerSecond / tps : 0);
+
+    // The failover under 8 machines.
+    const int kMachines = 8, kSeconds = 8;
+    std::vector<pid_t> pids;
+    std::vector<int> pipes;
+    int go[2];
+    if (pipe(go) != 0) return 1;
+    for (int m = 0; m < kMachines; ++m) {
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            close(go[1]);
+            if (chdir(folder.path().c_str()) != 0) _exit(2);
+            depositsFor(accountOf(m, false), kSeconds, go[0], fds[1]);
+        }
+        close(fds[1]);
+        pids.push_back(pid);
+        pipes.push_back(fds[0]);
+    }
+    close(go[0]);
+    char ready = 0;
+    for (int fd : pipes) {
+        if (read(fd, &ready, 1) != 1) return 1;
+    }
+    const std::string bytes(static_cast<std::size_t>(kMachines), 'g');
+    if (write(go[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
+    close(go[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (!pair.killPrimary()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long long promoted =
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+    if (!pair.promote()) std::fprintf(stderr, "the promote failed\n");
+    std::printf("failover: primary killed, standby promoted 0.5 s later; from the promote to each machine's first"
+                " confirmed posting (s):");
+    int failed = 0;
+    for (std::size_t m = 0; m < pipes.size(); ++m) {
+        std::vector<long long> times;
+        long long t = 0;
+        std::size_t got = 0;
+        char* into = reinterpret_cast<char*>(&t);
+        for (ssize_t n; (n = read(pipes[m], into + got, sizeof t - got)) > 0;) {
+            got += static_cast<std::size_t>(n);
+            if (got == sizeof t) {
+                times.push_back(t);
+                got = 0;
+            }
+        }
+        close(pipes[m]);
+        int status = 0;
+        waitpid(pids[m], &status, 0);
+        const auto after = std::find_if(times.begin(), times.end(), [&](long long at) { return at > promoted; });
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || after == times.end()) {
+            std::printf(" -");
+            ++failed;
+        } else {
+            std::printf(" %.2f", static_cast<double>(*after - promoted) / 1e9);
+        }
+    }
+    std::printf("\n");
+    return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -202,5 +327,5 @@ int main() {
             }
         }
     }
-    return 0;
+    return pairRows(folder, deposits, seconds);
 }
