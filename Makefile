@@ -78,6 +78,8 @@ bench-folder: configure
 
 # N machines x M deposits on each bank engine (N = 1, 2, 4, 8), beside
 # pgbench -N with as many clients on the same throwaway PostgreSQL cluster;
+# 8 machines on a throwaway primary with a synchronous standby, and the time
+# from a promote to each machine's first posting after a failover;
 # then the folder engine beside the folder's own limit (bench-folder).
 bench-bank:
 	./scripts/test-deps.sh
