@@ -316,6 +316,12 @@ TEST_F(Failover, AsynchronousStandbyIsWarnedOfBeforeItIsPromoted) {
     EXPECT_TRUE(has(warned.out, "host=" + pair.primaryFolder() + " port=")) << warned.out;
     EXPECT_TRUE(has(warned.out, kNoSyncStandby)) << warned.out;
     EXPECT_FALSE(has(warned.out, "备用服务器 standby：")) << "a standby that keeps up is not lagging\n" << warned.out;
+    const ChildResult english = runCommand({ATM_ADMIN_PROGRAM, "check"}, bank.folder.path(), "",
+                                           {"PATH=/usr/bin:/bin", "LC_ALL=en_US.UTF-8", "ATM_BANK=" + bank.address});
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_TRUE(has(english.out, "Database server: host=" + pair.primaryFolder() + " port=")) << english.out;
+    EXPECT_TRUE(has(english.out, ": no synchronous standby; confirmed postings could be lost with this host\n"))
+        << english.out;
 
     // The standby stops replaying while the primary writes two WAL segments.
     std::string output;
@@ -350,6 +356,21 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     ASSERT_TRUE(pair.create(true, why)) << why;
     PairBank bank;
     ASSERT_TRUE(bank.open(pair, why)) << why;
+    // A synchronous standby that commits do not wait for is no safer than
+    // none: the check says so.
+    std::string output;
+    ASSERT_EQ(admin(bank.folder.path(), bank.address, {"upgrade"}).exitCode, 0);
+    EXPECT_EQ(admin(bank.folder.path(), bank.address, {"check"}).exitCode, 0);
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), databaseOf(bank.address),
+                         "ALTER DATABASE " + databaseOf(bank.address) + " SET synchronous_commit = local", output))
+        << output;
+    const ChildResult local = admin(bank.folder.path(), bank.address, {"check"});
+    EXPECT_EQ(local.exitCode, 1);
+    EXPECT_TRUE(has(local.out, kNoSyncStandby)) << local.out;
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), databaseOf(bank.address),
+                         "ALTER DATABASE " + databaseOf(bank.address) + " RESET synchronous_commit", output))
+        << output;
+
     const std::string base = "postgresql://atm:SeCrEt-77@/" + databaseOf(bank.address) + "?host=";
     const std::string standby = pair.standbyFolder(), primary = pair.primaryFolder();
     struct Row {
