@@ -95,9 +95,9 @@ public:
         exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return false;
     }
-    // Waits for the end (killing the machine after `seconds`); its status.
-    int finish(int seconds = 90) {
-        for (int tick = 0; running() && tick < seconds * 20; ++tick) {
+    // Waits for the end (killing the machine at `until`); its status.
+    int finish(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now()) {
+        while (running() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (running()) {
@@ -221,7 +221,8 @@ protected:
 };
 
 // A crowd of machines on three accounts; the primary's host dies in the
-// middle and the synchronous standby is promoted. Every machine carries on
+// middle, with commits the standby holds whose replies are lost, and the
+// synchronous standby is promoted. Every machine carries on
 // to the end of its visits without a restart; the bank holds exactly the
 // opening total plus every confirmed deposit minus every confirmed
 // withdrawal; each machine's journal lines are exactly what its screen
@@ -254,6 +255,18 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     }
     ASSERT_TRUE(posting) << "no machine posted within 20 s";
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + random_() % 300));
+    // The moment that makes a lost reply a question: commits that the
+    // standby holds but whose replies have not reached their machines. The
+    // standby stops applying what it receives, and the primary's commits
+    // wait for the standby to apply them, so that every machine's next
+    // commit is on the standby's disk and its reply held back when the host
+    // dies.
+    std::string output;
+    ASSERT_TRUE(pair.sql(pair.standbyFolder(), "postgres", "SELECT pg_wal_replay_pause()", output)) << output;
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "ALTER SYSTEM SET synchronous_commit = remote_apply", output))
+        << output;
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_reload_conf()", output)) << output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int m = 0; m < kMachines; ++m) ASSERT_TRUE(machines[m]->running()) << "machine " << m << " ended before the kill";
     ASSERT_TRUE(pair.killPrimary());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -261,8 +274,11 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
 
     decimal::Total expected = start;
     std::map<std::string, Confirmed> screens;
+    // Each machine's bound is 30 s without a server; a machine still
+    // running well after that is stuck.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     for (int m = 0; m < kMachines; ++m) {
-        const int status = machines[m]->finish();
+        const int status = machines[m]->finish(until);
         const std::string screen = machines[m]->screen();
         EXPECT_EQ(status, 0) << "machine " << m;
         Confirmed confirmed;
