@@ -190,7 +190,8 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
     }
     const std::string address = pair.newDatabase();
     const std::string benchDb = databaseOf(pair.newDatabase());
-    if (!shell(pair.clientProgram("pgbench") + " -i -q -s 1 -h " + pair.primaryFolder() + " -U atm " + benchDb, output) ||
+    if (!shell(pair.clientProgram("pgbench") + " -i -q -s 1 -h " + pair.primaryFolder() + " -p " +
+                   std::to_string(pair.primaryPort()) + " -U atm " + benchDb, output) ||
         !shell("cd " + folder.path() + " && ATM_BANK='" + address + "' " ATM_ADMIN_PROGRAM " init && ATM_BANK='" +
                    address + "' " ATM_ADMIN_PROGRAM " import .",
                output)) {
@@ -201,7 +202,8 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
     const Result r = run(folder.path(), 8, deposits, false);
     std::string bench;
     double tps = 0;
-    if (shell(pair.clientProgram("pgbench") + " -h " + pair.primaryFolder() + " -U atm -N -c 8 -j 8 -T " +
+    if (shell(pair.clientProgram("pgbench") + " -h " + pair.primaryFolder() + " -p " +
+                  std::to_string(pair.primaryPort()) + " -U atm -N -c 8 -j 8 -T " +
                   std::to_string(seconds) + " " + benchDb,
               bench) &&
         bench.find("tps = ") != std::string::npos) {

@@ -365,7 +365,8 @@ TEST_F(Failover, AsynchronousStandbyIsWarnedOfBeforeItIsPromoted) {
 
 // An address that reaches a standby is never written on: alone, the standby
 // is refused as if no server were there, whatever the address asks for;
-// listed before the primary, the machine passes over it to the primary.
+// listed before the primary, the machine passes over it to the primary; on
+// Unix sockets and on TCP alike.
 TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     PgPair pair;
     std::string why;
@@ -374,31 +375,36 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     ASSERT_TRUE(bank.open(pair, why)) << why;
     // A synchronous standby that commits do not wait for is no safer than
     // none: the check says so.
+    const std::string database = databaseOf(bank.address);
     std::string output;
     ASSERT_EQ(admin(bank.folder.path(), bank.address, {"upgrade"}).exitCode, 0);
     EXPECT_EQ(admin(bank.folder.path(), bank.address, {"check"}).exitCode, 0);
-    ASSERT_TRUE(pair.sql(pair.primaryFolder(), databaseOf(bank.address),
-                         "ALTER DATABASE " + databaseOf(bank.address) + " SET synchronous_commit = local", output))
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), database, "ALTER DATABASE " + database + " SET synchronous_commit = local",
+                         output))
         << output;
     const ChildResult local = admin(bank.folder.path(), bank.address, {"check"});
     EXPECT_EQ(local.exitCode, 1);
     EXPECT_TRUE(has(local.out, kNoSyncStandby)) << local.out;
-    ASSERT_TRUE(pair.sql(pair.primaryFolder(), databaseOf(bank.address),
-                         "ALTER DATABASE " + databaseOf(bank.address) + " RESET synchronous_commit", output))
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), database, "ALTER DATABASE " + database + " RESET synchronous_commit", output))
         << output;
 
-    const std::string base = "postgresql://atm:SeCrEt-77@/" + databaseOf(bank.address) + "?host=";
+    const std::string base = "postgresql://atm:SeCrEt-77@/" + database + "?host=";
     const std::string standby = pair.standbyFolder(), primary = pair.primaryFolder();
+    const std::string s = std::to_string(pair.standbyPort()), p = std::to_string(pair.primaryPort());
+    const std::string tcp = "postgresql://atm:SeCrEt-77@127.0.0.1:" + s;
     struct Row {
         std::string address;
         bool posts;
+        std::string refusedHost;  // the host the refusal names
     };
     const Row rows[] = {
-        {base + standby, false},
-        {base + standby + "&target_session_attrs=any", false},
-        {base + standby + "&target_session_attrs=prefer-standby", false},
-        {base + standby + "," + primary, true},
-        {base + standby + "," + primary + "&target_session_attrs=primary", true},
+        {base + standby + "&port=" + s, false, standby},
+        {base + standby + "&port=" + s + "&target_session_attrs=any", false, standby},
+        {base + standby + "&port=" + s + "&target_session_attrs=prefer-standby", false, standby},
+        {tcp + "/" + database, false, "127.0.0.1"},
+        {base + standby + "," + primary + "&port=" + s + "," + p, true, ""},
+        {base + standby + "," + primary + "&port=" + s + "," + p + "&target_session_attrs=primary", true, ""},
+        {tcp + ",127.0.0.1:" + p + "/" + database, true, ""},
     };
     for (const Row& row : rows) {
         const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
@@ -406,7 +412,7 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
         EXPECT_EQ(r.exitCode, row.posts ? 0 : 1) << row.address << "\n" << r.err;
         EXPECT_EQ(has(r.out, kDeposited + "5\n"), row.posts) << row.address << "\n" << r.out;
         if (!row.posts) {
-            EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + standby + " ")) << row.address << "\n" << r.err;
+            EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + row.refusedHost + " ")) << row.address << "\n" << r.err;
             EXPECT_TRUE(has(r.err, "hot standby") || has(r.err, "read-only")) << row.address << "\n" << r.err;
         }
     }

@@ -1,6 +1,8 @@
 #include "pgPair.h"
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <glob.h>
 #include <pwd.h>
 #include <signal.h>
@@ -74,6 +76,22 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return children;
 }
 
+// A loopback port no one listens on now (the kernel's choice).
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0) close(fd);
+    return port;
+}
+
 }  // namespace
 
 bool PgPair::asOwner(const std::string& command, std::string& output) const {
@@ -81,9 +99,9 @@ bool PgPair::asOwner(const std::string& command, std::string& output) const {
     return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
 }
 
-bool PgPair::startServer(const std::string& folder, std::string& output) const {
+bool PgPair::startServer(const std::string& folder, int port, std::string& output) const {
     return asOwner(bin_ + "/pg_ctl -D " + folder + "/data -l " + folder + "/log -w -t 30 -o \"-k " + folder +
-                       " -c listen_addresses='' -c max_connections=60\" start",
+                       " -p " + std::to_string(port) + " -c listen_addresses=127.0.0.1 -c max_connections=60\" start",
                    output);
 }
 
@@ -105,6 +123,12 @@ bool PgPair::create(bool synchronous, std::string& why) {
         return false;
     }
     root_ = pattern;
+    primaryPort_ = freePort();
+    standbyPort_ = freePort();
+    if (primaryPort_ == 0 || standbyPort_ == 0 || primaryPort_ == standbyPort_) {
+        why = "no free loopback ports";
+        return false;
+    }
     primary_ = root_ + "/primary";
     standby_ = root_ + "/standby";
     shell("mkdir -p " + primary_ + " " + standby_ + " && chmod 700 " + primary_ + " " + standby_, output);
@@ -119,11 +143,11 @@ bool PgPair::create(bool synchronous, std::string& why) {
     const std::string names = synchronous ? kStandbyName : "";
     if (!append(primary_ + "/data/postgresql.auto.conf", "synchronous_standby_names = '" + names +
                                                               "'\nsynchronous_commit = on\n") ||
-        !startServer(primary_, output)) {
+        !startServer(primary_, primaryPort_, output)) {
         why = "the primary did not start: " + output;
         return false;
     }
-    if (!asOwner(bin_ + "/pg_basebackup -h " + primary_ + " -U " + kSuperuser + " -D " + standby_ +
+    if (!asOwner(bin_ + "/pg_basebackup -h " + primary_ + " -p " + std::to_string(primaryPort_) + " -U " + kSuperuser + " -D " + standby_ +
                      "/data -X stream -c fast --no-sync",
                  output)) {
         why = "pg_basebackup failed: " + output;
@@ -131,10 +155,11 @@ bool PgPair::create(bool synchronous, std::string& why) {
     }
     // A standby of its own: once promoted it waits for no standby of its
     // own, so that it takes postings alone.
-    if (!append(standby_ + "/data/postgresql.auto.conf", "primary_conninfo = 'host=" + primary_ + " user=" +
+    if (!append(standby_ + "/data/postgresql.auto.conf", "primary_conninfo = 'host=" + primary_ + " port=" +
+                                                              std::to_string(primaryPort_) + " user=" +
                                                               kSuperuser + " application_name=" + kStandbyName +
                                                               "'\nsynchronous_standby_names = ''\n") ||
-        !append(standby_ + "/data/standby.signal", "") || !startServer(standby_, output)) {
+        !append(standby_ + "/data/standby.signal", "") || !startServer(standby_, standbyPort_, output)) {
         why = "the standby did not start: " + output;
         return false;
     }
@@ -154,9 +179,13 @@ bool PgPair::create(bool synchronous, std::string& why) {
 std::string PgPair::newDatabase() {
     const std::string name = "bank" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
     std::string output;
-    if (!shell(bin_ + "/createdb -h " + primary_ + " -U " + kSuperuser + " " + name, output)) return "";
+    if (!shell(bin_ + "/createdb -h " + primary_ + " -p " + std::to_string(primaryPort_) + " -U " + kSuperuser + " " +
+                   name,
+               output)) {
+        return "";
+    }
     return "postgresql://" + std::string(kSuperuser) + ":SeCrEt-77@/" + name + "?host=" + primary_ + "," + standby_ +
-           "&target_session_attrs=read-write";
+           "&port=" + std::to_string(primaryPort_) + "," + std::to_string(standbyPort_) + "&target_session_attrs=read-write";
 }
 
 pid_t PgPair::postmaster(const std::string& folder) const {
@@ -188,7 +217,8 @@ bool PgPair::promote() {
 
 bool PgPair::sql(const std::string& folder, const std::string& database, const std::string& statement,
                  std::string& output) const {
-    return shell(bin_ + "/psql -X -q -A -t -h " + folder + " -U " + kSuperuser + " -d " + database + " -c \"" +
+    const int port = folder == primary_ ? primaryPort_ : standbyPort_;
+    return shell(bin_ + "/psql -X -q -A -t -h " + folder + " -p " + std::to_string(port) + " -U " + kSuperuser + " -d " + database + " -c \"" +
                      statement + "\"",
                  output);
 }

@@ -1,6 +1,6 @@
 // A throwaway primary and standby for one test: initdb, the primary started,
 // pg_basebackup for the standby, each on a Unix socket of its own folder and
-// no TCP port, run as the unprivileged user "atm-pg-test" when the tests run
+// a loopback port of its own, run as the unprivileged user "atm-pg-test" when the tests run
 // as root. The standby streams from the primary, as its synchronous standby
 // or not. Both are stopped and their folder removed when the pair ends.
 #pragma once
@@ -28,6 +28,10 @@ public:
     // The socket folders, which name the servers.
     const std::string& primaryFolder() const { return primary_; }
     const std::string& standbyFolder() const { return standby_; }
+    // Each server also listens on 127.0.0.1, on a port of its own; its Unix
+    // socket bears the same number.
+    int primaryPort() const { return primaryPort_; }
+    int standbyPort() const { return standbyPort_; }
 
     // The primary's host dies: its postmaster and every process of it get
     // SIGKILL at once.
@@ -44,10 +48,11 @@ public:
 
 private:
     bool asOwner(const std::string& command, std::string& output) const;
-    bool startServer(const std::string& folder, std::string& output) const;
+    bool startServer(const std::string& folder, int port, std::string& output) const;
     // The postmaster's process id from its pid file; -1 when none.
     pid_t postmaster(const std::string& folder) const;
 
     std::string bin_, root_, primary_, standby_;
     int databases_ = 0;
+    int primaryPort_ = 0, standbyPort_ = 0;
 };
