@@ -130,24 +130,19 @@ using JournalOf = std::map<std::string, std::map<std::string, Journaled>>;
 bool readJournal(const PgPair& pair, const std::string& folder, const std::string& database, JournalOf& journal,
                  std::string& why) {
     std::string rows;
-    if (!pair.sql(folder, database, "SELECT machine, kind, posting, amount::text FROM atm_journal", rows)) {
+    if (!pair.sql(folder, database, "SELECT machine, kind, amount::text FROM atm_journal", rows)) {
         why = rows;
         return false;
     }
     std::istringstream lines(rows);
-    std::map<std::string, int> postings;
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
         std::istringstream split(line);
         for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
         decimal::Number amount;
         bool negative = false;
-        if (fields.size() != 4 || decimal::parse(fields[3], amount, negative) != decimal::Parsed::exact) {
+        if (fields.size() != 3 || decimal::parse(fields[2], amount, negative) != decimal::Parsed::exact) {
             why = "a journal line that does not read: " + line;
-            return false;
-        }
-        if (++postings[fields[2]] > 1) {
-            why = "posting " + fields[2] + " is in the journal twice";
             return false;
         }
         Journaled& kind = journal[fields[0]][fields[1]];
@@ -387,6 +382,18 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     EXPECT_TRUE(has(local.out, kNoSyncStandby)) << local.out;
     ASSERT_TRUE(pair.sql(pair.primaryFolder(), database, "ALTER DATABASE " + database + " RESET synchronous_commit", output))
         << output;
+    // A role that may not see the standbys' state is told so, not told all
+    // is well.
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), database,
+                         "CREATE ROLE teller LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO teller", output))
+        << output;
+    const std::string teller = "postgresql://teller@/" + database + "?host=" + pair.primaryFolder() +
+                               "&port=" + std::to_string(pair.primaryPort());
+    const ChildResult hidden = admin(bank.folder.path(), teller, {"check"});
+    EXPECT_EQ(hidden.exitCode, 1);
+    EXPECT_TRUE(has(hidden.out, "备用服务器 standby：无权查看其状态（请给银行的数据库角色授予 pg_monitor）\n")) << hidden.out;
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), database, "GRANT pg_monitor TO teller", output)) << output;
+    EXPECT_EQ(admin(bank.folder.path(), teller, {"check"}).exitCode, 0);
 
     const std::string base = "postgresql://atm:SeCrEt-77@/" + database + "?host=";
     const std::string standby = pair.standbyFolder(), primary = pair.primaryFolder();
