@@ -70,7 +70,7 @@ TEST_F(Visit, ThreeWrongPasswordsKeepTheCardOnEveryMachineUntilTheBankReleasesIt
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);
     enter("123456");
-    for (const char* wrong : {"4321", "", "12345"}) {
+    for (const char* wrong : {"4321", "0", "12345"}) {
         see(kPasswordPrompt);
         typePassword(wrong);
         see(std::string(std::string(wrong).size(), '*') + "\n" + kWrongPassword);
