@@ -152,6 +152,7 @@ void ATM::start() {
 
 void ATM::welcome() {
     printMsg(msg::kBanner);
+    if (welcomeNote != nullptr && !welcomeNote()) welcomeNote = nullptr;
     loadAccount();
 }
 

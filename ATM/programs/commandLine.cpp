@@ -81,14 +81,15 @@ void machineArguments(const std::string& program, int argc, char** argv) {
     std::exit(2);
 }
 
-void noteMissingAccounts() {
+bool noteMissingAccounts() {
     std::string number;
     for (const std::string& name : platform::listFolder(".")) {
-        if (fileNames::isAccountFile(name, number)) return;
+        if (fileNames::isAccountFile(name, number)) return false;
     }
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     complain(kNoAccountFiles, error ? std::string(".") : here.string());
+    return true;
 }
 
 }  // namespace commandLine

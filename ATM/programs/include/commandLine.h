@@ -21,7 +21,8 @@ std::string versionText(const std::string& program);
 void machineArguments(const std::string& program, int argc, char** argv);
 
 // When the current folder holds no account file at all, says so in one line
-// on standard error; the machine goes on all the same (files may be added).
-void noteMissingAccounts();
+// on standard error and answers true; the machine goes on all the same
+// (files may be added).
+bool noteMissingAccounts();
 
 }  // namespace commandLine
