@@ -10,6 +10,7 @@
 #include "admin.h"
 #include "adminDatabaseText.h"
 #include "adminOutput.h"
+#include "adminTable.h"
 #include "adminText.h"
 #include "bank.h"
 #include "cards.h"
@@ -68,13 +69,6 @@ bool readFolder(std::vector<bank::Listed>& accounts) {
     return readAccounts(accounts);
 }
 
-const language::Text& kindText(const std::string& kind) {
-    if (kind == "deposit") return kDeposit;
-    if (kind == "withdraw") return kWithdrawal;
-    if (kind == "transfer out") return kTransferOut;
-    return kTransferIn;
-}
-
 }  // namespace
 
 int init(bank::Books& books) {
@@ -109,18 +103,12 @@ int passwd(bank::Books& books, const std::string& number) {
     return kDone;
 }
 
-int list(bank::Books& books) {
-    const std::vector<bank::Listed> accounts = books.accounts();
-    for (const bank::Listed& one : accounts) {
-        const std::string columns = one.record.cardNum + "  " + balanceText(one.record.balance) + "  ";
-        const language::Text& form = storedPassword::isStoredForm(one.record.password) ? kStored : kBare;
-        if (one.kept) {
-            say({as(columns), zh(form), as("  "), zh(kKept)});
-        } else {
-            say({as(columns), zh(form)});
-        }
+int list(bank::Books& books, adminTable::Form form) {
+    std::vector<adminTable::Account> rows;
+    for (const bank::Listed& one : books.accounts()) {
+        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
     }
-    sayCount(kListHead, accounts);
+    adminTable::writeAccounts(form, rows);
     return kDone;
 }
 
@@ -197,11 +185,8 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     return kDone;
 }
 
-int history(bank::Books& books, const std::string& number) {
-    for (const bank::JournalLine& line : books.history(number)) {
-        say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
-             as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine)});
-    }
+int history(bank::Books& books, const std::string& number, adminTable::Form form) {
+    adminTable::writeHistory(form, books.history(number));
     return kDone;
 }
 

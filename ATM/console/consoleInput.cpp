@@ -166,15 +166,17 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
     }
 }
 
-Entry keyboardEntry() {
+Entry keyboardEntry() { return keyboardEntry(std::cout, platform::openLine()); }
+
+Entry keyboardEntry(std::ostream& echo, const std::string& prompt) {
     platform::beginKeys();
     EntryKeys keys;
     keys.endOfInputKey = true;
     // A line typed ahead while the terminal still took whole lines ends in
     // LF, not CR.
     keys.lineFeedEnds = true;
-    keys.prompt = platform::openLine();
-    const Entry entry = maskedEntry(platform::readKey, std::cout, keys);
+    keys.prompt = prompt;
+    const Entry entry = maskedEntry(platform::readKey, echo, keys);
     if (!g_keysHeld) platform::endKeys();
     return entry;
 }

@@ -541,9 +541,9 @@ void unlockFile(FileLock& lock) {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-namespace {
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-}  // namespace
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void clearScreen() {
     // Cursor home and erase display; no shell is run.
@@ -560,6 +560,8 @@ void writeOut(const std::string& gbk) {
 }
 
 std::string openLine() { return g_openLine; }
+
+std::string shownText(const std::string& gbk) { return localeIsGbk() ? gbk : gbkToUtf8(gbk); }
 
 void writeError(const std::string& gbk) {
     std::cout.flush();
