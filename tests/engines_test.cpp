@@ -429,7 +429,7 @@ TEST_P(Database, HistoryListsEveryPosting) {
     // For programs: RFC 4180 under English names, the kinds untranslated.
     const ChildResult csv = bank_.admin({"history", "123456", "--csv"});
     EXPECT_EQ(csv.exitCode, 0);
-    EXPECT_EQ(csv.out.substr(0, 41), "time,kind,amount,other,balance,machine\r\n") << csv.out;
+    EXPECT_EQ(csv.out.substr(0, 40), "time,kind,amount,other,balance,machine\r\n") << csv.out;
     EXPECT_TRUE(has(csv.out, ",transfer out,7,901120,95.5,")) << csv.out;
     EXPECT_TRUE(has(csv.out, ",deposit,5,,105,")) << csv.out;
     // An account the bank never had: said, status 1, nothing on standard output.
