@@ -14,9 +14,8 @@ programs: configure
 # Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
 # Ctrl-C ends the machine, and with it this target, without an error.
 run: programs
-	@[ -d demo ] || { mkdir demo && cp demo-accounts/*.txt demo/; }
 	@echo "cd demo && ../$(BUILD)/atm"
-	@cd demo && trap 'exit 0' INT && ../$(BUILD)/atm
+	@./scripts/run-demo.sh $(BUILD)/atm demo demo-accounts
 
 test:
 	./scripts/test-deps.sh

@@ -221,6 +221,34 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
     }
 }
 
+// `make run`'s script: it makes the demo folder on first use, and Ctrl-C
+// (at the account prompt and during the password) ends the machine and the
+// script with status 0, the terminal restored.
+TEST(CommandLine, TheDemoRunEndsWithoutAnErrorOnCtrlC) {
+    struct Row {
+        const char* name;
+        bool atPassword;
+    };
+    const Row rows[] = {{"at the account prompt", false}, {"during the password", true}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        TerminalRun run({"/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM, folder.file("demo"), folder.path()},
+                        folder.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
+        ASSERT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
+        if (row.atPassword) {
+            run.type("123456\r");
+            ASSERT_TRUE(run.waitForKeyMode()) << row.name;
+            run.type("12");
+        }
+        run.type("\x03");
+        const int status = run.waitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_TRUE(run.settings().c_lflag & ECHO) << row.name;
+        EXPECT_EQ(folder.read("demo/123456.txt"), folder.read("123456.txt")) << row.name;
+    }
+}
+
 // The help of every program, in both languages, names the variable that
 // chooses the bank.
 TEST(CommandLine, EveryHelpNamesTheBankVariable) {
