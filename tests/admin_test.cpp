@@ -249,6 +249,40 @@ TEST(CommandLine, TheDemoRunEndsWithoutAnErrorOnCtrlC) {
     }
 }
 
+// A command that walks the whole bank shows its progress on standard error
+// when that is a terminal (count, total, rate, one line drawn again in
+// place, ended once done), and nothing when it is not.
+TEST(Admin, ProgressShowsOnlyAtATerminal) {
+    const auto bareBank = [](ScratchFolder& folder) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string number = std::to_string(700 + i);
+            folder.write(number + ".txt", number + "\r\npw" + number + "\r\n1\r\n");
+        }
+    };
+    ScratchFolder atTerminal;
+    bareBank(atTerminal);
+    TerminalRun run({ATM_ADMIN_PROGRAM, "upgrade"}, atTerminal.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"},
+                    false);
+    const int status = run.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string screen = run.screen();
+    EXPECT_TRUE(contains(screen, "\rupgrade 8/8 (100%) ")) << screen;
+    EXPECT_TRUE(contains(screen, "共加密 8 个账户的密码\n")) << screen;
+    const std::size_t finalLine = screen.find("\rupgrade 8/8 (100%) ");
+    ASSERT_NE(finalLine, std::string::npos);
+    EXPECT_EQ(screen.find('\n', finalLine), screen.find("\x1b[K\n", finalLine) + 3) << "the line is not ended once done";
+    ScratchFolder piped;
+    bareBank(piped);
+    const ChildResult r = admin(piped.path(), {"upgrade"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, "共加密 8 个账户的密码\n")) << r.out;
+    for (int i = 0; i < 8; ++i) {
+        const std::string number = std::to_string(700 + i);
+        expectStoredFormOf(splitAccountFile(piped.read(number + ".txt")).password, "pw" + number, number);
+    }
+}
+
 // The help of every program, in both languages, names the variable that
 // chooses the bank.
 TEST(CommandLine, EveryHelpNamesTheBankVariable) {

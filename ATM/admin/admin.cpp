@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accountFile.h"
+#include "adminDigests.h"
 #include "adminOutput.h"
 #include "adminProgress.h"
 #include "adminText.h"
@@ -344,7 +345,12 @@ int check() {
         // A lock that cannot be had is not waited for: what is found then may
         // be a living machine's work in progress.
         QuietHold hold(lock == LockState::free);
-        for (const std::string& name : sortedFolder()) problems += checkName(name);
+        const std::vector<std::string> names = sortedFolder();
+        adminProgress::Progress progress("check", names.size());
+        for (const std::string& name : names) {
+            progress.step();
+            problems += checkName(name);
+        }
     }
     if (problems == 0) {
         say({zh(kNoProblems)});
@@ -365,8 +371,11 @@ int upgrade() {
             found.push_back({number, record.password, std::string()});
         }
     }
-    // The digests take a while: not under the lock.
-    for (Bare& bare : found) bare.stored = storedPassword::make(bare.password);
+    // The digests take a while: not under the lock, and on every core.
+    std::vector<std::string> passwords;
+    for (const Bare& bare : found) passwords.push_back(bare.password);
+    const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].stored = stored[i];
     int upgraded = 0;
     {
         bank::Lock lock;

@@ -9,6 +9,8 @@
 
 #include "admin.h"
 #include "adminDatabaseText.h"
+#include "adminDigests.h"
+#include "adminProgress.h"
 #include "adminOutput.h"
 #include "adminTable.h"
 #include "adminText.h"
@@ -45,7 +47,9 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
 bool readAccounts(std::vector<bank::Listed>& accounts) {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
+    adminProgress::Progress progress("import", names.size());
     for (const std::string& name : names) {
+        progress.step();
         std::string number;
         if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
         bank::Listed one;
@@ -128,13 +132,20 @@ int check(bank::Books& books) {
 }
 
 int upgrade(bank::Books& books) {
-    int upgraded = 0;
+    std::vector<bank::Listed> bare;
+    std::vector<std::string> passwords;
     for (const bank::Listed& one : books.accounts()) {
         if (storedPassword::isStoredForm(one.record.password)) continue;
-        // The digest takes a while: outside any transaction. An account
-        // changed meanwhile is left to the next run.
-        const std::string stored = storedPassword::make(one.record.password);
-        if (books.setPassword(one.record.cardNum, stored, one.record.password) != bank::Change::done) continue;
+        bare.push_back(one);
+        passwords.push_back(one.record.password);
+    }
+    // The digests take a while: outside any transaction, on every core. An
+    // account changed meanwhile is left to the next run.
+    const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
+    int upgraded = 0;
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        const bank::Listed& one = bare[i];
+        if (books.setPassword(one.record.cardNum, stored[i], one.record.password) != bank::Change::done) continue;
         say({zh(kUpgraded), as(one.record.cardNum)});
         ++upgraded;
     }
@@ -173,7 +184,9 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (admin::enterFolder(folder) != kDone) return kRefused;
     // Written as the machines write: under the bank lock, each file durably.
     bank::Lock lock;
+    adminProgress::Progress progress("export", accounts.size());
     for (const bank::Listed& one : accounts) {
+        progress.step();
         const std::string& number = one.record.cardNum;
         bool written = accountFile::isSafeCardNumber(number) &&
                        bank::replaceLocked(accountFile::fileName(number), accountFile::content(one.record));

@@ -16,7 +16,7 @@ Progress::Progress(std::string command, std::size_t total)
 
 Progress::~Progress() {
     if (!shown_ || !drawn_) return;
-    draw(true);
+    draw();
     std::cerr << std::endl;
 }
 
@@ -27,16 +27,18 @@ std::string Progress::line(const std::string& command, std::size_t done, std::si
     return text;
 }
 
-void Progress::step() {
-    ++done_;
+void Progress::step() { reach(done_ + 1); }
+
+void Progress::reach(std::size_t done) {
+    done_ = done;
     if (!shown_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDrawn_ < std::chrono::milliseconds(100)) return;
     lastDrawn_ = now;
-    draw(false);
+    draw();
 }
 
-void Progress::draw(bool) {
+void Progress::draw() {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
     // Carriage return, the line, and the rest of the old line erased.
     std::cout.flush();

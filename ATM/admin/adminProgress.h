@@ -16,18 +16,20 @@ class Progress {
 public:
     // `command` names the work (a command name, the same in both languages).
     Progress(std::string command, std::size_t total);
-    // Erases the line, when one was drawn.
+    // Draws the final count and ends the line, when a line was drawn.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     // One more item done.
     void step();
+    // `done` items done in all.
+    void reach(std::size_t done);
     // The line as drawn after `done` of `total` in `seconds` (no escape codes).
     static std::string line(const std::string& command, std::size_t done, std::size_t total, double seconds);
 
 private:
-    void draw(bool last);
+    void draw();
 
     std::string command_;
     std::size_t total_;
