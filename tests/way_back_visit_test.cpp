@@ -187,6 +187,12 @@ TEST_F(PipedWayBack, AScriptGoesBackOnAnEmptyPasswordLine) {
         folder.writeAccount("901120", "8888", "50");
         const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), row.script, {"LC_ALL=C.UTF-8"});
         EXPECT_EQ(r.exitCode, 0) << row.name;
+        // Each empty password line is an entry of its own, answered with the
+        // number prompt, never a part of the next entry.
+        std::size_t backs = 0;
+        const std::string back = kPasswordPrompt + "\n" + kAccountPrompt;
+        for (std::size_t at = r.out.find(back); at != std::string::npos; at = r.out.find(back, at + 1)) ++backs;
+        EXPECT_EQ(backs, std::string(row.name).rfind("login", 0) == 0 ? 1u : 0u) << row.name << "\n" << r.out;
         const AccountLines file = splitAccountFile(folder.read("123456.txt"));
         EXPECT_EQ(file.balance, row.balance) << row.name << "\n" << r.out;
         EXPECT_EQ(storedPassword::verify(file.password, "new"), row.changed) << row.name;
