@@ -3,20 +3,19 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench bench-bank bench-folder fuzz windows arm64 programs configure clean
+.PHONY: run test bench bench-bank bench-folder fuzz windows arm64 programs configure clean install package package-check
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 programs: configure
-	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin
+	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages
 
 # Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
 # Ctrl-C ends the machine, and with it this target, without an error.
 run: programs
-	@[ -d demo ] || { mkdir demo && cp demo-accounts/*.txt demo/; }
 	@echo "cd demo && ../$(BUILD)/atm"
-	@cd demo && trap 'exit 0' INT && ../$(BUILD)/atm
+	@./scripts/run-demo.sh $(BUILD)/atm demo demo-accounts
 
 test:
 	./scripts/test-deps.sh
@@ -27,6 +26,22 @@ test:
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# atm, atm_debug and atm_admin and their manual pages under PREFIX
+# (bin/, share/man/); DESTDIR is honoured as usual.
+PREFIX ?= /usr/local
+install: programs
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the programs and their manual pages, in $(BUILD)-package.
+package:
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DATM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages
+	cd $(BUILD)-package && cpack -G DEB
+
+# The package built, installed with dpkg, tried and removed (as root).
+package-check:
+	./scripts/package-check.sh $(BUILD)-package $(CMAKE_FLAGS)
 
 # The Windows programs, cross-built with MinGW-w64 and tested under Wine
 # (after `make test`, whose harness plays the visit).
@@ -90,4 +105,4 @@ bench-bank:
 
 # Every build folder the targets above make; demo/ and its accounts stay.
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-windows $(BUILD)-arm64 $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-windows $(BUILD)-arm64 $(BUILD)-fuzz $(BUILD)-package

@@ -2,6 +2,7 @@
 // services. Every text goes through printMsg; the dialogue holds accounts
 // only as `account` values, and the bank's engine answers each call with its
 // own record of the account, which becomes the `account` again.
+#include <optional>
 #include <type_traits>
 
 #include "engineChoice.h"
@@ -85,14 +86,21 @@ bool amountPosted(int prompt, Post post, decimal::Number& amount) {
 // Password tries on the card `cardNum` (prompt 103, and 302 after each wrong
 // one) until one is right, the card is confiscated (the third wrong try in a
 // row, here or counted on every machine), or it is kept or gone meanwhile.
-// The terminal stays without echo throughout.
-bank::Try passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
+// An empty entry is no try: no password can be empty, so it is the
+// customer's way back, answered with no value (the wrong tries already
+// counted stay counted in the bank). The terminal stays without echo
+// throughout.
+std::optional<bank::Try> passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
     consoleInput::holdKeys();
-    bank::Try result = bank::Try::wrong;
+    std::optional<bank::Try> result = bank::Try::wrong;
     accountFile::Record held;
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
+        if (password.empty()) {
+            result.reset();
+            break;
+        }
         result = bank::engine().tryPassword(cardNum, password, errPassTimes, held);
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
     }
@@ -117,17 +125,18 @@ auto onAccount(account& current, Call call) {
 }
 
 // The new password, typed twice (prompts 111 and 112) until both entries
-// agree, are within the entry bound and not empty.
-std::string newPasswordTwice(std::string (*entry)()) {
+// agree and are within the entry bound. An empty entry at either prompt is
+// the customer's way back: no value, and nothing is changed.
+std::optional<std::string> newPasswordTwice(std::string (*entry)()) {
     for (;;) {
         printMsg(msg::kNewPasswordPrompt);
         const std::string password = entry();
+        if (password.empty()) return std::nullopt;
         printMsg(msg::kRepeatPasswordPrompt);
         const std::string vPassword = entry();
+        if (vPassword.empty()) return std::nullopt;
         if (password != vPassword || consoleInput::isOverlong(password)) {
             printMsg(msg::kPasswordsDiffer);
-        } else if (password.empty()) {
-            printMsg(msg::kPasswordEmpty);
         } else {
             return password;
         }
@@ -143,30 +152,38 @@ void ATM::start() {
 
 void ATM::welcome() {
     printMsg(msg::kBanner);
+    if (welcomeNote != nullptr && !welcomeNote()) welcomeNote = nullptr;
     loadAccount();
 }
 
+// The card number, asked until it names an account whose card is not kept;
+// then the password tries. An empty password entry goes back to the number
+// prompt.
 void ATM::loadAccount() {
     if (g_debug) printMsg(msg::kHintAccounts);
     std::string cardNum;
-    for (;;) {
-        printMsg(msg::kAccountPrompt);
-        if (consoleInput::wordOrExit(cardNum) == Read::ok) {
-            // Keys typed from here on are the password's: no echo, even while
-            // the bank lock is awaited.
-            consoleInput::holdKeys();
-            const bank::CardState state = bank::engine().openCard(cardNum);
-            if (state == bank::CardState::ok) break;
-            consoleInput::releaseKeys();
-            if (state == bank::CardState::kept) {
-                printMsg(msg::kCardKept);
-                continue;
-            }
-        }
-        printMsg(msg::kNoAccount);
-    }
     account tmpAccount;
-    switch (passwordTries(cardNum, tmpAccount, inputPassword)) {
+    std::optional<bank::Try> tried;
+    while (!tried) {
+        for (;;) {
+            printMsg(msg::kAccountPrompt);
+            if (consoleInput::wordOrExit(cardNum) == Read::ok) {
+                // Keys typed from here on are the password's: no echo, even
+                // while the bank lock is awaited.
+                consoleInput::holdKeys();
+                const bank::CardState state = bank::engine().openCard(cardNum);
+                if (state == bank::CardState::ok) break;
+                consoleInput::releaseKeys();
+                if (state == bank::CardState::kept) {
+                    printMsg(msg::kCardKept);
+                    continue;
+                }
+            }
+            printMsg(msg::kNoAccount);
+        }
+        tried = passwordTries(cardNum, tmpAccount, inputPassword);
+    }
+    switch (*tried) {
         case bank::Try::right:
             curAccount = tmpAccount;
             functionShow();
@@ -253,18 +270,23 @@ void ATM::queryMoney() {
     printMsg(msg::kBalance, curAccount.queryMoney());
 }
 
+// An empty entry at the current password or at a new-password prompt goes
+// back to the menu with nothing changed.
 bool ATM::changePassword() {
     printMsg(msg::kBanner);
     for (;;) {
-        if (passwordTries(curAccount.getCardNum(), curAccount, inputPassword) != bank::Try::right) {
+        const std::optional<bank::Try> tried = passwordTries(curAccount.getCardNum(), curAccount, inputPassword);
+        if (!tried) return true;
+        if (*tried != bank::Try::right) {
             // Three wrong tries, or the card kept or gone meanwhile: it stays
             // in the bank.
             lockAccount();
             return false;
         }
-        const std::string password = newPasswordTwice(inputPassword);
+        const std::optional<std::string> password = newPasswordTwice(inputPassword);
+        if (!password) return true;
         if (onAccount(curAccount, [&password](accountFile::Record& r) {
-                return bank::engine().changePassword(r, password);
+                return bank::engine().changePassword(r, *password);
             })) {
             break;
         }

@@ -103,8 +103,13 @@ private:
     // Backspace erases, Enter ends. At end of input the program ends.
     static std::string inputPassword() { return consoleInput::passwordOrExit(); }
 
+    bool (*welcomeNote)() = nullptr;
+
 public:
     ATM() : stopFlag(false) {}
+    // Called under each welcome banner until it answers false: a note the
+    // program shows there (its own line, on standard error).
+    void setWelcomeNote(bool (*note)()) { welcomeNote = note; }
     // The card loop: greets one customer after the other, for ever.
     void start();
 };

@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
     bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
     bank::startEngine();
-    if (bank::choice() == bank::Choice::folder) commandLine::noteMissingAccounts();
     // A machine kept waiting by another's posting says so, and goes on waiting.
     bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
     ATM atmServer;
+    // A folder without accounts is named under the banner, where the screen
+    // clear cannot wipe it, until the first account file is there.
+    if (bank::choice() == bank::Choice::folder) atmServer.setWelcomeNote(commandLine::noteMissingAccounts);
     atmServer.start();
     return 0;
 }

@@ -71,6 +71,9 @@ TEST(CommandLine, HelpVersionAndUsage) {
     const std::vector<std::string> english = {"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8"};
     const std::vector<std::string> noLocale = {"PATH=/usr/bin:/bin"};
     const std::string englishAdmin = "Usage: atm_admin [-C FOLDER] COMMAND\n  open NUMBER BALANCE";
+    const std::vector<std::string> withBank = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=postgresql:///nowhere"};
+    const std::vector<std::string> withBankEnglish = {"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8",
+                                                      "ATM_BANK=postgresql:///nowhere"};
     const Row rows[] = {
         {ATM_PROGRAM, {"--help"}, 0, "用法：atm" + machine, ""},
         {ATM_PROGRAM, {"-h"}, 0, "用法：atm" + machine, ""},
@@ -102,6 +105,22 @@ TEST(CommandLine, HelpVersionAndUsage) {
         {ATM_ADMIN_PROGRAM, {"LIST"}, 2, "", "[Error] Unknown command: LIST\n" + englishAdmin, english},
         {ATM_ADMIN_PROGRAM, {"open", "1"}, 2, "", "[Error] Missing argument of open: BALANCE\n" + englishAdmin, english},
         {ATM_ADMIN_PROGRAM, {"check", "x"}, 2, "", "[Error] Unexpected argument: x\n" + englishAdmin, english},
+        // -C names a folder bank, ATM_BANK a database: both at once is refused
+        // before anything runs.
+        {ATM_ADMIN_PROGRAM, {"-C", ".", "upgrade"}, 2, "",
+         "[错误]ATM_BANK 与 -C 不能同时使用：ATM_BANK 选择数据库银行，-C 选择文件夹银行\n" + adminUsage, withBank},
+        {ATM_ADMIN_PROGRAM, {"-C", ".", "list"}, 2, "",
+         "[Error] ATM_BANK and -C cannot be used together: ATM_BANK chooses a database bank, -C a folder bank\n" +
+             englishAdmin, withBankEnglish},
+        // One command explained: help COMMAND, or COMMAND --help wherever it stands.
+        {ATM_ADMIN_PROGRAM, {"help"}, 0, adminUsage, ""},
+        {ATM_ADMIN_PROGRAM, {"help", "open"}, 0, "用法：atm_admin open 账号 余额\n开立新账户", ""},
+        {ATM_ADMIN_PROGRAM, {"open", "--help", "5"}, 0, "用法：atm_admin open 账号 余额\n", ""},
+        {ATM_ADMIN_PROGRAM, {"-C", ".", "passwd", "-h"}, 0, "用法：atm_admin passwd 账号\n", ""},
+        {ATM_ADMIN_PROGRAM, {"history", "1", "--help"}, 0, "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n", "", english},
+        {ATM_ADMIN_PROGRAM, {"help", "nope"}, 2, "", "[错误]未知的命令：nope\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"help", "list", "x"}, 2, "", "[错误]多余的参数：x\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"check", "--csv"}, 2, "", "[错误]多余的参数：--csv\n" + adminUsage},
     };
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
@@ -184,6 +203,13 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"release", "123456"}, "", "[错误]该卡没有被没收：123456\n"},
         {{"release", "555555"}, "", "[错误]该账户不存在：555555\n"},
         {{"release", "../444444"}, "", "[错误]柜员机不接受这个账号：../444444\n"},
+        // Numbers that look like options, or a new one that is not digits.
+        {{"open", "--x", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：--x\n"},
+        {{"open", "-5", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-5\n"},
+        {{"passwd", "-123456"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-123456\n"},
+        {{"release", "-v"}, "", "[错误]账号不能以“-”开头（这是选项的写法）：-v\n"},
+        {{"open", "12a", "5"}, pw, "[错误]新账号只能由数字组成：12a\n"},
+        {{"open", "１２", "5"}, pw, "[错误]新账号只能由数字组成：１２\n"},
         {{"-C", folder.file("nowhere"), "list"}, "", "[错误]无法进入文件夹：" + folder.file("nowhere") + "\n"},
     };
     for (const Row& row : rows) {
@@ -193,6 +219,147 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         EXPECT_TRUE(contains(r.err, row.err)) << name << "\nerr: " << r.err;
         EXPECT_EQ(snapshot(folder), before) << name;
     }
+}
+
+// `make run`'s script: it makes the demo folder on first use, and Ctrl-C
+// (at the account prompt and during the password) ends the machine and the
+// script with status 0, the terminal restored.
+TEST(CommandLine, TheDemoRunEndsWithoutAnErrorOnCtrlC) {
+    struct Row {
+        const char* name;
+        bool atPassword;
+    };
+    const Row rows[] = {{"at the account prompt", false}, {"during the password", true}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        TerminalRun run({"/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM, folder.file("demo"), folder.path()},
+                        folder.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
+        ASSERT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
+        if (row.atPassword) {
+            run.type("123456\r");
+            ASSERT_TRUE(run.waitForKeyMode()) << row.name;
+            run.type("12");
+        }
+        run.type("\x03");
+        const int status = run.waitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_TRUE(run.settings().c_lflag & ECHO) << row.name;
+        EXPECT_EQ(folder.read("demo/123456.txt"), folder.read("123456.txt")) << row.name;
+    }
+}
+
+// A command that walks the whole bank shows its progress on standard error
+// when that is a terminal (count, total, rate, one line drawn again in
+// place, ended once done), and nothing when it is not.
+TEST(Admin, ProgressShowsOnlyAtATerminal) {
+    const auto bareBank = [](ScratchFolder& folder) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string number = std::to_string(700 + i);
+            folder.write(number + ".txt", number + "\r\npw" + number + "\r\n1\r\n");
+        }
+    };
+    ScratchFolder atTerminal;
+    bareBank(atTerminal);
+    TerminalRun run({ATM_ADMIN_PROGRAM, "upgrade"}, atTerminal.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"},
+                    false);
+    const int status = run.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string screen = run.screen();
+    EXPECT_TRUE(contains(screen, "\rupgrade 8/8 (100%) ")) << screen;
+    EXPECT_TRUE(contains(screen, "共加密 8 个账户的密码\n")) << screen;
+    const std::size_t finalLine = screen.find("\rupgrade 8/8 (100%) ");
+    ASSERT_NE(finalLine, std::string::npos);
+    EXPECT_EQ(screen.find('\n', finalLine), screen.find("\x1b[K\n", finalLine) + 3) << "the line is not ended once done";
+    ScratchFolder piped;
+    bareBank(piped);
+    const ChildResult r = admin(piped.path(), {"upgrade"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, "共加密 8 个账户的密码\n")) << r.out;
+    for (int i = 0; i < 8; ++i) {
+        const std::string number = std::to_string(700 + i);
+        expectStoredFormOf(splitAccountFile(piped.read(number + ".txt")).password, "pw" + number, number);
+    }
+}
+
+// The help of every program, in both languages, names the variable that
+// chooses the bank.
+TEST(CommandLine, EveryHelpNamesTheBankVariable) {
+    ScratchFolder folder;
+    for (const char* program : {ATM_PROGRAM, ATM_DEBUG_PROGRAM, ATM_ADMIN_PROGRAM}) {
+        for (const char* locale : {"LANG=zh_CN.UTF-8", "LANG=en_US.UTF-8"}) {
+            const ChildResult r = runCommand({program, "--help"}, folder.path(), "", {"PATH=/usr/bin:/bin", locale});
+            EXPECT_EQ(r.exitCode, 0) << program << " " << locale;
+            EXPECT_TRUE(contains(r.out, "ATM_BANK=postgresql://")) << program << " " << locale << "\n" << r.out;
+        }
+    }
+}
+
+// Standard output holds only results: the password prompts go to standard
+// error, so that `atm_admin open ... > file` keeps the prompts on the screen.
+TEST(Admin, PasswordPromptsAreNotResults) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Row rows[] = {
+        {{"open", "555555", "5"}, "已开户：555555，余额 5\n"},
+        {{"passwd", "123456"}, "密码已修改：123456\n"},
+    };
+    for (const Row& row : rows) {
+        const ChildResult r = admin(folder.path(), row.args, "pw\npw\n");
+        EXPECT_EQ(r.exitCode, 0) << joined(row.args);
+        EXPECT_EQ(r.out, row.out) << joined(row.args);
+        EXPECT_EQ(r.err, "请输入新密码：\n请再次输入新密码：\n") << joined(row.args);
+    }
+}
+
+// list for programs: RFC 4180 (CR LF, a field with a comma or a quote in
+// quotes, each quote doubled), English names, exact plain amounts, no total
+// line; and nothing else on standard output.
+TEST(Admin, ListAsCsvIsExactAndQuoted) {
+    ScratchFolder folder;
+    folder.write("1,2.txt", "1,2\r\npw\r\n1e+06\r\n");
+    folder.write("3\"4.txt", "3\"4\r\npw\r\n0.000123\r\n");
+    folder.writeAccount("123456", "1234", "99999.5");
+    folder.write(".123456.kept", "kept\r\n");
+    ASSERT_EQ(admin(folder.path(), {"upgrade"}).exitCode, 0);
+    folder.write("777.txt", "777\r\nbare\r\n2.5\r\n");
+    const ChildResult r = admin(folder.path(), {"list", "--csv"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "number,balance,password,kept\r\n"
+              "\"1,2\",1000000,stored,no\r\n"
+              "123456,99999.5,stored,yes\r\n"
+              "\"3\"\"4\",0.000123,stored,no\r\n"
+              "777,2.5,bare,no\r\n");
+    EXPECT_EQ(r.err, "");
+    // The same in English: the names and values are never translated.
+    const ChildResult english = runCommand({ATM_ADMIN_PROGRAM, "--csv", "list"}, folder.path(), "",
+                                           {"PATH=/usr/bin:/bin", "LANG=en_US.UTF-8"});
+    EXPECT_EQ(english.out, r.out);
+}
+
+// At a terminal, list has a header and aligned columns, amounts to the right,
+// then the total; redirected, its lines stay as they were.
+TEST(Admin, ListAtATerminalHasAHeaderAndAlignedColumns) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "2000");
+    folder.writeAccount("9", "1234", "5");
+    folder.write(".9.kept", "kept\r\n");
+    TerminalRun run({ATM_ADMIN_PROGRAM, "list"}, folder.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"},
+                    false);
+    ASSERT_TRUE(run.waitFor("总余额 2005\n")) << run.screen();
+    EXPECT_EQ(run.screen(),
+              "账号    余额  密码        卡\n"
+              "123456  2000  密码已加密\n"
+              "9          5  密码已加密  卡已没收\n"
+              "共 2 个账户，总余额 2005\n");
+    const ChildResult piped = admin(folder.path(), {"list"});
+    EXPECT_EQ(piped.out, "123456  2000  密码已加密\n9  5  密码已加密  卡已没收\n共 2 个账户，总余额 2005\n");
 }
 
 TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {

@@ -426,6 +426,17 @@ TEST_P(Database, HistoryListsEveryPosting) {
     EXPECT_TRUE(has(mine.out, "取出  2.5  102.5  ")) << mine.out;
     EXPECT_TRUE(has(mine.out, "转出  7  901120  95.5  ")) << mine.out;
     EXPECT_TRUE(has(theirs.out, "转入  7  123456  57  ")) << theirs.out;
+    // For programs: RFC 4180 under English names, the kinds untranslated.
+    const ChildResult csv = bank_.admin({"history", "123456", "--csv"});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(csv.out.substr(0, 40), "time,kind,amount,other,balance,machine\r\n") << csv.out;
+    EXPECT_TRUE(has(csv.out, ",transfer out,7,901120,95.5,")) << csv.out;
+    EXPECT_TRUE(has(csv.out, ",deposit,5,,105,")) << csv.out;
+    // An account the bank never had: said, status 1, nothing on standard output.
+    const ChildResult unknown = bank_.admin({"history", "999"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(has(unknown.err, "[错误]该账户不存在：999")) << unknown.err;
 }
 
 // No server at start-up: a clear message naming the server, never its

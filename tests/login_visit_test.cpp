@@ -28,6 +28,29 @@ TEST_F(Visit, FirstScreenIsTheClearedBannerAndTheAccountPrompt) {
     EXPECT_EQ(terminal().screen(), kClear + kBanner + kAccountPrompt);
 }
 
+// Started in a folder without accounts, the machine names it under the
+// banner, where the screen clear does not wipe it, for as long as the folder
+// has none; in a locale that is not of the GBK family ("C") it is UTF-8.
+TEST_F(Visit, AFolderWithoutAccountsIsNamedUnderTheBannerUntilItHasOne) {
+    for (const char* number : {"123456", "901120", "158100"}) {
+        ASSERT_EQ(unlink(folder_.file(std::string(number) + ".txt").c_str()), 0);
+    }
+    const std::string note = "[注意]此文件夹中没有账户文件（账号.txt），没有账户可以登录：" + folder_.path() + "\n";
+    start(ATM_FAST_PROGRAM, "C");
+    see(kAccountPrompt);
+    EXPECT_EQ(terminal().screen(), kClear + kBanner + note + kAccountPrompt);
+    enter("123456");
+    see(kNoAccount + kAccountPrompt);
+    folder_.writeAccount("123456", "1234", "100");
+    enter("123456");
+    see(kPasswordPrompt);
+    typePassword("1234");
+    see(kChoicePrompt);
+    returnCard();
+    see(kClear + kBanner + kAccountPrompt);
+    EXPECT_EQ(rest(), "");
+}
+
 TEST_F(Visit, DebugProgramHintsTheAccountsOnceBeforeThePrompt) {
     start(ATM_DEBUG_FAST_PROGRAM);
     see(kAccountPrompt);
@@ -70,7 +93,7 @@ TEST_F(Visit, ThreeWrongPasswordsKeepTheCardOnEveryMachineUntilTheBankReleasesIt
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);
     enter("123456");
-    for (const char* wrong : {"4321", "", "12345"}) {
+    for (const char* wrong : {"4321", "0", "12345"}) {
         see(kPasswordPrompt);
         typePassword(wrong);
         see(std::string(std::string(wrong).size(), '*') + "\n" + kWrongPassword);

@@ -151,14 +151,14 @@ TEST_F(PasswordChange, APasswordWithASpaceWorks) {
 
 // New passwords the machine refuses, each asked again; the old password stays
 // until a good one is given. 1,024 bytes is the longest an entry keeps whole.
-TEST_F(PasswordChange, EmptyAndOverlongNewPasswordsAreRefused) {
+// (An empty new password is the way back to the menu: way_back_visit_test.)
+TEST_F(PasswordChange, OverlongNewPasswordsAreRefused) {
     struct Row {
         const char* name;
         std::string fresh;
         const std::string& error;
     };
     const Row rows[] = {
-        {"empty", "", kPasswordEmpty},
         {"1025 bytes", std::string(1025, 'x'), kPasswordsDiffer},
         {"3000 bytes", std::string(3000, 'x'), kPasswordsDiffer},
     };

@@ -137,19 +137,35 @@ TEST_F(Piped, AReadOnlyAccountFileIsNeverOverwritten) {
     }
 }
 
+// The wait is said on the screen, in the language of the screens.
 TEST_F(Visit, FatalPathWaitsForAKeyAtTheTerminal) {
-    run_.reset(new TerminalRun(writeLimited(ATM_FAST_PROGRAM), folder_.path(),
-                               {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
-    login("123456", "1234");
-    enter("6");
-    see("打开输出文件错误!\n");
-    ASSERT_TRUE(terminal().waitForKeyMode());
-    EXPECT_EQ(terminal().waitExit(300), -1) << "ended without waiting for a key";
-    terminal().type("x");
-    int status = terminal().waitExit();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(terminal().settings().c_lflag & ECHO);
+    struct Row {
+        const char* locale;
+        const char* fatal;
+        const char* waiting;
+    };
+    const Row rows[] = {
+        {"LC_ALL=C.UTF-8", "打开输出文件错误!\n", "按任意键退出……\n"},
+        {"LC_ALL=en_US.UTF-8", "Error opening output file!\n", "Press any key to exit...\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        run_.reset(new TerminalRun(writeLimited(ATM_FAST_PROGRAM), folder_.path(),
+                                   {"PATH=/usr/bin:/bin", "TERM=xterm", row.locale}, false));
+        failed_ = false;
+        enter("123456");
+        ASSERT_TRUE(terminal().waitForKeyMode());
+        terminal().type("1234\r");
+        enter("6");
+        see(std::string(row.fatal) + row.waiting);
+        ASSERT_TRUE(terminal().waitForKeyMode());
+        EXPECT_EQ(terminal().waitExit(300), -1) << "ended without waiting for a key";
+        terminal().type("x");
+        int status = terminal().waitExit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_TRUE(terminal().settings().c_lflag & ECHO);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The locale decides the bytes: which language (LC_ALL, else LC_MESSAGES,
-// else LANG beginning "en" for English) and which encoding (UTF-8 when
-// LC_ALL, else LC_CTYPE, else LANG names it or when none of them is set; GBK
-// otherwise). The amount is appended after formatting in every case.
+// else LANG beginning "en" for English) and which encoding (GBK when LC_ALL,
+// else LC_CTYPE, else LANG names a character set of the GBK family; UTF-8
+// otherwise, "C" and "POSIX" and no locale at all included). The amount is
+// appended after formatting in every case.
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,18 @@ TEST_F(Printer, TheEnvironmentChoosesTheLanguageAndTheBytes) {
         {{{"LANG", "C.UTF-8"}}, zh},
         {{{"LANG", "zh_CN.utf8"}}, zh},
         {{{"LANG", "zh_CN.GBK"}}, toGbk(zh)},
-        {{{"LC_ALL", "C"}}, toGbk(zh)},
-        {{{"LC_ALL", "POSIX"}, {"LANG", "en_US.UTF-8"}}, toGbk(zh)},
-        {{{"LC_CTYPE", "C"}, {"LANG", "zh_CN.UTF-8"}}, toGbk(zh)},
+        {{{"LC_ALL", "C"}}, zh},
+        {{{"LANG", "POSIX"}}, zh},
+        {{{"LC_ALL", "POSIX"}, {"LANG", "en_US.UTF-8"}}, zh},
+        {{{"LC_CTYPE", "C"}, {"LANG", "zh_CN.GBK"}}, zh},
+        {{{"LC_CTYPE", "zh_CN.GBK"}, {"LANG", "zh_CN.UTF-8"}}, toGbk(zh)},
+        {{{"LC_ALL", "zh_CN.gb18030"}}, toGbk(zh)},
+        {{{"LANG", "zh_CN.GB2312"}}, toGbk(zh)},
+        {{{"LANG", "zh_CN.GB-18030@stroke"}}, toGbk(zh)},
+        {{{"LANG", "zh_CN.eucCN"}}, toGbk(zh)},
+        {{{"LANG", "zh_CN.GBK-extra"}}, zh},
+        {{{"LANG", "zh_CN.BIG5"}}, zh},
+        {{{"LANG", "no_such_locale"}}, zh},
         {{{"LC_CTYPE", "zh_CN.UTF-8"}}, zh},
         {{{"LANG", "en_US.UTF-8"}}, en},
         {{{"LANG", "en_GB"}}, en},
@@ -38,7 +48,7 @@ TEST_F(Printer, TheEnvironmentChoosesTheLanguageAndTheBytes) {
         {{{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, zh},
         {{{"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, zh},
         {{{"LANG", "de_DE.UTF-8"}}, zh},
-        {{{"LANG", "fr_FR.ISO-8859-1"}}, toGbk(zh)},
+        {{{"LANG", "fr_FR.ISO-8859-1"}}, zh},
     };
     for (const Row& row : rows) {
         std::string name;

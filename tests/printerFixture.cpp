@@ -6,7 +6,7 @@
 #include "gbk.h"
 
 void Printer::SetUp() {
-    setEnvironment("LC_ALL", "C");
+    setEnvironment("LC_ALL", "zh_CN.GBK");
     saved_ = std::cout.rdbuf(captured_.rdbuf());
     g_pauses.clear();
     g_pauseWatch = &captured_;

@@ -144,7 +144,8 @@ TEST_F(Tries, AMachineKilledWhileATryIsCheckedCountsNothing) {
 }
 
 // On an account whose file holds a bare password (as the demo files do),
-// only the password itself logs in.
+// only the password itself logs in. (An empty entry is no try at all: it goes
+// back to the number prompt, way_back_visit_test.)
 TEST_F(Tries, NearMissesOnABarePasswordNeverLogIn) {
     struct Row {
         const char* name;
@@ -153,7 +154,7 @@ TEST_F(Tries, NearMissesOnABarePasswordNeverLogIn) {
     };
     const std::string kilo(1025, 'k');
     const Row rows[] = {
-        {"empty", "1234", ""},           {"prefix", "1234", "123"},         {"longer", "1234", "12345"},
+        {"prefix", "1234", "123"},         {"longer", "1234", "12345"},
         {"other case", "abc", "ABC"},    {"trailing space", "1234", "1234 "}, {"1025 bytes, longer typed", kilo, kilo + "k"},
         {"1025 bytes, same typed", kilo, kilo},
     };

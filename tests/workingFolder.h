@@ -17,7 +17,7 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         previous_ = here;
         ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-        setenv("LC_ALL", "C", 1);
+        setenv("LC_ALL", "zh_CN.GBK", 1);
     }
     void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "accountFile.h"
+#include "adminDigests.h"
 #include "adminOutput.h"
+#include "adminProgress.h"
 #include "adminText.h"
 #include "bank.h"
 #include "fileNames.h"
@@ -63,6 +65,15 @@ bool machineTakes(const std::string& number) {
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
 }
 
+int refuseNumber(const std::string& number, bool fresh) {
+    if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
+    if (number[0] == '-') return refuse({zh(kNumberIsOption), as(number)});
+    if (fresh && number.find_first_not_of("0123456789") != std::string::npos) {
+        return refuse({zh(kNumberNotDigits), as(number)});
+    }
+    return kDone;
+}
+
 bool acceptedAmount(const std::string& word, decimal::Number& amount) {
     bool negative = false;
     return decimal::parse(word, amount, negative) == decimal::Parsed::exact && !negative &&
@@ -91,17 +102,19 @@ std::vector<std::string> accountNumbers() {
 
 // One password: typed blind with stars at a terminal (the machine's own
 // entry), one line ended by LF or CR LF from a pipe. False at end of input.
+// The prompt and the stars go to standard error, so that standard output
+// holds only results.
 bool enterPassword(const language::Text& prompt, std::string& password) {
-    platform::writeOut(language::pick(prompt));
+    platform::writeError(language::pick(prompt));
     if (platform::stdinIsTerminal()) {
-        const consoleInput::Entry entry = consoleInput::keyboardEntry();
-        if (!entry.complete) std::cout << std::endl;
+        const consoleInput::Entry entry = consoleInput::keyboardEntry(std::cerr, platform::shownText(language::pick(prompt)));
+        if (!entry.complete) std::cerr << std::endl;
         password = entry.text;
         return entry.complete;
     }
     std::string line;
     const bool read = static_cast<bool>(std::getline(std::cin, line));
-    std::cout << std::endl;
+    std::cerr << std::endl;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     password = line;
     return read;
@@ -202,33 +215,22 @@ int passwd(const std::string& number) {
     return kDone;
 }
 
-int list() {
-    struct Row {
-        std::string number, balance;
-        bool stored, kept;
-    };
-    std::vector<Row> rows;
-    decimal::Total total;
+int list(adminTable::Form form) {
+    std::vector<adminTable::Account> rows;
     {
         // Taking the lock completes a transfer a dead machine left half
         // written, so that the total is the bank's.
         bank::Lock lock;
-        for (const std::string& number : accountNumbers()) {
+        const std::vector<std::string> numbers = accountNumbers();
+        adminProgress::Progress progress("list", numbers.size());
+        for (const std::string& number : numbers) {
+            progress.step();
             accountFile::Record record;
             if (accountFile::read(number, record) != accountFile::Problem::none) continue;
-            total.add(record.balance);
-            rows.push_back({number, balanceText(record.balance), storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
+            rows.push_back({number, record.balance, storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
         }
     }
-    for (const Row& row : rows) {
-        const std::string columns = row.number + "  " + row.balance + "  ";
-        if (row.kept) {
-            say({as(columns), zh(row.stored ? kStored : kBare), as("  "), zh(kKept)});
-        } else {
-            say({as(columns), zh(row.stored ? kStored : kBare)});
-        }
-    }
-    say({zh(kListHead), as(std::to_string(rows.size())), zh(kListMiddle), as(total.text())});
+    adminTable::writeAccounts(form, rows);
     return kDone;
 }
 
@@ -343,7 +345,12 @@ int check() {
         // A lock that cannot be had is not waited for: what is found then may
         // be a living machine's work in progress.
         QuietHold hold(lock == LockState::free);
-        for (const std::string& name : sortedFolder()) problems += checkName(name);
+        const std::vector<std::string> names = sortedFolder();
+        adminProgress::Progress progress("check", names.size());
+        for (const std::string& name : names) {
+            progress.step();
+            problems += checkName(name);
+        }
     }
     if (problems == 0) {
         say({zh(kNoProblems)});
@@ -364,8 +371,11 @@ int upgrade() {
             found.push_back({number, record.password, std::string()});
         }
     }
-    // The digests take a while: not under the lock.
-    for (Bare& bare : found) bare.stored = storedPassword::make(bare.password);
+    // The digests take a while: not under the lock, and on every core.
+    std::vector<std::string> passwords;
+    for (const Bare& bare : found) passwords.push_back(bare.password);
+    const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].stored = stored[i];
     int upgraded = 0;
     {
         bank::Lock lock;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "adminTable.h"
 #include "decimal.h"
 
 namespace admin {
@@ -21,8 +22,8 @@ int open(const std::string& number, const std::string& balance);
 // A new password, asked for twice, for an existing account; the balance stays.
 int passwd(const std::string& number);
 // Every account (number, balance, stored or bare password, kept card), then
-// the bank's exact total.
-int list();
+// the bank's exact total, in `form`.
+int list(adminTable::Form form);
 // Every problem in the folder; 1 when there is one. Changes nothing.
 int check();
 // Every bare password replaced by its stored form.
@@ -33,6 +34,11 @@ int release(const std::string& number);
 // Whether the machine takes `number` at its account prompt: one word it reads
 // whole, and a number that may name a file.
 bool machineTakes(const std::string& number);
+// A number given on the command line that does not look like a card number,
+// refused with its reason (kRefused): one the machine does not take; one that
+// begins with "-", an option mistyped; a `fresh` one (a new account's) must be digits only. kDone when
+// it looks like one.
+int refuseNumber(const std::string& number, bool fresh);
 // Whether `word` is an amount the machine accepts as a balance.
 bool acceptedAmount(const std::string& word, decimal::Number& amount);
 // A new password typed twice, under the machine's rule for a new password:

@@ -9,7 +9,10 @@
 
 #include "admin.h"
 #include "adminDatabaseText.h"
+#include "adminDigests.h"
+#include "adminProgress.h"
 #include "adminOutput.h"
+#include "adminTable.h"
 #include "adminText.h"
 #include "bank.h"
 #include "cards.h"
@@ -44,7 +47,9 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
 bool readAccounts(std::vector<bank::Listed>& accounts) {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
+    adminProgress::Progress progress("import", names.size());
     for (const std::string& name : names) {
+        progress.step();
         std::string number;
         if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
         bank::Listed one;
@@ -66,13 +71,6 @@ bool readFolder(std::vector<bank::Listed>& accounts) {
     if (!platform::exists(fileNames::kLock)) return readAccounts(accounts);
     bank::Lock lock;
     return readAccounts(accounts);
-}
-
-const language::Text& kindText(const std::string& kind) {
-    if (kind == "deposit") return kDeposit;
-    if (kind == "withdraw") return kWithdrawal;
-    if (kind == "transfer out") return kTransferOut;
-    return kTransferIn;
 }
 
 // Names the server and says every risk to confirmed postings it holds: no
@@ -143,18 +141,12 @@ int passwd(bank::Books& books, const std::string& number) {
     return kDone;
 }
 
-int list(bank::Books& books) {
-    const std::vector<bank::Listed> accounts = books.accounts();
-    for (const bank::Listed& one : accounts) {
-        const std::string columns = one.record.cardNum + "  " + balanceText(one.record.balance) + "  ";
-        const language::Text& form = storedPassword::isStoredForm(one.record.password) ? kStored : kBare;
-        if (one.kept) {
-            say({as(columns), zh(form), as("  "), zh(kKept)});
-        } else {
-            say({as(columns), zh(form)});
-        }
+int list(bank::Books& books, adminTable::Form form) {
+    std::vector<adminTable::Account> rows;
+    for (const bank::Listed& one : books.accounts()) {
+        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
     }
-    sayCount(kListHead, accounts);
+    adminTable::writeAccounts(form, rows);
     return kDone;
 }
 
@@ -174,13 +166,20 @@ int check(bank::Books& books) {
 }
 
 int upgrade(bank::Books& books) {
-    int upgraded = 0;
+    std::vector<bank::Listed> bare;
+    std::vector<std::string> passwords;
     for (const bank::Listed& one : books.accounts()) {
         if (storedPassword::isStoredForm(one.record.password)) continue;
-        // The digest takes a while: outside any transaction. An account
-        // changed meanwhile is left to the next run.
-        const std::string stored = storedPassword::make(one.record.password);
-        if (books.setPassword(one.record.cardNum, stored, one.record.password) != bank::Change::done) continue;
+        bare.push_back(one);
+        passwords.push_back(one.record.password);
+    }
+    // The digests take a while: outside any transaction, on every core. An
+    // account changed meanwhile is left to the next run.
+    const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
+    int upgraded = 0;
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        const bank::Listed& one = bare[i];
+        if (books.setPassword(one.record.cardNum, stored[i], one.record.password) != bank::Change::done) continue;
         say({zh(kUpgraded), as(one.record.cardNum)});
         ++upgraded;
     }
@@ -219,7 +218,9 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (admin::enterFolder(folder) != kDone) return kRefused;
     // Written as the machines write: under the bank lock, each file durably.
     bank::Lock lock;
+    adminProgress::Progress progress("export", accounts.size());
     for (const bank::Listed& one : accounts) {
+        progress.step();
         const std::string& number = one.record.cardNum;
         bool written = accountFile::isSafeCardNumber(number) &&
                        bank::replaceLocked(accountFile::fileName(number), accountFile::content(one.record));
@@ -231,11 +232,8 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     return kDone;
 }
 
-int history(bank::Books& books, const std::string& number) {
-    for (const bank::JournalLine& line : books.history(number)) {
-        say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
-             as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine)});
-    }
+int history(bank::Books& books, const std::string& number, adminTable::Form form) {
+    adminTable::writeHistory(form, books.history(number));
     return kDone;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "adminTable.h"
 #include "bankBooks.h"
 
 namespace adminDatabase {
@@ -15,7 +16,7 @@ int init(bank::Books& books);
 // The same as the folder's commands of these names.
 int open(bank::Books& books, const std::string& number, const std::string& balance);
 int passwd(bank::Books& books, const std::string& number);
-int list(bank::Books& books);
+int list(bank::Books& books, adminTable::Form form);
 // Names the server; bare passwords, a primary without a synchronous standby
 // and a lagging standby are the problems a database can hold.
 int check(bank::Books& books);
@@ -30,6 +31,6 @@ int importFolder(bank::Books& books, const std::string& folder);
 // and try count, from one snapshot.
 int exportFolder(bank::Books& books, const std::string& folder);
 // The postings on `number`, oldest first.
-int history(bank::Books& books, const std::string& number);
+int history(bank::Books& books, const std::string& number, adminTable::Form form);
 
 }  // namespace adminDatabase

@@ -1,7 +1,8 @@
 // atm_admin, the bank operator's tool: its command line.
-//   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list | check |
-//             upgrade | release NUMBER | init | import DIR | export DIR |
-//             history NUMBER | -h | --help | --version
+//   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list [--csv] |
+//             check | upgrade | release NUMBER | init | import DIR |
+//             export DIR | history NUMBER [--csv] | help [COMMAND] |
+//             COMMAND --help | -h | --help | --version
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "admin.h"
 #include "adminDatabase.h"
 #include "adminDatabaseText.h"
+#include "adminOutput.h"
+#include "adminTable.h"
 #include "adminText.h"
 #include "bankBooks.h"
 #include "engineChoice.h"
@@ -26,24 +29,25 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// One command and the names of its operands, in order.
+// One command and the names of its operands, in order; its help.
 struct Known {
     const char* name;
     std::vector<const language::Text*> operands;
+    const language::Text* help = nullptr;
 };
 
 const std::vector<Known>& knownCommands() {
     static const std::vector<Known> known = {
-        {"open", {&adminText::kArgNumber, &adminText::kArgBalance}},
-        {"passwd", {&adminText::kArgNumber}},
-        {"list", {}},
-        {"check", {}},
-        {"upgrade", {}},
-        {"release", {&adminText::kArgNumber}},
-        {"init", {}},
-        {"import", {&adminText::kArgFolder}},
-        {"export", {&adminText::kArgFolder}},
-        {"history", {&adminText::kArgNumber}},
+        {"open", {&adminText::kArgNumber, &adminText::kArgBalance}, &adminText::kHelpOpen},
+        {"passwd", {&adminText::kArgNumber}, &adminText::kHelpPasswd},
+        {"list", {}, &adminText::kHelpList},
+        {"check", {}, &adminText::kHelpCheck},
+        {"upgrade", {}, &adminText::kHelpUpgrade},
+        {"release", {&adminText::kArgNumber}, &adminText::kHelpRelease},
+        {"init", {}, &adminText::kHelpInit},
+        {"import", {&adminText::kArgFolder}, &adminText::kHelpImport},
+        {"export", {&adminText::kArgFolder}, &adminText::kHelpExport},
+        {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -62,8 +66,24 @@ int usage(const language::Text& problem, const std::string& typed, const languag
         platform::writeError(language::pick(*missingName));
     }
     std::cerr << std::endl;
-    platform::writeError(language::pick(adminText::kUsage));
+    platform::writeError(std::string(language::pick(adminText::kUsage)) + language::pick(adminText::kUsageMore));
     return kUsageStatus;
+}
+
+// The command of that name with a help of its own, or null.
+const Known* commandNamed(const std::string& name) {
+    for (const Known& k : knownCommands()) {
+        if (name == k.name && k.help != nullptr) return &k;
+    }
+    return nullptr;
+}
+
+// `help COMMAND` and `COMMAND --help`: the help of one command.
+int commandHelp(const std::string& name) {
+    const Known* known = commandNamed(name);
+    if (known == nullptr) return usage(adminText::kUnknownCommand, name);
+    platform::writeOut(language::pick(*known->help));
+    return 0;
 }
 
 int missing(const std::string& command, const language::Text& what) {
@@ -84,17 +104,23 @@ int checkOperands(const std::vector<std::string>& args) {
 }
 
 // A command on the database bank.
-int onDatabase(const std::string& command, const std::vector<std::string>& args) {
+int onDatabase(const std::string& command, const std::vector<std::string>& args, adminTable::Form form) {
     bank::startEngine(command != "init");
     bank::Books& books = *bank::engine().books();
     if (command == "init") return adminDatabase::init(books);
     if (command == "import") return adminDatabase::importFolder(books, args[1]);
     if (command == "export") return adminDatabase::exportFolder(books, args[1]);
-    if (command == "history") return adminDatabase::history(books, args[1]);
+    if (command == "history") {
+        // An account the bank has never had has no history to show.
+        if (!bank::engine().accountExists(args[1])) {
+            return adminOutput::refuse({adminOutput::zh(adminText::kNoSuchAccount), adminOutput::as(args[1])});
+        }
+        return adminDatabase::history(books, args[1], form);
+    }
     if (command == "open") return adminDatabase::open(books, args[1], args[2]);
     if (command == "passwd") return adminDatabase::passwd(books, args[1]);
     if (command == "release") return adminDatabase::release(books, args[1]);
-    if (command == "list") return adminDatabase::list(books);
+    if (command == "list") return adminDatabase::list(books, form);
     if (command == "check") return adminDatabase::check(books);
     return adminDatabase::upgrade(books);
 }
@@ -112,20 +138,51 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
+    if (args[0] == "help") {
+        if (args.size() > 2) return usage(adminText::kExtraArgument, args[2]);
+        if (args.size() == 2) return commandHelp(args[1]);
+        platform::writeOut(std::string(language::pick(adminText::kUsage)) + language::pick(adminText::kUsageMore));
+        return 0;
+    }
+    // COMMAND --help, wherever the switch stands: never an operand.
+    if (commandNamed(args[0]) != nullptr) {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--help" || args[i] == "-h") return commandHelp(args[0]);
+        }
+    }
+    // --csv, before or after the command, is a switch of list and history.
+    bool csv = false;
+    for (auto at = args.begin(); at != args.end();) {
+        if (*at == "--csv") {
+            csv = true;
+            at = args.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
+    if (csv && args[0] != "list" && args[0] != "history") return usage(adminText::kExtraArgument, "--csv");
     if (const int problem = checkOperands(args)) return problem;
 
     bank::choice();
     const std::string command = args[0];
+    // -C names a folder bank; ATM_BANK a database: never both at once.
+    if (inFolder && bank::choice() != bank::Choice::folder) return usage(adminText::kBankAndFolder, "");
     if (command == "--help" || command == "-h") {
-        platform::writeOut(language::pick(adminText::kUsage));
+        platform::writeOut(std::string(language::pick(adminText::kUsage)) + language::pick(adminText::kUsageMore));
         return 0;
     }
     if (command == "--version") {
         platform::writeOut(commandLine::versionText("atm_admin"));
         return 0;
     }
+    for (const char* takesNumber : {"open", "passwd", "release", "history"}) {
+        if (command != takesNumber) continue;
+        if (const int refused = admin::refuseNumber(args[1], command == "open")) return refused;
+    }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
-    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args);
+    const adminTable::Form form = adminTable::chosen(csv);
+    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args, form);
     for (const char* databaseOnly : {"init", "import", "export", "history"}) {
         if (command == databaseOnly) {
             platform::writeError(language::pick(adminText::kDatabaseOnly));
@@ -136,7 +193,7 @@ int main(int argc, char** argv) {
     if (command == "open") return admin::open(args[1], args[2]);
     if (command == "passwd") return admin::passwd(args[1]);
     if (command == "release") return admin::release(args[1]);
-    if (command == "list") return admin::list();
+    if (command == "list") return admin::list(form);
     if (command == "check") return admin::check();
     return admin::upgrade();
 }

@@ -23,10 +23,14 @@ bool skipSpace(std::istream& in) {
 }
 
 // The stream's own flag, set when the last read left the line end that
-// closed its answer (after a word, or after a scripted password ended by
-// CR): that line end belongs to the answer before, not to the next prompt.
-// A terminal would never hand it to the next password entry either.
+// closed its answer: that line end belongs to the answer before, not to the
+// next prompt. A terminal would never hand it to the next password entry
+// either. After a word the whole line end is pending (kWordEnded); after a
+// scripted password ended by CR only the LF of a CR LF (kCrTaken), so that a
+// second CR is an entry of its own.
 const int kLineEndPending = std::ios_base::xalloc();
+constexpr long kWordEnded = 1;
+constexpr long kCrTaken = 2;
 
 bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 
@@ -43,11 +47,14 @@ Read skipToAnswer(std::istream& in) {
         const int c = in.peek();
         if (c == EOF) return Read::end;
         if (isLineEnd(c)) {
-            takeLineEnd(in);
-            if (in.iword(kLineEndPending) != 0) {
-                in.iword(kLineEndPending) = 0;
+            const long pending = in.iword(kLineEndPending);
+            in.iword(kLineEndPending) = 0;
+            if (pending == kCrTaken && c == '\n') {
+                in.get();
                 continue;
             }
+            takeLineEnd(in);
+            if (pending == kWordEnded) continue;
             return Read::empty;
         }
         if (!isSpace(c)) return Read::ok;
@@ -89,7 +96,7 @@ Read readWord(std::istream& in, std::string& word, Blank blank) {
         }
     }
     in.clear(in.rdstate() & ~std::ios::failbit);
-    in.iword(kLineEndPending) = 1;
+    in.iword(kLineEndPending) = kWordEnded;
     if (tooLong) return Read::invalid;
     word = text;
     return Read::ok;
@@ -159,15 +166,17 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
     }
 }
 
-Entry keyboardEntry() {
+Entry keyboardEntry() { return keyboardEntry(std::cout, platform::openLine()); }
+
+Entry keyboardEntry(std::ostream& echo, const std::string& prompt) {
     platform::beginKeys();
     EntryKeys keys;
     keys.endOfInputKey = true;
     // A line typed ahead while the terminal still took whole lines ends in
     // LF, not CR.
     keys.lineFeedEnds = true;
-    keys.prompt = platform::openLine();
-    const Entry entry = maskedEntry(platform::readKey, std::cout, keys);
+    keys.prompt = prompt;
+    const Entry entry = maskedEntry(platform::readKey, echo, keys);
     if (!g_keysHeld) platform::endKeys();
     return entry;
 }
@@ -201,10 +210,9 @@ std::string passwordOrExit() {
         // reads, and a password ends at CR or at LF. The line end that closed
         // the previous answer would never reach the keys on a terminal, so it
         // is dropped here.
-        if (std::cin.iword(kLineEndPending) != 0) {
-            if (std::cin.peek() == '\r') std::cin.get();
-            if (std::cin.peek() == '\n') std::cin.get();
-        }
+        const long pending = std::cin.iword(kLineEndPending);
+        if (pending == kWordEnded && std::cin.peek() == '\r') std::cin.get();
+        if (pending != 0 && std::cin.peek() == '\n') std::cin.get();
         EntryKeys keys;
         keys.lineFeedEnds = true;
         int last = 0;
@@ -215,7 +223,7 @@ std::string passwordOrExit() {
                 return c == EOF ? -1 : c;
             },
             std::cout, keys);
-        std::cin.iword(kLineEndPending) = last == '\r';
+        std::cin.iword(kLineEndPending) = last == '\r' ? kCrTaken : 0;
     }
     if (!entry.complete) endOfInput();
     return entry.text;

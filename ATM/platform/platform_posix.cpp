@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -144,19 +146,40 @@ bool syncFolder(const std::string& folder) {
 
 // ---- Console text ----
 
-// The locale that names the character set decides; with none set at all (a
-// fresh machine, a bare ssh session) the console is taken to be UTF-8, as
-// today's terminals are.
-bool localeIsUtf8() {
+// The character set of the locale's name: the part between "." and "@"
+// ("zh_CN.GB18030@x" names GB18030). A name without one ("zh_CN", "C") has
+// the character set the system gives that locale, none when it has no such
+// locale.
+std::string codesetOf(const char* name) {
+    const char* dot = std::strchr(name, '.');
+    if (dot != nullptr) {
+        const char* at = std::strchr(dot, '@');
+        return std::string(dot + 1, at == nullptr ? std::strlen(dot + 1) : static_cast<std::size_t>(at - dot - 1));
+    }
+    locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return std::string();
+    const std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return codeset;
+}
+
+// The texts are GBK bytes; they are written as they are only when the
+// locale's character set is of the GBK family (GBK, GB2312 and its EUC-CN
+// form, GB18030), for a GBK terminal. Every other locale, "C" and "POSIX"
+// and none at all included, gets UTF-8, as today's terminals take. The
+// first of LC_ALL, LC_CTYPE and LANG that is set decides.
+bool localeIsGbk() {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (const char* name : names) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
-        std::string lower;
-        for (const char* p = value; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+        std::string codeset;
+        for (const char c : codesetOf(value)) {
+            if (c != '-' && c != '_') codeset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return codeset == "gbk" || codeset == "gb2312" || codeset == "euccn" || codeset == "gb18030";
     }
-    return true;
+    return false;
 }
 
 std::string gbkToUtf8(const std::string& gbk) {
@@ -518,9 +541,9 @@ void unlockFile(FileLock& lock) {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-namespace {
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-}  // namespace
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void clearScreen() {
     // Cursor home and erase display; no shell is run.
@@ -529,7 +552,7 @@ void clearScreen() {
 }
 
 void writeOut(const std::string& gbk) {
-    const std::string shown = localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
+    const std::string shown = localeIsGbk() ? gbk : gbkToUtf8(gbk);
     const std::string::size_type lineEnd = shown.rfind('\n');
     g_openLine = lineEnd == std::string::npos ? g_openLine + shown : shown.substr(lineEnd + 1);
     std::cout << shown;
@@ -538,9 +561,11 @@ void writeOut(const std::string& gbk) {
 
 std::string openLine() { return g_openLine; }
 
+std::string shownText(const std::string& gbk) { return localeIsGbk() ? gbk : gbkToUtf8(gbk); }
+
 void writeError(const std::string& gbk) {
     std::cout.flush();
-    std::cerr << (localeIsUtf8() ? gbkToUtf8(gbk) : gbk);
+    std::cerr << (localeIsGbk() ? gbk : gbkToUtf8(gbk));
     std::cerr.flush();
 }
 

@@ -331,6 +331,10 @@ void unlockFile(FileLock& lock) {
 
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 
+bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+
+bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
+
 void clearScreen() {
     std::cout.flush();
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -366,6 +370,8 @@ void writeError(const std::string& gbk) {
 
 // No job control stops the program, so no entry is drawn again.
 std::string openLine() { return std::string(); }
+
+std::string shownText(const std::string& gbk) { return gbk; }
 
 // _getch reads the console directly; there is no mode to switch.
 void beginKeys() {}

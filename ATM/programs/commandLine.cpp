@@ -23,16 +23,19 @@ constexpr language::Text kUsageHead = {"\xd3\xc3\xb7\xa8\xa3\xba", "Usage: "};
 // 不带参数时启动柜员机，使用当前文件夹中的账户文件。
 //   -h, --help  显示本说明
 //   --version   显示版本
+// 银行：当前文件夹中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。
 constexpr language::Text kUsageBody = {
     " [-h | --help | --version]\n"
     "\xb2\xbb\xb4\xf8\xb2\xce\xca\xfd\xca\xb1\xc6\xf4\xb6\xaf\xb9\xf1\xd4\xb1\xbb\xfa\xa3\xac\xca\xb9\xd3\xc3\xb5\xb1"
     "\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa1\xa3\n"
     "  -h, --help  \xcf\xd4\xca\xbe\xb1\xbe\xcb\xb5\xc3\xf7\n"
-    "  --version   \xcf\xd4\xca\xbe\xb0\xe6\xb1\xbe\n",
+    "  --version   \xcf\xd4\xca\xbe\xb0\xe6\xb1\xbe\n"
+    "\xd2\xf8\xd0\xd0\xa3\xba\xb5\xb1\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa3\xbb\xbb\xb7\xbe\xb3\xb1\xe4\xc1\xbf ATM_BANK=postgresql://... \xc9\xe8\xd6\xc3\xca\xb1\xce\xaa\xb8\xc3\xca\xfd\xbe\xdd\xbf\xe2\xa1\xa3\n",
     " [-h | --help | --version]\n"
     "Without arguments, starts the teller machine on the account files of the current folder.\n"
     "  -h, --help  show this help\n"
-    "  --version   show the version\n"};
+    "  --version   show the version\n"
+    "The bank: the account files of the current folder; the database ATM_BANK=postgresql://... names when it is set.\n"};
 //  版本 
 constexpr language::Text kVersionWord = {" \xb0\xe6\xb1\xbe ", " version "};
 // ，SHA-256 引擎：
@@ -81,14 +84,15 @@ void machineArguments(const std::string& program, int argc, char** argv) {
     std::exit(2);
 }
 
-void noteMissingAccounts() {
+bool noteMissingAccounts() {
     std::string number;
     for (const std::string& name : platform::listFolder(".")) {
-        if (fileNames::isAccountFile(name, number)) return;
+        if (fileNames::isAccountFile(name, number)) return false;
     }
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     complain(kNoAccountFiles, error ? std::string(".") : here.string());
+    return true;
 }
 
 }  // namespace commandLine

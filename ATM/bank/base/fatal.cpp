@@ -1,5 +1,5 @@
 // The fatal path: the catalogue's text on standard error, a key press when
-// someone is at the terminal, exit status 1.
+// someone is at the terminal (asked for on the screen), exit status 1.
 #include "fatal.h"
 
 #include <cstdlib>
@@ -11,6 +11,8 @@ namespace {
 
 [[noreturn]] void fatal(int message, const std::string& name = std::string()) {
     catalogue::show(message, name);
+    // Someone at the terminal is told what the machine waits for.
+    if (platform::stdinIsTerminal()) catalogue::show(msg::kPressKeyToExit, std::string());
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }

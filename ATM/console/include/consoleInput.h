@@ -78,6 +78,8 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
 // stars are drawn again. The terminal gets its settings back afterwards,
 // unless holdKeys holds it.
 Entry keyboardEntry();
+// The same with the stars on `echo`, and `prompt` drawn again after a stop.
+Entry keyboardEntry(std::ostream& echo, const std::string& prompt);
 
 // Whether a password entry was longer than any password may be.
 inline bool isOverlong(const std::string& password) { return password.size() > kMaxWord; }

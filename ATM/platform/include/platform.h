@@ -176,6 +176,9 @@ void allowStops();
 
 // Whether standard input is an interactive terminal.
 bool stdinIsTerminal();
+// Whether standard output, and standard error, is one.
+bool stdoutIsTerminal();
+bool stderrIsTerminal();
 
 // Leaves an empty console with the cursor in its top left corner; when
 // standard output is not a console, writes a form feed to it instead.
@@ -191,6 +194,10 @@ void writeOut(const std::string& gbk);
 // the prompt an entry is being typed after (empty where no entry is ever
 // drawn again).
 std::string openLine();
+
+// A text (GBK) as writeOut and writeError write it to this console: UTF-8
+// unless the locale is of the GBK family (on Windows, as it is).
+std::string shownText(const std::string& gbk);
 
 // Writes GBK text to standard error, fitted to the console like writeOut.
 void writeError(const std::string& gbk);

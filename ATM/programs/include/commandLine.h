@@ -6,8 +6,9 @@
 
 namespace commandLine {
 
-// The version of this system's programs.
-constexpr char kVersion[] = "1.1";
+// The version of this system's programs: the project's version in
+// CMakeLists.txt, which the package carries too.
+constexpr char kVersion[] = ATM_VERSION;
 
 // "<program> 版本 <version>，SHA-256 引擎：<engine>，银行引擎：<bank>" and a
 // line end (GBK), or its English when the screens are English: the digest
@@ -21,7 +22,8 @@ std::string versionText(const std::string& program);
 void machineArguments(const std::string& program, int argc, char** argv);
 
 // When the current folder holds no account file at all, says so in one line
-// on standard error; the machine goes on all the same (files may be added).
-void noteMissingAccounts();
+// on standard error and answers true; the machine goes on all the same
+// (files may be added).
+bool noteMissingAccounts();
 
 }  // namespace commandLine
