@@ -73,6 +73,13 @@ enum class SmallRead {
 // link is not followed but answered as notRegular.
 SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content, bool followLinks = true);
 
+// Which file `path` names now (a link is followed), as a text of its own that
+// holds no line end: the device, the file's number on it, its size and the
+// moment its content was last written. A file replaced by a rename has
+// another identity even when it holds the same bytes; renaming a file keeps
+// its identity. Empty when the file cannot be asked.
+std::string fileIdentity(const std::string& path);
+
 // ---- The folder ----
 
 // The names in `folder` (without "." and ".."), in no particular order.
@@ -80,6 +87,9 @@ std::vector<std::string> listFolder(const std::string& folder);
 
 // Whether an entry of that name exists (a link is not followed).
 bool exists(const std::string& path);
+
+// Whether `path` is a symbolic link (on Windows, any reparse point).
+bool isLink(const std::string& path);
 
 // Whether `path` is a folder itself (a link to one is not).
 bool isFolder(const std::string& path);
