@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ ChildResult admin(const std::string& folder, std::vector<std::string> args, cons
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
 
 // A process that takes the bank lock of `folder`, then holds it for
 // `holdMs` (and exits) or, with a negative `holdMs`, stops itself holding it
@@ -148,25 +154,43 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
     }
 }
 
-// A count of wrong tries the bank cannot write (a FIFO that nobody reads, a
-// folder): `check` names it; a wrong try stops the machine with the output
-// error and counts nothing, instead of hanging it while it holds the card's
-// lock (every machine on that card, and the operator's whole-bank commands,
-// would wait for ever).
-TEST(BankFiles, ACountOfTriesTheBankCannotWriteStopsTheMachine) {
-    for (const char* kind : {"fifo", "dir"}) {
+// A count of wrong tries the bank cannot read or write (a FIFO that nobody
+// reads, a folder, bytes past a count's length, words that are no count), or
+// a slot file of the tries being checked that it cannot use: `check` names
+// it; a try stops the machine naming it, and counts nothing, instead of
+// hanging it while it holds the card's lock or taking the count as none
+// (which would give every visit three fresh guesses).
+TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt) {
+    struct Row {
+        const char* name;
+        const char* file;
+        void (*make)(const std::string& path);
+    };
+    const Row rows[] = {
+        {"count as a fifo", ".123456.tries", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
+        {"count as a folder", ".123456.tries", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+        {"count padded past its length", ".123456.tries",
+         [](const std::string& p) { writeText(p, "2\r\n" + std::string(20, ' ')); }},
+        {"count with spaces after it", ".123456.tries", [](const std::string& p) { writeText(p, "2\r\n  "); }},
+        {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
+        {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+        {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
+    };
+    for (const Row& row : rows) {
         ScratchFolder folder;
         folder.writeAccount("123456", "1234", "100");
-        const std::string tries = folder.file(".123456.tries");
-        ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(tries.c_str(), 0600) : mkdir(tries.c_str(), 0755), 0) << kind;
+        row.make(folder.file(row.file));
         ChildResult r = admin(folder.path(), {"check"});
-        EXPECT_EQ(r.exitCode, 1) << kind;
-        EXPECT_EQ(r.out, ".123456.tries：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << kind;
-        r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r1234\r6\n", kEnv);
-        EXPECT_EQ(r.exitCode, 1) << kind << " (124: the machine hung)";
-        EXPECT_EQ(r.err, "打开输出文件错误!\n") << kind;
-        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << kind;
-        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << kind;
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.out, std::string(row.file) + "：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << row.name;
+        for (const char* visit : {"123456\nwrong\r1234\r6\n", "123456\n1234\r6\n"}) {
+            r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), visit, kEnv);
+            EXPECT_EQ(r.exitCode, 1) << row.name << " (124: the machine hung)";
+            EXPECT_EQ(r.err, "银行文件无法使用：" + std::string(row.file) + "\n") << row.name;
+            EXPECT_FALSE(contains(r.out, "密码输入有误")) << row.name << ": a try answered";
+        }
+        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << row.name;
     }
 }
 
@@ -203,6 +227,26 @@ TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
         }
     }
     EXPECT_NE(splitAccountFile(folder.read("123456.txt")).password, "1234") << "upgrade did not run";
+}
+
+// A slot file of the tries being checked, made by root's machine (which may
+// die during the check and leave it), is the folder owner's and private, so
+// that the owner's machines still take its slots.
+TEST(Owner, ASlotFileRootMakesIsTheFolderOwners) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchFolder folder;
+    ASSERT_EQ(chown(folder.path().c_str(), 4321, 4322), 0);
+    const mode_t old = umask(0);
+    platform::SlotHold hold;
+    int others = 0;
+    ASSERT_TRUE(platform::takeSlot(folder.file(".123456.trying"), 3, hold, others));
+    platform::releaseSlot(hold);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(lstat(folder.file(".123456.trying").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -301,13 +301,19 @@ int checkName(const std::string& name) {
         if (platform::exists(accountFile::fileName(number))) return 0;
         say({as(name), zh(kOrphanMark)});
     } else if (fileNames::isTries(name, number)) {
+        int count = 0;
         if (!platform::exists(accountFile::fileName(number))) {
             say({as(name), zh(kOrphanTries)});
-        } else if (!usableFile(name, true)) {
+        } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
             say({as(name), zh(kUnusableFile)});
         } else {
             return 0;
         }
+    } else if (fileNames::isTrying(name, number)) {
+        // The slots of the tries being checked: a file the machines open
+        // for reading and writing, never through a link.
+        if (usableFile(name, false)) return 0;
+        say({as(name), zh(kUnusableFile)});
     } else if (fileNames::isAccountFile(name, number)) {
         accountFile::Record record;
         const accountFile::Problem problem = accountFile::read(number, record);

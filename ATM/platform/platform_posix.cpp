@@ -483,8 +483,28 @@ int lockByte(int fd, int byte, short type) {
 bool takeSlot(const std::string& path, int count, SlotHold& hold, int& heldByOthers) {
     hold = SlotHold();
     heldByOthers = 0;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // A slot file is a bank file like the others: a new one is 0600 whatever
+    // the umask and, made by root, the folder's owner's, so that a machine of
+    // that owner can still take its slots after root's machine has gone.
+    bool made = true;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) return false;
+    struct stat info, folder;
+    bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (usable && made) {
+        usable = fchmod(fd, 0600) == 0;
+        if (usable && isRoot() && stat(folderOf(path).c_str(), &folder) == 0 && folder.st_uid != 0) {
+            usable = fchown(fd, folder.st_uid, folder.st_gid) == 0;
+        }
+    }
+    if (!usable) {
+        close(fd);
+        return false;
+    }
     for (int byte = 0; byte < count; ++byte) {
         if (lockByte(fd, byte, F_WRLCK) != 0) {
             if (errno != EACCES && errno != EAGAIN) {

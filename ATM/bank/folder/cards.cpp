@@ -17,7 +17,7 @@ namespace {
 // in between leaves a kept card, never a count without its mark).
 void keepLocked(const std::string& cardNum) {
     if (!replaceLocked(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
-    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
+    if (!platform::removeFile(triesName(cardNum))) fatalBankFile(triesName(cardNum));
 }
 
 // Equal texts, in time that does not depend on where they differ.
@@ -48,7 +48,7 @@ Try openTry(const std::string& cardNum, accountFile::Record& record, platform::S
                 return Try::kept;
             }
             int inFlight = 0;
-            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalOutput();
+            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalBankFile(tryingName(cardNum));
             if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
             platform::releaseSlot(slot);
         }
@@ -75,14 +75,14 @@ Try recordWrong(const std::string& cardNum, int wrongBefore) {
         keepLocked(cardNum);
         return Try::confiscated;
     }
-    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
+    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalBankFile(triesName(cardNum));
     return Try::wrong;
 }
 
 // Under the lock: a right try clears the count and takes the account; a bare
 // password is replaced by `storedForm`, made outside the lock.
 Try recordRight(accountFile::Record now, const std::string& storedForm, accountFile::Record& into) {
-    if (!platform::removeFile(triesName(now.cardNum))) fatalOutput();
+    if (!platform::removeFile(triesName(now.cardNum))) fatalBankFile(triesName(now.cardNum));
     if (!storedPassword::isStoredForm(now.password)) {
         now.password = storedForm;
         if (!replaceLocked(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
@@ -139,13 +139,30 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
     }
 }
 
-int triesOf(const std::string& cardNum) {
+bool readTries(const std::string& cardNum, int& count) {
+    count = 0;
     std::string text;
-    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
-    int count = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    switch (platform::readSmallFile(triesName(cardNum), kMaxTriesBytes, text)) {
+        case platform::SmallRead::missing:
+            return true;
+        case platform::SmallRead::ok:
+            break;
+        default:
+            return false;
     }
+    // A count the bank writes: digits, then a line end (CR LF, or LF by hand).
+    std::size_t at = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (count < 100) count = count * 10 + (text[at] - '0');
+        ++at;
+    }
+    const std::string end = text.substr(at);
+    return at > 0 && (end.empty() || end == "\n" || end == "\r\n");
+}
+
+int triesOf(const std::string& cardNum) {
+    int count = 0;
+    if (!readTries(cardNum, count)) fatalBankFile(triesName(cardNum));
     return count;
 }
 
