@@ -563,6 +563,19 @@ void clearScreen() {
     std::cout.flush();
 }
 
+bool screenWritten() { return std::cout.good(); }
+
+bool standardStreamsOpen() {
+    bool outputOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) outputOpen = false;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+    return outputOpen;
+}
+
 void writeOut(const std::string& gbk) {
     const std::string shown = localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
     const std::string::size_type lineEnd = shown.rfind('\n');

@@ -367,6 +367,10 @@ void clearScreen() {
     SetConsoleCursorPosition(console, home);
 }
 
+bool screenWritten() { return std::cout.good(); }
+
+bool standardStreamsOpen() { return true; }
+
 void writeOut(const std::string& gbk) {
     std::cout.flush();
     if (!writeConsole(STD_OUTPUT_HANDLE, gbk)) {

@@ -197,6 +197,16 @@ void clearScreen();
 // unchanged; on Windows shown through the console in code page 936.
 void writeOut(const std::string& gbk);
 
+// Whether everything written to standard output so far reached it (false
+// once a write failed: the output closed, a full device).
+bool screenWritten();
+
+// Makes sure the standard input, output and error are open, opening the
+// null device on any that is closed, so that no file the bank opens takes
+// their place (and gets the screen written into it). False when standard
+// output was closed: the screen cannot be shown.
+bool standardStreamsOpen();
+
 // What writeOut wrote after its last line end, as written to the console:
 // the prompt an entry is being typed after (empty where no entry is ever
 // drawn again).
