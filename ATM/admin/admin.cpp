@@ -335,6 +335,13 @@ int checkName(const std::string& name) {
 }  // namespace
 
 int check() {
+    // A folder an export never finished is no bank: what else it holds is
+    // not looked at (no lock is taken, no record completed in it).
+    if (platform::exists(fileNames::kExportUnfinished)) {
+        say({as(fileNames::kExportUnfinished), zh(kUnfinishedExport)});
+        say({zh(kProblemsHead), as("1"), zh(kProblemsTail)});
+        return kRefused;
+    }
     int problems = 0;
     long holder = 0;
     const LockState lock = lockState(holder);

@@ -12,6 +12,7 @@
 #include "adminOutput.h"
 #include "adminText.h"
 #include "bank.h"
+#include "exportFolder.h"
 #include "cards.h"
 #include "fileNames.h"
 #include "bankLock.h"
@@ -183,15 +184,14 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
     const std::vector<bank::Listed> accounts = books.accounts();
     if (admin::enterFolder(folder) != kDone) return kRefused;
-    // Written as the machines write: under the bank lock, each file durably.
-    bank::Lock lock;
-    for (const bank::Listed& one : accounts) {
-        const std::string& number = one.record.cardNum;
-        bool written = accountFile::isSafeCardNumber(number) &&
-                       bank::replaceLocked(accountFile::fileName(number), accountFile::content(one.record));
-        if (written && one.kept) written = bank::replaceLocked(bank::keptMarkName(number), "kept\r\n");
-        if (written && one.tries > 0) written = bank::replaceLocked(bank::triesName(number), std::to_string(one.tries) + "\r\n");
-        if (!written) return refuse({zh(kWriteFailed), as(folder + "/" + accountFile::fileName(number))});
+    std::string named;
+    switch (bank::exportAccounts(accounts, named)) {
+        case bank::Exported::done:
+            break;
+        case bank::Exported::unfit:
+            return refuse({zh(adminText::kExportUnfit), as(named)});
+        case bank::Exported::failed:
+            return refuse({zh(kWriteFailed), as(folder + "/" + named)});
     }
     sayCount(kExported, accounts);
     return kDone;

@@ -230,6 +230,33 @@ bool prepareFile(const std::string& target, const std::string& temporary, const 
     return ok;
 }
 
+bool writeNewFile(const std::string& path, const std::string& content) {
+    struct stat folder;
+    if (stat(folderOf(path).c_str(), &folder) != 0) return false;
+    int fd = fileCalls::openFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = (!isRoot() || fchown(fd, folder.st_uid, folder.st_gid) == 0) && fchmod(fd, 0600) == 0 &&
+              writeAll(fd, content);
+    if (fileCalls::closeFile(fd) != 0) ok = false;
+    if (!ok) fileCalls::unlinkFile(path.c_str());
+    return ok;
+}
+
+bool syncAll(const std::string& folder) {
+    int fd = fileCalls::openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+#ifdef __linux__
+    // One flush of the whole file system instead of one per file.
+    bool ok = syncfs(fd) == 0;
+#else
+    sync();
+    bool ok = true;
+#endif
+    ok = fileCalls::syncFile(fd) == 0 && ok;
+    fileCalls::closeFile(fd);
+    return ok;
+}
+
 bool commitFile(const PreparedFile& prepared) {
     if (fileCalls::renameFile(prepared.temporary.c_str(), prepared.target.c_str()) != 0) {
         fileCalls::unlinkFile(prepared.temporary.c_str());

@@ -100,6 +100,19 @@ bool prepareFile(const std::string& target, const std::string& temporary, const 
     return ok;
 }
 
+bool writeNewFile(const std::string& path, const std::string& content) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+              written == content.size() && FlushFileBuffers(file) != 0;
+    if (CloseHandle(file) == 0) ok = false;
+    if (!ok) DeleteFileW(wide(path).c_str());
+    return ok;
+}
+
+bool syncAll(const std::string&) { return true; }
+
 bool commitFile(const PreparedFile& prepared) {
     if (MoveFileExW(wide(prepared.temporary).c_str(), wide(prepared.target).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {

@@ -48,6 +48,17 @@ bool commitFile(const PreparedFile& prepared);
 // Removes a prepared temporary file; the target is not touched.
 void discardFile(const PreparedFile& prepared);
 
+// Writes `content` to the new file `path` (which must not exist; a link is
+// never followed), mode 0600 whatever the umask and, made by root, the owner
+// and group of its folder. Nothing is flushed to disk (see syncAll), except
+// where the system flushes file by file (Windows). False on failure, leaving
+// nothing behind.
+bool writeNewFile(const std::string& path, const std::string& content);
+
+// Flushes to disk everything written on the file system of `folder`, and
+// the folder itself: what writeNewFile wrote there, in one go.
+bool syncAll(const std::string& folder);
+
 // Renames `from` to `to` in one folder, replacing nothing that is there
 // (false then), and flushes the folder. False on failure, `from` unchanged.
 bool moveAside(const std::string& from, const std::string& to);
