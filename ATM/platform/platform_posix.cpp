@@ -606,7 +606,10 @@ bool standardStreamsOpen() {
 void writeOut(const std::string& gbk) {
     const std::string shown = localeIsUtf8() ? gbkToUtf8(gbk) : gbk;
     const std::string::size_type lineEnd = shown.rfind('\n');
-    g_openLine = lineEnd == std::string::npos ? g_openLine + shown : shown.substr(lineEnd + 1);
+    // Each text is written after an answer that ended the line on the
+    // screen (a word typed at a prompt ends with the terminal's own echo of
+    // Enter): what is open is only the last text's end.
+    g_openLine = lineEnd == std::string::npos ? shown : shown.substr(lineEnd + 1);
     std::cout << shown;
     std::cout.flush();
 }

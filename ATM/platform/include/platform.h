@@ -218,9 +218,10 @@ bool screenWritten();
 // output was closed: the screen cannot be shown.
 bool standardStreamsOpen();
 
-// What writeOut wrote after its last line end, as written to the console:
-// the prompt an entry is being typed after (empty where no entry is ever
-// drawn again).
+// What the last writeOut wrote after its last line end, as written to the
+// console: the prompt an entry is being typed after (empty where no entry is
+// ever drawn again). Texts written before it are not part of it: an answer
+// typed at a terminal ends its line with the terminal's own echo.
 std::string openLine();
 
 // Writes GBK text to standard error, fitted to the console like writeOut.
