@@ -298,8 +298,15 @@ int checkName(const std::string& name) {
     } else if (fileNames::isOlderTemporary(name)) {
         say({as(name), zh(kStaleTemporary)});
     } else if (fileNames::isKeptMark(name, number)) {
-        if (platform::exists(accountFile::fileName(number))) return 0;
-        say({as(name), zh(kOrphanMark)});
+        if (!platform::exists(accountFile::fileName(number))) {
+            say({as(name), zh(kOrphanMark)});
+        } else if (!usableFile(name, false)) {
+            // Still a kept card to the machines (a mark is there), but not
+            // one `release` can remove.
+            say({as(name), zh(kUnusableFile)});
+        } else {
+            return 0;
+        }
     } else if (fileNames::isTries(name, number)) {
         int count = 0;
         if (!platform::exists(accountFile::fileName(number))) {
@@ -407,6 +414,7 @@ int release(const std::string& number) {
     {
         bank::Lock lock;
         if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
+        if (!usableFile(bank::keptMarkName(number), false)) return refuse({zh(kKeptNotFile), as(bank::keptMarkName(number))});
         if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(bank::keptMarkName(number))});
     }
     say({zh(kReleased), as(number)});
