@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "childRun.h"
@@ -58,6 +60,59 @@ pid_t holdLock(const ScratchFolder& folder, int holdMs) {
 void endHolder(pid_t holder) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+}
+
+// A process that takes a slot of the tries of card 123456 in `folder` and
+// stops holding it, as a machine stopped during a password check does.
+pid_t holdTrySlot(const ScratchFolder& folder) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::SlotHold hold;
+        int others = 0;
+        if (!platform::takeSlot(folder.file(".123456.trying"), 3, hold, others) || hold.slot < 0) _exit(2);
+        if (write(ready[1], "x", 1) != 1) _exit(3);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) return -1;
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+// Three machines stopped while they check a try on one card hold its three
+// slots: a login of that card waits, says so after 3 seconds as it does for
+// the lock, and goes on once they are gone; `check` names a holder.
+TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(holdTrySlot(folder));
+        ASSERT_GT(holders.back(), 0);
+    }
+    ChildResult r = admin(folder.path(), {"check"});
+    EXPECT_EQ(r.exitCode, 1);
+    bool named = false;
+    for (pid_t holder : holders) {
+        named = named || r.out == ".123456.trying：密码核对被进程 " + std::to_string(holder) +
+                                      " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n";
+    }
+    EXPECT_TRUE(named) << r.out;
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        for (pid_t holder : holders) endHolder(holder);
+    });
+    r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r6\n", kEnv);
+    ender.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t busy = r.out.find(kBusy);
+    EXPECT_NE(busy, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("尊敬的客户您好", busy == std::string::npos ? 0 : busy), std::string::npos)
+        << "no login after the wait: " << r.out;
 }
 
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {

@@ -240,12 +240,12 @@ namespace {
 // one).
 enum class LockState { free, unusable, stuck };
 
-LockState lockState(long& holder) {
+LockState lockState(const std::string& path, long& holder) {
     const auto start = std::chrono::steady_clock::now();
     bool seen = false;
     long first = 0;
     for (;;) {
-        switch (platform::lockHolder(fileNames::kLock, holder)) {
+        switch (platform::lockHolder(path, holder)) {
             case platform::LockTry::failed:
                 return LockState::unusable;
             case platform::LockTry::taken:
@@ -351,12 +351,22 @@ int check() {
     }
     int problems = 0;
     long holder = 0;
-    const LockState lock = lockState(holder);
+    const LockState lock = lockState(fileNames::kLock, holder);
     if (lock == LockState::unusable) {
         say({as(fileNames::kLock), zh(kUnusableFile)});
         ++problems;
     } else if (lock == LockState::stuck) {
         say({as(fileNames::kLock), zh(kLockHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
+        ++problems;
+    }
+    // A try's slot held as long (its machine stopped while it checks) keeps
+    // every login of that card waiting. Watched before the bank lock is
+    // held: a living machine, its check done, waits for that lock.
+    for (const std::string& name : sortedFolder()) {
+        std::string number;
+        if (!fileNames::isTrying(name, number) || !usableFile(name, false)) continue;
+        if (lockState(name, holder) != LockState::stuck) continue;
+        say({as(name), zh(kTryHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
         ++problems;
     }
     {

@@ -118,6 +118,10 @@ bool isDeadWriters(const std::string& target) {
 
 void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
 
+void showLongWaitNotice() {
+    if (g_notice != nullptr) g_notice();
+}
+
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
     // here, naming its mark (the machines already at their start).

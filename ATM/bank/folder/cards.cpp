@@ -35,6 +35,8 @@ bool sameText(const std::string& a, const std::string& b) {
 // machines at once never check more guesses than one machine could; a try
 // beyond them waits for their verdicts. A machine that dies drops its slot.
 Try openTry(const std::string& cardNum, accountFile::Record& record, platform::SlotHold& slot) {
+    const auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
     for (;;) {
         {
             AccountLock lock(cardNum);
@@ -51,6 +53,12 @@ Try openTry(const std::string& cardNum, accountFile::Record& record, platform::S
             if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalBankFile(tryingName(cardNum));
             if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
             platform::releaseSlot(slot);
+        }
+        // A wait as long as one for the lock (a machine stopped while it
+        // checks a try holds its slot) is said, as that one is.
+        if (!noticed && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kLongWaitMs)) {
+            noticed = true;
+            showLongWaitNotice();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
