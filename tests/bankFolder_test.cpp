@@ -3,12 +3,14 @@
 // holder that keeps it, and every file of the bank's own it cannot use;
 // files rewritten by root keep their owner, new ones are the owner's alone.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -113,6 +115,84 @@ TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
     EXPECT_NE(busy, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("尊敬的客户您好", busy == std::string::npos ? 0 : busy), std::string::npos)
         << "no login after the wait: " << r.out;
+}
+
+// Two wrong tries counted and one being checked (its machine stopped) are
+// three: a further try waits for that verdict instead of being checked as a
+// fourth guess.
+TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.write(".123456.tries", "2\r\n");
+    const pid_t holder = holdTrySlot(folder);
+    ASSERT_GT(holder, 0);
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        endHolder(holder);
+    });
+    const ChildResult r =
+        runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r", kEnv);
+    ender.join();
+    EXPECT_NE(r.out.find(kBusy), std::string::npos) << "a try checked beside two counted and one in flight: " << r.out;
+    EXPECT_NE(folder.read(".123456.kept"), "<missing>");
+}
+
+// A card kept (by another machine's third wrong try) while this machine
+// checks a right password: the verdict, settled under the lock, is the kept
+// card, and nothing is posted.
+TEST(LockWait, ACardKeptDuringACheckIsKept) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100", 3000000);  // a check of a second or more
+    std::atomic<bool> marked{false};
+    std::thread keeper([&] {
+        for (int i = 0; i < 20000 && !marked; ++i) {
+            if (access(folder.file(".123456.trying").c_str(), F_OK) == 0) {
+                writeText(folder.file(".123456.kept"), "kept\r\n");
+                marked = true;
+            }
+            usleep(500);
+        }
+    });
+    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(),
+                                     "123456\n1234\r1\n50\n6\n", kEnv);
+    keeper.join();
+    ASSERT_TRUE(marked) << "the check was never seen";
+    EXPECT_TRUE(contains(r.out, "该卡已被没收")) << r.out;
+    EXPECT_FALSE(contains(r.out, "尊敬的客户您好")) << "logged in to a kept card: " << r.out;
+    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
+}
+
+// The machine's own count of wrong tries in a row holds even when the
+// folder's count goes meanwhile (another machine's right password cleared
+// it): this customer's third wrong try in a row keeps the card.
+TEST(LockWait, TheMachinesOwnCountOfWrongTriesKeepsTheCard) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const std::string fifo = folder.file("keys");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t machine = startInBackground(ATM_FAST_PROGRAM, folder.path(), "", fifo);
+    ASSERT_GT(machine, 0);
+    const int keys = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(keys, 0);
+    const auto typed = [&](const std::string& text) { return write(keys, text.data(), text.size()) == ssize_t(text.size()); };
+    ASSERT_TRUE(typed("123456\nx\ry\r"));
+    bool two = false;
+    for (int i = 0; i < 1000 && !two; ++i) {
+        two = folder.read(".123456.tries") == "2\r\n";
+        if (!two) usleep(10000);
+    }
+    ASSERT_TRUE(two) << folder.read(".123456.tries");
+    unlink(folder.file(".123456.tries").c_str());
+    ASSERT_TRUE(typed("z\r"));
+    bool kept = false;
+    for (int i = 0; i < 1000 && !kept; ++i) {
+        kept = folder.read(".123456.kept") != "<missing>";
+        if (!kept) usleep(10000);
+    }
+    close(keys);
+    int status = 0;
+    waitpid(machine, &status, 0);
+    EXPECT_TRUE(kept) << "three wrong tries in a row on one machine, and the card not kept";
 }
 
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {

@@ -8,13 +8,18 @@
 // naming it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "bank.h"
+#include "bankLock.h"
+#include "decimal.h"
+#include "folder.h"
 #include "childRun.h"
 #include "fileNames.h"
 #include "gbk.h"
@@ -258,6 +263,7 @@ TEST_F(IntentRecord, AWholeRecordThatIsNotTwoAccountChangesIsSetAside) {
         {"a name with a slash", sealV2(change("../123456.txt", kOldFrom, kNewFrom) + change("901120.txt", kOldTo, kNewTo)), Fate::setAside},
         {"a name that is no account file", sealV2(change("123456.dat", kOldFrom, kNewFrom) + change("901120.txt", kOldTo, kNewTo)), Fate::setAside},
         {"one file twice", sealV2(change("123456.txt", kOldFrom, kNewFrom) + change("123456.txt", kNewFrom, kNewFrom)), Fate::setAside},
+        {"one file twice, both from what it holds", sealV2(change("123456.txt", kOldFrom, kNewFrom) + change("123456.txt", kOldFrom, "123456\r\n1234\r\n1000\r\n")), Fate::setAside},
         {"new content of another account", sealV2(change("123456.txt", kOldFrom, kNewTo) + change("901120.txt", kOldTo, kNewTo)), Fate::setAside},
         {"old content that is no account", sealV2(change("123456.txt", "garbage", kNewFrom) + change("901120.txt", kOldTo, kNewTo)), Fate::setAside},
         {"a third file", sealV2(kBody + change("158100.txt", "158100\r\n1581\r\n2000\r\n", "158100\r\n1581\r\n1\r\n")), Fate::setAside},
@@ -324,6 +330,65 @@ TEST_F(IntentRecord, RecoveryRemovesOnlyTheBanksOwnTemporaryFiles) {
     folder_.write(".notes.txt.12-0a1b2c3d.tmp", "an operator's, in the older form");
     { bank::Lock lock; }
     EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/notes .notes.txt.12-0a1b2c3d.tmp 123456.txt");
+}
+
+// A transfer never takes a record slot whose record a dead machine left
+// (one that appeared after the accounts' lock looked for dead records): that
+// record stays as it was for the recovery, and the transfer writes its own
+// under another slot.
+TEST_F(IntentRecord, ATransferNeverWritesOverARecordItsDeadOwnerLeft) {
+    folder_.write("123456.txt", kOldFrom);
+    folder_.write("901120.txt", kOldTo);
+    const std::string left = intentRecord::seal("left by a dead machine");
+    for (bool wholeBank : {false, true}) {
+        {
+            std::unique_ptr<bank::Lock> whole(wholeBank ? new bank::Lock : nullptr);
+            std::unique_ptr<bank::AccountLock> accounts(wholeBank ? nullptr : new bank::AccountLock("123456", "901120"));
+            folder_.write(fileNames::intent(0), left);
+            accountFile::Record from{"123456", "1234", {}};
+            decimal::Number one;
+            bool negative = false;
+            ASSERT_EQ(decimal::parse("1", one, negative), decimal::Parsed::exact);
+            ASSERT_EQ(bank::transfer(from, "901120", one), bank::Outcome::done);
+        }
+        EXPECT_EQ(folder_.read(fileNames::intent(0)), left) << (wholeBank ? "whole bank held" : "accounts held");
+        unlink(fileNames::intent(0).c_str());
+    }
+    EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "98");
+    EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "502");
+}
+
+// Two machines transferring between the same two accounts in opposite
+// directions at once: each takes the two accounts' locks in one order, so
+// neither ever holds one while waiting for the other (the system would
+// refuse such a wait, and the machine stop), and the money adds up.
+TEST_F(IntentRecord, TransfersInOppositeDirectionsAtOnceNeverWaitInACircle) {
+    folder_.write("123456.txt", kOldFrom);
+    folder_.write("901120.txt", kOldTo);
+    const int kEach = 150;
+    std::vector<pid_t> children;
+    for (const char* direction : {"123456>901120", "901120>123456"}) {
+        const std::string from(direction, 6), to(direction + 7);
+        const pid_t child = fork();
+        if (child == 0) {
+            decimal::Number one;
+            bool negative = false;
+            decimal::parse("1", one, negative);
+            for (int i = 0; i < kEach; ++i) {
+                accountFile::Record account{from, "", {}};
+                if (bank::transfer(account, to, one) != bank::Outcome::done) _exit(3);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a transferring process failed: " << status;
+    }
+    EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "100");
+    EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "500");
 }
 
 }  // namespace
