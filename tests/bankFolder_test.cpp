@@ -85,6 +85,24 @@ pid_t holdTrySlot(const ScratchFolder& folder) {
     return child;
 }
 
+// While a stopped process keeps the bank lock, `check` looks without it: a
+// temporary file then may be a living machine's write in progress, and is
+// not called left behind.
+TEST(LockWait, CheckWithoutTheLockCallsNoTemporaryFileLeftBehind) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    ASSERT_EQ(mkdir(folder.file(".atm-temp").c_str(), 0700), 0);
+    folder.write(".atm-temp/123456.txt.4242-0a1b2c3d.tmp", "being written");
+    const pid_t holder = holdLock(folder, -1);
+    ASSERT_GT(holder, 0);
+    const ChildResult r = admin(folder.path(), {"check"});
+    endHolder(holder);
+    EXPECT_EQ(r.out, ".atm-bank.lock：银行锁被进程 " + std::to_string(holder) +
+                         " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n");
+    // With the lock had, the same file is a dead writer's, and named.
+    EXPECT_TRUE(contains(admin(folder.path(), {"check"}).out, ".atm-temp/123456.txt.4242-0a1b2c3d.tmp"));
+}
+
 // Three machines stopped while they check a try on one card hold its three
 // slots: a login of that card waits, says so after 3 seconds as it does for
 // the lock, and goes on once they are gone; `check` names a holder.

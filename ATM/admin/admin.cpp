@@ -273,8 +273,11 @@ bool usableFile(const std::string& name, bool followLinks) {
     return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
 }
 
-// The problems of one name in the folder, said; how many.
-int checkName(const std::string& name) {
+// The problems of one name in the folder, said; how many. `held`: the bank
+// lock is held, so that no living machine is writing (without it, the
+// bank's temporary files may be a living machine's work in progress, and
+// are not called left behind).
+int checkName(const std::string& name, bool held) {
     std::string number;
     if (name == fileNames::kLock) return 0;
     if (fileNames::isIntent(name)) {
@@ -286,6 +289,7 @@ int checkName(const std::string& name) {
             say({as(name), zh(kUnusableFile)});
             return 1;
         }
+        if (!held) return 0;
         int found = 0;
         std::vector<std::string> names = platform::listFolder(name);
         std::sort(names.begin(), names.end());
@@ -373,7 +377,7 @@ int check() {
         // A lock that cannot be had is not waited for: what is found then may
         // be a living machine's work in progress.
         QuietHold hold(lock == LockState::free);
-        for (const std::string& name : sortedFolder()) problems += checkName(name);
+        for (const std::string& name : sortedFolder()) problems += checkName(name, lock == LockState::free);
     }
     if (problems == 0) {
         say({zh(kNoProblems)});
