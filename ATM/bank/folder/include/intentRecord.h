@@ -30,8 +30,8 @@
 namespace intentRecord {
 
 // No record is larger: two account files of at most 4 KiB, each twice, and
-// the lines around them.
-constexpr std::size_t kMaxBytes = 4 * 4096 + 1024;
+// the lines around them (names of up to 205 bytes, identities of up to 200).
+constexpr std::size_t kMaxBytes = 4 * 4096 + 2048;
 
 // One account file the transfer replaces.
 struct Change {
