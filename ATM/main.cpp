@@ -4,6 +4,8 @@
 #include "engineChoice.h"
 #include "bankLock.h"
 #include "commandLine.h"
+#include "fatal.h"
+#include "platform.h"
 #include "function.h"
 #include "pause.h"
 
@@ -11,6 +13,7 @@ const int g_debug = ATM_G_DEBUG;
 const int g_pauseMs = ATM_PAUSE_MS;
 
 int main(int argc, char** argv) {
+    if (!platform::standardStreamsOpen()) fatalScreen();
     bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
     bank::startEngine();

@@ -3,6 +3,7 @@
 #include "function.h"
 
 #include "decimal.h"
+#include "fatal.h"
 #include "language.h"
 #include "platform.h"
 
@@ -54,7 +55,9 @@ std::string menuText() {
 
 }  // namespace
 
-void printMsg(int index, std::string extraInfo) {
+namespace {
+
+void draw(int index, const std::string& extraInfo) {
     switch (index) {
         case msg::kBanner:
             platform::clearScreen();
@@ -70,6 +73,16 @@ void printMsg(int index, std::string extraInfo) {
             break;
     }
     catalogue::show(index, extraInfo);
+}
+
+}  // namespace
+
+void printMsg(int index, std::string extraInfo) {
+    draw(index, extraInfo);
+    // The screen is part of every posting: a machine that could not show
+    // this text (nor the stars of an entry before it) stops here, before it
+    // takes another answer, let alone posts.
+    if (!platform::screenWritten()) fatalScreen();
 }
 
 void printMsg(int index) { printMsg(index, std::string()); }

@@ -663,4 +663,27 @@ TEST(AdminAndMachine, AReleasedCardLogsInAgain) {
     EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "150");
 }
 
+// A kept mark that is not a file (a folder, a FIFO) still keeps the card;
+// `check` names it, and `release` says why it cannot remove it and leaves
+// the count of tries as it was.
+TEST(AdminAndMachine, AKeptMarkThatIsNotAFileKeepsTheCardAndIsNamed) {
+    for (const char* kind : {"folder", "fifo"}) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        folder.write(".123456.tries", "1\r\n");
+        const std::string mark = folder.file(".123456.kept");
+        ASSERT_EQ(std::string(kind) == "folder" ? mkdir(mark.c_str(), 0700) : mkfifo(mark.c_str(), 0600), 0) << kind;
+        ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n50\n6\n", kEnv);
+        EXPECT_TRUE(contains(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << kind << r.out;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << kind;
+        r = admin(folder.path(), {"check"});
+        EXPECT_EQ(r.exitCode, 1) << kind;
+        EXPECT_EQ(r.out, ".123456.kept：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << kind;
+        r = admin(folder.path(), {"release", "123456"});
+        EXPECT_EQ(r.exitCode, 1) << kind;
+        EXPECT_EQ(r.err, "[错误]没收记录不是普通文件，无法解除，请先查看并手动删除：.123456.kept\n") << kind;
+        EXPECT_EQ(folder.read(".123456.tries"), "1\r\n") << kind;
+    }
+}
+
 }  // namespace

@@ -3,12 +3,17 @@
 // holder that keeps it, and every file of the bank's own it cannot use;
 // files rewritten by root keep their owner, new ones are the owner's alone.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "childRun.h"
@@ -26,6 +31,11 @@ ChildResult admin(const std::string& folder, std::vector<std::string> args, cons
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
 
 // A process that takes the bank lock of `folder`, then holds it for
 // `holdMs` (and exits) or, with a negative `holdMs`, stops itself holding it
@@ -52,6 +62,155 @@ pid_t holdLock(const ScratchFolder& folder, int holdMs) {
 void endHolder(pid_t holder) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+}
+
+// A process that takes a slot of the tries of card 123456 in `folder` and
+// stops holding it, as a machine stopped during a password check does.
+pid_t holdTrySlot(const ScratchFolder& folder) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::SlotHold hold;
+        int others = 0;
+        if (!platform::takeSlot(folder.file(".123456.trying"), 3, hold, others) || hold.slot < 0) _exit(2);
+        if (write(ready[1], "x", 1) != 1) _exit(3);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) return -1;
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+// While a stopped process keeps the bank lock, `check` looks without it: a
+// temporary file then may be a living machine's write in progress, and is
+// not called left behind.
+TEST(LockWait, CheckWithoutTheLockCallsNoTemporaryFileLeftBehind) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    ASSERT_EQ(mkdir(folder.file(".atm-temp").c_str(), 0700), 0);
+    folder.write(".atm-temp/123456.txt.4242-0a1b2c3d.tmp", "being written");
+    const pid_t holder = holdLock(folder, -1);
+    ASSERT_GT(holder, 0);
+    const ChildResult r = admin(folder.path(), {"check"});
+    endHolder(holder);
+    EXPECT_EQ(r.out, ".atm-bank.lock：银行锁被进程 " + std::to_string(holder) +
+                         " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n");
+    // With the lock had, the same file is a dead writer's, and named.
+    EXPECT_TRUE(contains(admin(folder.path(), {"check"}).out, ".atm-temp/123456.txt.4242-0a1b2c3d.tmp"));
+}
+
+// Three machines stopped while they check a try on one card hold its three
+// slots: a login of that card waits, says so after 3 seconds as it does for
+// the lock, and goes on once they are gone; `check` names a holder.
+TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(holdTrySlot(folder));
+        ASSERT_GT(holders.back(), 0);
+    }
+    ChildResult r = admin(folder.path(), {"check"});
+    EXPECT_EQ(r.exitCode, 1);
+    bool named = false;
+    for (pid_t holder : holders) {
+        named = named || r.out == ".123456.trying：密码核对被进程 " + std::to_string(holder) +
+                                      " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n";
+    }
+    EXPECT_TRUE(named) << r.out;
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        for (pid_t holder : holders) endHolder(holder);
+    });
+    r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r6\n", kEnv);
+    ender.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t busy = r.out.find(kBusy);
+    EXPECT_NE(busy, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("尊敬的客户您好", busy == std::string::npos ? 0 : busy), std::string::npos)
+        << "no login after the wait: " << r.out;
+}
+
+// Two wrong tries counted and one being checked (its machine stopped) are
+// three: a further try waits for that verdict instead of being checked as a
+// fourth guess.
+TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.write(".123456.tries", "2\r\n");
+    const pid_t holder = holdTrySlot(folder);
+    ASSERT_GT(holder, 0);
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        endHolder(holder);
+    });
+    const ChildResult r =
+        runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r", kEnv);
+    ender.join();
+    EXPECT_NE(r.out.find(kBusy), std::string::npos) << "a try checked beside two counted and one in flight: " << r.out;
+    EXPECT_NE(folder.read(".123456.kept"), "<missing>");
+}
+
+// A card kept (by another machine's third wrong try) while this machine
+// checks a right password: the verdict, settled under the lock, is the kept
+// card, and nothing is posted.
+TEST(LockWait, ACardKeptDuringACheckIsKept) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100", 3000000);  // a check of a second or more
+    std::atomic<bool> marked{false};
+    std::thread keeper([&] {
+        for (int i = 0; i < 20000 && !marked; ++i) {
+            if (access(folder.file(".123456.trying").c_str(), F_OK) == 0) {
+                writeText(folder.file(".123456.kept"), "kept\r\n");
+                marked = true;
+            }
+            usleep(500);
+        }
+    });
+    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(),
+                                     "123456\n1234\r1\n50\n6\n", kEnv);
+    keeper.join();
+    ASSERT_TRUE(marked) << "the check was never seen";
+    EXPECT_TRUE(contains(r.out, "该卡已被没收")) << r.out;
+    EXPECT_FALSE(contains(r.out, "尊敬的客户您好")) << "logged in to a kept card: " << r.out;
+    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
+}
+
+// The machine's own count of wrong tries in a row holds even when the
+// folder's count goes meanwhile (another machine's right password cleared
+// it): this customer's third wrong try in a row keeps the card.
+TEST(LockWait, TheMachinesOwnCountOfWrongTriesKeepsTheCard) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const std::string fifo = folder.file("keys");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t machine = startInBackground(ATM_FAST_PROGRAM, folder.path(), "", fifo);
+    ASSERT_GT(machine, 0);
+    const int keys = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(keys, 0);
+    const auto typed = [&](const std::string& text) { return write(keys, text.data(), text.size()) == ssize_t(text.size()); };
+    ASSERT_TRUE(typed("123456\nx\ry\r"));
+    bool two = false;
+    for (int i = 0; i < 1000 && !two; ++i) {
+        two = folder.read(".123456.tries") == "2\r\n";
+        if (!two) usleep(10000);
+    }
+    ASSERT_TRUE(two) << folder.read(".123456.tries");
+    unlink(folder.file(".123456.tries").c_str());
+    ASSERT_TRUE(typed("z\r"));
+    bool kept = false;
+    for (int i = 0; i < 1000 && !kept; ++i) {
+        kept = folder.read(".123456.kept") != "<missing>";
+        if (!kept) usleep(10000);
+    }
+    close(keys);
+    int status = 0;
+    waitpid(machine, &status, 0);
+    EXPECT_TRUE(kept) << "three wrong tries in a row on one machine, and the card not kept";
 }
 
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
@@ -148,25 +307,43 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
     }
 }
 
-// A count of wrong tries the bank cannot write (a FIFO that nobody reads, a
-// folder): `check` names it; a wrong try stops the machine with the output
-// error and counts nothing, instead of hanging it while it holds the card's
-// lock (every machine on that card, and the operator's whole-bank commands,
-// would wait for ever).
-TEST(BankFiles, ACountOfTriesTheBankCannotWriteStopsTheMachine) {
-    for (const char* kind : {"fifo", "dir"}) {
+// A count of wrong tries the bank cannot read or write (a FIFO that nobody
+// reads, a folder, bytes past a count's length, words that are no count), or
+// a slot file of the tries being checked that it cannot use: `check` names
+// it; a try stops the machine naming it, and counts nothing, instead of
+// hanging it while it holds the card's lock or taking the count as none
+// (which would give every visit three fresh guesses).
+TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt) {
+    struct Row {
+        const char* name;
+        const char* file;
+        void (*make)(const std::string& path);
+    };
+    const Row rows[] = {
+        {"count as a fifo", ".123456.tries", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
+        {"count as a folder", ".123456.tries", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+        {"count padded past its length", ".123456.tries",
+         [](const std::string& p) { writeText(p, "2\r\n" + std::string(20, ' ')); }},
+        {"count with spaces after it", ".123456.tries", [](const std::string& p) { writeText(p, "2\r\n  "); }},
+        {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
+        {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+        {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
+    };
+    for (const Row& row : rows) {
         ScratchFolder folder;
         folder.writeAccount("123456", "1234", "100");
-        const std::string tries = folder.file(".123456.tries");
-        ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(tries.c_str(), 0600) : mkdir(tries.c_str(), 0755), 0) << kind;
+        row.make(folder.file(row.file));
         ChildResult r = admin(folder.path(), {"check"});
-        EXPECT_EQ(r.exitCode, 1) << kind;
-        EXPECT_EQ(r.out, ".123456.tries：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << kind;
-        r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r1234\r6\n", kEnv);
-        EXPECT_EQ(r.exitCode, 1) << kind << " (124: the machine hung)";
-        EXPECT_EQ(r.err, "打开输出文件错误!\n") << kind;
-        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << kind;
-        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << kind;
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.out, std::string(row.file) + "：无法使用（不是普通文件，或无法读写）\n发现 1 个问题。\n") << row.name;
+        for (const char* visit : {"123456\nwrong\r1234\r6\n", "123456\n1234\r6\n"}) {
+            r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), visit, kEnv);
+            EXPECT_EQ(r.exitCode, 1) << row.name << " (124: the machine hung)";
+            EXPECT_EQ(r.err, "银行文件无法使用：" + std::string(row.file) + "\n") << row.name;
+            EXPECT_FALSE(contains(r.out, "密码输入有误")) << row.name << ": a try answered";
+        }
+        EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << row.name;
     }
 }
 
@@ -203,6 +380,26 @@ TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
         }
     }
     EXPECT_NE(splitAccountFile(folder.read("123456.txt")).password, "1234") << "upgrade did not run";
+}
+
+// A slot file of the tries being checked, made by root's machine (which may
+// die during the check and leave it), is the folder owner's and private, so
+// that the owner's machines still take its slots.
+TEST(Owner, ASlotFileRootMakesIsTheFolderOwners) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchFolder folder;
+    ASSERT_EQ(chown(folder.path().c_str(), 4321, 4322), 0);
+    const mode_t old = umask(0);
+    platform::SlotHold hold;
+    int others = 0;
+    ASSERT_TRUE(platform::takeSlot(folder.file(".123456.trying"), 3, hold, others));
+    platform::releaseSlot(hold);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(lstat(folder.file(".123456.trying").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

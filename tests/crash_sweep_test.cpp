@@ -142,4 +142,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Sweep{"transferOnDemoFiles", "123456\n1234\n4\n901120\n30\n6\n", "123456\n1234\n6\n", true}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return info.param.name; });
 
+// A transfer killed between its debit and its credit, then the machine that
+// completes it killed at each step of that recovery (every rename, fsync and
+// unlink it makes), then a third machine: the pair is the transfer's new
+// one, and no record is left or set aside (the recovery keeps its record
+// naming the very files it writes, so that the next one still knows them).
+TEST_F(Visit, ARecoveryKilledAtEachStepIsCompletedByTheNextMachine) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C.UTF-8"};
+    const auto killedAt = [&](const std::string& calls, int k, const std::string& script) {
+        return runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                           "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(k), ATM_FAST_PROGRAM},
+                          folder_.path(), script, env)
+                   .exitCode != 0;
+    };
+    const std::string start[2] = {folder_.read("123456.txt"), folder_.read("901120.txt")};
+    ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), "123456\n1234\n4\n901120\n30\n6\n", {}).exitCode, 0);
+    const std::string done[2] = {folder_.read("123456.txt"), folder_.read("901120.txt")};
+    int recoveries = 0;
+    for (const std::string calls : {"rename,renameat,renameat2", "fsync,fdatasync", "unlink,unlinkat"}) {
+        for (int k = 1;; ++k) {
+            ASSERT_LT(k, 50) << calls;
+            folder_.write("123456.txt", start[0]);
+            folder_.write("901120.txt", start[1]);
+            // The record, then the debit: killed before the credit's rename.
+            ASSERT_TRUE(killedAt("rename,renameat,renameat2", 3, "123456\n1234\n4\n901120\n30\n6\n"));
+            ASSERT_EQ(folder_.read("123456.txt"), done[0]) << "the debit was not made";
+            ASSERT_EQ(folder_.read("901120.txt"), start[1]) << "the credit was made";
+            const bool killed = killedAt(calls, k, "000\n");
+            ASSERT_EQ(runProgram(ATM_FAST_PROGRAM, folder_.path(), "000\n", {}).exitCode, 0);
+            const std::string where = "recovery killed before " + calls + " #" + std::to_string(k);
+            EXPECT_EQ(folder_.read("123456.txt"), done[0]) << where;
+            EXPECT_EQ(folder_.read("901120.txt"), done[1]) << where;
+            EXPECT_EQ(listingBesidesTries(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt") << where;
+            if (!killed) break;
+            ++recoveries;
+        }
+    }
+    EXPECT_GT(recoveries, 3);
+}
+
 }  // namespace

@@ -417,6 +417,58 @@ TEST_P(Database, ImportExportRoundTrip) {
     EXPECT_TRUE(has(list.out, "共 3 个账户")) << list.out;
 }
 
+// An export writes only accounts that read back as they are: a 4,096-byte
+// account with LF line ends (taken by the import) would be 4,099 bytes with
+// the CR LF an export writes, which no machine reads, so the export is
+// refused naming it and writes no account. An export killed before its
+// files are all on disk leaves a folder that every machine and `check`
+// refuse, naming the mark of the unfinished export.
+TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatLooksWhole) {
+    ScratchFolder hand;
+    const std::string head = "444\n", tail = "\n1\n";
+    hand.write("444.txt", head + std::string(4096 - head.size() - tail.size(), 'p') + tail);
+    hand.write("555.txt", "555\r\npass5\r\n7\r\n");
+    TestBank target;
+    ScratchFolder place;
+    std::string why;
+    ASSERT_TRUE(target.open(GetParam(), place, why)) << why;
+    const ChildResult imported = target.admin({"import", hand.path()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    ScratchFolder out;
+    ChildResult r = target.admin({"export", out.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "未导出任何账户：444")) << r.err;
+    EXPECT_EQ(out.listing(), "");
+
+    ASSERT_EQ(target.admin({"passwd", "444"}, "short\nshort\n").exitCode, 0);
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    ScratchFolder killed;
+    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                        "inject=syncfs:signal=SIGKILL", ATM_ADMIN_PROGRAM, "export", killed.path()};
+    r = runCommand(command, place.path(), "", target.env());
+    EXPECT_NE(r.exitCode, 0) << "the export was not killed";
+    EXPECT_TRUE(has(killed.listing(), "555.txt")) << killed.listing();
+    const std::string refused = "银行文件无法使用：.atm-export.unfinished\n";
+    const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    r = runProgram(ATM_FAST_PROGRAM, killed.path(), "555\npass5\n1\n5\n6\n", folderEnv);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, refused);
+    r = runCommand({ATM_ADMIN_PROGRAM, "check"}, killed.path(), "", folderEnv);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, ".atm-export.unfinished：未完成的导出（这个文件夹不是完整的银行，请重新导出）\n发现 1 个问题。\n");
+    r = runCommand({ATM_ADMIN_PROGRAM, "list"}, killed.path(), "", folderEnv);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, refused);
+
+    // Finished, the folder is the database's bank, total and all.
+    ScratchFolder whole;
+    r = target.admin({"export", whole.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "已导出 2 个账户，总余额 8")) << r.out;
+    r = runCommand({ATM_ADMIN_PROGRAM, "list"}, whole.path(), "", folderEnv);
+    EXPECT_TRUE(has(r.out, "共 2 个账户，总余额 8")) << r.out;
+}
+
 // What the journal tells of an account.
 TEST_P(Database, HistoryListsEveryPosting) {
     bank_.machine("123456\n1234\n1\n5\n2\n2.5\n4\n901120\n7\n6\n");

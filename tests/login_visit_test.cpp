@@ -289,9 +289,14 @@ TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     }
     EXPECT_TRUE(restored) << "the stopped program left the terminal without echo";
     EXPECT_EQ(rest(), "") << "Ctrl-D added a star";
+    const std::size_t beforeFg = terminal().screen().size();
     terminal().continueJob();
     see(kPasswordPrompt + "**");
     EXPECT_EQ(rest(), "");
+    // Only the password prompt is drawn again, on its own line: the account
+    // prompt's answer ended that line.
+    EXPECT_EQ(terminal().screen().substr(beforeFg).find(kAccountPrompt), std::string::npos)
+        << terminal().screen().substr(beforeFg);
     ASSERT_TRUE(terminal().waitForKeyMode());
     terminal().type("34\r");
     see("**\n");

@@ -92,6 +92,64 @@ TEST_F(Piped, APostingThatCannotWriteIsFatalWithoutAWaitOrAConfirmation) {
     }
 }
 
+// The screen is part of the posting: a machine whose standard output is
+// closed, a full device, or fills up midway stops before its next posting
+// with a non-zero status and the screen error on standard error; a
+// confirmation that could not be shown may stand posted, no further one.
+TEST_F(Piped, AMachineThatCannotShowItsScreenStopsBeforeTheNextPosting) {
+    std::string script = "123456\n1234\r";
+    for (int i = 0; i < 40; ++i) script += "1\n50\n";
+    script += "6\n";
+    const std::string shownFile = folder_.file("screen.out");
+    struct Row {
+        const char* name;
+        std::string redirect;
+    };
+    const Row rows[] = {
+        {"closed", "exec >&-; "},
+        {"a full device", "exec >/dev/full; "},
+        {"filling up midway", "ulimit -f 2; trap '' XFSZ; exec >" + shownFile + "; "},
+    };
+    for (const Row& row : rows) {
+        folder_.write("123456.txt", "123456\r\n1234\r\n100\r\n");
+        unlink(shownFile.c_str());
+        ChildResult r = runCommand({"/bin/bash", "-c", row.redirect + "exec " + ATM_FAST_PROGRAM}, folder_.path(), script,
+                                   {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.err, "屏幕无法显示，机器停止！\n") << row.name;
+        const std::string shown = folder_.read("screen.out");
+        int confirmed = 0;
+        for (std::size_t at = shown.find("已成功存入"); at != std::string::npos; at = shown.find("已成功存入", at + 1)) ++confirmed;
+        const int posted = (std::stoi(balanceIn("123456")) - 100) / 50;
+        EXPECT_LE(posted, confirmed + 1) << row.name << ": postings made after the screen failed";
+        EXPECT_GE(posted, confirmed) << row.name;
+        EXPECT_LT(posted, 40) << row.name;
+    }
+    unlink(shownFile.c_str());
+}
+
+// An account file that is a symbolic link (to the file of its own number
+// elsewhere) is refused, named, by any posting that would write it: it is
+// never replaced by a copy that leaves the file it names behind.
+TEST_F(Piped, AnAccountFileThatIsALinkIsRefusedNamedAndNeverReplacedByACopy) {
+    ASSERT_EQ(mkdir(folder_.file("real").c_str(), 0700), 0);
+    const std::string before = folder_.read("123456.txt");
+    ASSERT_EQ(rename(folder_.file("123456.txt").c_str(), folder_.file("real/123456.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real/123456.txt", folder_.file("123456.txt").c_str()), 0);
+    const std::string target = folder_.read("901120.txt");
+    for (const char* visit : {"123456\n1234\r1\n50\n", "123456\n1234\r6\n", "123456\n1234\r4\n901120\n50\n",
+                              "901120\n8888\r4\n123456\n50\n"}) {
+        ChildResult r = script(visit, "C.UTF-8");
+        EXPECT_EQ(r.exitCode, 1) << visit;
+        EXPECT_EQ(r.err, "银行文件无法使用：123456.txt\n") << visit;
+        struct stat info;
+        ASSERT_EQ(lstat(folder_.file("123456.txt").c_str(), &info), 0) << visit;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << visit << ": the link was replaced by a copy";
+        EXPECT_EQ(folder_.read("real/123456.txt"), before) << visit;
+        EXPECT_EQ(folder_.read("901120.txt"), target) << visit;
+    }
+}
+
 // A read-only account file is never replaced, whichever posting reaches it,
 // with the machine run as an unprivileged user (the suite runs as root,
 // which passes every permission check): the fatal path, no confirmation,

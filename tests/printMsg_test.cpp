@@ -112,7 +112,7 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {
-    for (int code : {0, 100, 119, 200, 202, 206, 207, 300, 314, 404, -1}) {
+    for (int code : {0, 100, 119, 200, 202, 206, 207, 300, 314, 499, -1}) {
         printMsg(code, std::string("text"));
         printMsg(code, 5.0f);
         EXPECT_EQ(take(), "") << "code " << code;

@@ -242,12 +242,12 @@ namespace {
 // one).
 enum class LockState { free, unusable, stuck };
 
-LockState lockState(long& holder) {
+LockState lockState(const std::string& path, long& holder) {
     const auto start = std::chrono::steady_clock::now();
     bool seen = false;
     long first = 0;
     for (;;) {
-        switch (platform::lockHolder(fileNames::kLock, holder)) {
+        switch (platform::lockHolder(path, holder)) {
             case platform::LockTry::failed:
                 return LockState::unusable;
             case platform::LockTry::taken:
@@ -275,8 +275,11 @@ bool usableFile(const std::string& name, bool followLinks) {
     return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
 }
 
-// The problems of one name in the folder, said; how many.
-int checkName(const std::string& name) {
+// The problems of one name in the folder, said; how many. `held`: the bank
+// lock is held, so that no living machine is writing (without it, the
+// bank's temporary files may be a living machine's work in progress, and
+// are not called left behind).
+int checkName(const std::string& name, bool held) {
     std::string number;
     if (name == fileNames::kLock) return 0;
     if (fileNames::isIntent(name)) {
@@ -288,6 +291,7 @@ int checkName(const std::string& name) {
             say({as(name), zh(kUnusableFile)});
             return 1;
         }
+        if (!held) return 0;
         int found = 0;
         std::vector<std::string> names = platform::listFolder(name);
         std::sort(names.begin(), names.end());
@@ -300,16 +304,29 @@ int checkName(const std::string& name) {
     } else if (fileNames::isOlderTemporary(name)) {
         say({as(name), zh(kStaleTemporary)});
     } else if (fileNames::isKeptMark(name, number)) {
-        if (platform::exists(accountFile::fileName(number))) return 0;
-        say({as(name), zh(kOrphanMark)});
-    } else if (fileNames::isTries(name, number)) {
         if (!platform::exists(accountFile::fileName(number))) {
-            say({as(name), zh(kOrphanTries)});
-        } else if (!usableFile(name, true)) {
+            say({as(name), zh(kOrphanMark)});
+        } else if (!usableFile(name, false)) {
+            // Still a kept card to the machines (a mark is there), but not
+            // one `release` can remove.
             say({as(name), zh(kUnusableFile)});
         } else {
             return 0;
         }
+    } else if (fileNames::isTries(name, number)) {
+        int count = 0;
+        if (!platform::exists(accountFile::fileName(number))) {
+            say({as(name), zh(kOrphanTries)});
+        } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
+            say({as(name), zh(kUnusableFile)});
+        } else {
+            return 0;
+        }
+    } else if (fileNames::isTrying(name, number)) {
+        // The slots of the tries being checked: a file the machines open
+        // for reading and writing, never through a link.
+        if (usableFile(name, false)) return 0;
+        say({as(name), zh(kUnusableFile)});
     } else if (fileNames::isAccountFile(name, number)) {
         accountFile::Record record;
         const accountFile::Problem problem = accountFile::read(number, record);
@@ -331,14 +348,31 @@ int checkName(const std::string& name) {
 }  // namespace
 
 int check() {
+    // A folder an export never finished is no bank: what else it holds is
+    // not looked at (no lock is taken, no record completed in it).
+    if (platform::exists(fileNames::kExportUnfinished)) {
+        say({as(fileNames::kExportUnfinished), zh(kUnfinishedExport)});
+        say({zh(kProblemsHead), as("1"), zh(kProblemsTail)});
+        return kRefused;
+    }
     int problems = 0;
     long holder = 0;
-    const LockState lock = lockState(holder);
+    const LockState lock = lockState(fileNames::kLock, holder);
     if (lock == LockState::unusable) {
         say({as(fileNames::kLock), zh(kUnusableFile)});
         ++problems;
     } else if (lock == LockState::stuck) {
         say({as(fileNames::kLock), zh(kLockHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
+        ++problems;
+    }
+    // A try's slot held as long (its machine stopped while it checks) keeps
+    // every login of that card waiting. Watched before the bank lock is
+    // held: a living machine, its check done, waits for that lock.
+    for (const std::string& name : sortedFolder()) {
+        std::string number;
+        if (!fileNames::isTrying(name, number) || !usableFile(name, false)) continue;
+        if (lockState(name, holder) != LockState::stuck) continue;
+        say({as(name), zh(kTryHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
         ++problems;
     }
     {
@@ -349,7 +383,7 @@ int check() {
         adminProgress::Progress progress("check", names.size());
         for (const std::string& name : names) {
             progress.step();
-            problems += checkName(name);
+            problems += checkName(name, lock == LockState::free);
         }
     }
     if (problems == 0) {
@@ -404,6 +438,7 @@ int release(const std::string& number) {
     {
         bank::Lock lock;
         if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
+        if (!usableFile(bank::keptMarkName(number), false)) return refuse({zh(kKeptNotFile), as(bank::keptMarkName(number))});
         if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(bank::keptMarkName(number))});
     }
     say({zh(kReleased), as(number)});

@@ -15,6 +15,7 @@
 #include "adminTable.h"
 #include "adminText.h"
 #include "bank.h"
+#include "exportFolder.h"
 #include "cards.h"
 #include "fileNames.h"
 #include "bankLock.h"
@@ -216,17 +217,15 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
     const std::vector<bank::Listed> accounts = books.accounts();
     if (admin::enterFolder(folder) != kDone) return kRefused;
-    // Written as the machines write: under the bank lock, each file durably.
-    bank::Lock lock;
+    std::string named;
     adminProgress::Progress progress("export", accounts.size());
-    for (const bank::Listed& one : accounts) {
-        progress.step();
-        const std::string& number = one.record.cardNum;
-        bool written = accountFile::isSafeCardNumber(number) &&
-                       bank::replaceLocked(accountFile::fileName(number), accountFile::content(one.record));
-        if (written && one.kept) written = bank::replaceLocked(bank::keptMarkName(number), "kept\r\n");
-        if (written && one.tries > 0) written = bank::replaceLocked(bank::triesName(number), std::to_string(one.tries) + "\r\n");
-        if (!written) return refuse({zh(kWriteFailed), as(folder + "/" + accountFile::fileName(number))});
+    switch (bank::exportAccounts(accounts, named, [&progress] { progress.step(); })) {
+        case bank::Exported::done:
+            break;
+        case bank::Exported::unfit:
+            return refuse({zh(adminText::kExportUnfit), as(named)});
+        case bank::Exported::failed:
+            return refuse({zh(kWriteFailed), as(folder + "/" + named)});
     }
     sayCount(kExported, accounts);
     return kDone;

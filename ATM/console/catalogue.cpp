@@ -139,6 +139,9 @@ constexpr Entry kCatalogue[] = {
     // 银行文件无法使用：
     {msg::kBankFileError, "\xd2\xf8\xd0\xd0\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xba", 18, kToStderr|kAmount,
      "A bank file cannot be used: "},
+    // 屏幕无法显示，机器停止！
+    {msg::kScreenError, "\xc6\xc1\xc4\xbb\xce\xde\xb7\xa8\xcf\xd4\xca\xbe\xa3\xac\xbb\xfa\xc6\xf7\xcd\xa3\xd6\xb9\xa3\xa1", 24, kToStderr,
+     "The screen cannot be shown: the machine stops!"},
     // 按任意键退出……
     {msg::kPressKeyToExit, "\xb0\xb4\xc8\xce\xd2\xe2\xbc\xfc\xcd\xcb\xb3\xf6\xa1\xad\xa1\xad", 16, kToStderr,
      "Press any key to exit..."},

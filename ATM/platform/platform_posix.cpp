@@ -253,6 +253,33 @@ bool prepareFile(const std::string& target, const std::string& temporary, const 
     return ok;
 }
 
+bool writeNewFile(const std::string& path, const std::string& content) {
+    struct stat folder;
+    if (stat(folderOf(path).c_str(), &folder) != 0) return false;
+    int fd = fileCalls::openFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = (!isRoot() || fchown(fd, folder.st_uid, folder.st_gid) == 0) && fchmod(fd, 0600) == 0 &&
+              writeAll(fd, content);
+    if (fileCalls::closeFile(fd) != 0) ok = false;
+    if (!ok) fileCalls::unlinkFile(path.c_str());
+    return ok;
+}
+
+bool syncAll(const std::string& folder) {
+    int fd = fileCalls::openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+#ifdef __linux__
+    // One flush of the whole file system instead of one per file.
+    bool ok = syncfs(fd) == 0;
+#else
+    sync();
+    bool ok = true;
+#endif
+    ok = fileCalls::syncFile(fd) == 0 && ok;
+    fileCalls::closeFile(fd);
+    return ok;
+}
+
 bool commitFile(const PreparedFile& prepared) {
     if (fileCalls::renameFile(prepared.temporary.c_str(), prepared.target.c_str()) != 0) {
         fileCalls::unlinkFile(prepared.temporary.c_str());
@@ -311,6 +338,16 @@ SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string&
     return SmallRead::ok;
 }
 
+std::string fileIdentity(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::string();
+    return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(info.st_ino)) + ":" +
+           std::to_string(static_cast<long long>(info.st_size)) + ":" +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_nsec));
+}
+
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = fileCalls::openFolder(folder.c_str());
@@ -326,6 +363,11 @@ std::vector<std::string> listFolder(const std::string& folder) {
 bool exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+bool isLink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool isFolder(const std::string& path) {
@@ -491,8 +533,28 @@ int lockByte(int fd, int byte, short type) {
 bool takeSlot(const std::string& path, int count, SlotHold& hold, int& heldByOthers) {
     hold = SlotHold();
     heldByOthers = 0;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // A slot file is a bank file like the others: a new one is 0600 whatever
+    // the umask and, made by root, the folder's owner's, so that a machine of
+    // that owner can still take its slots after root's machine has gone.
+    bool made = true;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) return false;
+    struct stat info, folder;
+    bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (usable && made) {
+        usable = fchmod(fd, 0600) == 0;
+        if (usable && isRoot() && stat(folderOf(path).c_str(), &folder) == 0 && folder.st_uid != 0) {
+            usable = fchown(fd, folder.st_uid, folder.st_gid) == 0;
+        }
+    }
+    if (!usable) {
+        close(fd);
+        return false;
+    }
     for (int byte = 0; byte < count; ++byte) {
         if (lockByte(fd, byte, F_WRLCK) != 0) {
             if (errno != EACCES && errno != EAGAIN) {
@@ -551,10 +613,26 @@ void clearScreen() {
     std::cout.flush();
 }
 
+bool screenWritten() { return std::cout.good(); }
+
+bool standardStreamsOpen() {
+    bool outputOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) outputOpen = false;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+    return outputOpen;
+}
+
 void writeOut(const std::string& gbk) {
     const std::string shown = localeIsGbk() ? gbk : gbkToUtf8(gbk);
     const std::string::size_type lineEnd = shown.rfind('\n');
-    g_openLine = lineEnd == std::string::npos ? g_openLine + shown : shown.substr(lineEnd + 1);
+    // Each text is written after an answer that ended the line on the
+    // screen (a word typed at a prompt ends with the terminal's own echo of
+    // Enter): what is open is only the last text's end.
+    g_openLine = lineEnd == std::string::npos ? shown : shown.substr(lineEnd + 1);
     std::cout << shown;
     std::cout.flush();
 }

@@ -100,6 +100,19 @@ bool prepareFile(const std::string& target, const std::string& temporary, const 
     return ok;
 }
 
+bool writeNewFile(const std::string& path, const std::string& content) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+              written == content.size() && FlushFileBuffers(file) != 0;
+    if (CloseHandle(file) == 0) ok = false;
+    if (!ok) DeleteFileW(wide(path).c_str());
+    return ok;
+}
+
+bool syncAll(const std::string&) { return true; }
+
 bool commitFile(const PreparedFile& prepared) {
     if (MoveFileExW(wide(prepared.temporary).c_str(), wide(prepared.target).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
@@ -155,6 +168,20 @@ SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string&
     return SmallRead::ok;
 }
 
+std::string fileIdentity(const std::string& path) {
+    HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok) return std::string();
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; };
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(join(info.nFileIndexHigh, info.nFileIndexLow)) +
+           ":" + std::to_string(join(info.nFileSizeHigh, info.nFileSizeLow)) + ":" +
+           std::to_string(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+}
+
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
@@ -169,6 +196,11 @@ std::vector<std::string> listFolder(const std::string& folder) {
 }
 
 bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool isLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 bool isFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesW(wide(path).c_str());
@@ -351,6 +383,10 @@ void clearScreen() {
     FillConsoleOutputAttribute(console, info.wAttributes, cells, home, &done);
     SetConsoleCursorPosition(console, home);
 }
+
+bool screenWritten() { return std::cout.good(); }
+
+bool standardStreamsOpen() { return true; }
 
 void writeOut(const std::string& gbk) {
     std::cout.flush();

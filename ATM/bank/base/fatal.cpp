@@ -24,3 +24,8 @@ void fatalInput() { fatal(msg::kInputFileError); }
 void fatalOutput() { fatal(msg::kOutputFileError); }
 
 void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, name); }
+
+void fatalScreen() {
+    catalogue::show(msg::kScreenError, std::string());
+    std::exit(1);
+}

@@ -12,6 +12,7 @@ namespace fileNames {
 const char* const kLock = ".atm-bank.lock";
 const char* const kIntent = ".atm-transfer.intent";
 const char* const kTemporaryFolder = ".atm-temp";
+const char* const kExportUnfinished = ".atm-export.unfinished";
 
 namespace {
 

@@ -72,6 +72,9 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     intentRecord::Change changes[2];
     accountFile::Record from = mustRead(current.cardNum, &changes[0].oldContent);
     accountFile::Record to = mustRead(target, &changes[1].oldContent);
+    changes[0].oldIdentity = platform::fileIdentity(accountFile::fileName(from.cardNum));
+    changes[1].oldIdentity = platform::fileIdentity(accountFile::fileName(to.cardNum));
+    if (changes[0].oldIdentity.empty() || changes[1].oldIdentity.empty()) fatalInput();
     take(current, from);
     decimal::Number fromBalance, toBalance;
     const Outcome outcome = transferAfter(from.balance, to.balance, amount, fromBalance, toBalance);
@@ -98,6 +101,15 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     if (!prepareFile(changes[0].name, changes[0].newContent, prepared[0])) fatalOutput();
     if (!prepareFile(changes[1].name, changes[1].newContent, prepared[1])) {
         platform::discardFile(prepared[0]);
+        fatalOutput();
+    }
+    // The record names the very files it replaces and writes, so that it is
+    // never replayed over others that happen to hold the same bytes.
+    changes[0].newIdentity = identityOf(prepared[0]);
+    changes[1].newIdentity = identityOf(prepared[1]);
+    if (changes[0].newIdentity.empty() || changes[1].newIdentity.empty()) {
+        platform::discardFile(prepared[0]);
+        platform::discardFile(prepared[1]);
         fatalOutput();
     }
     if (!replaceFile(record, intentRecord::write(changes))) {

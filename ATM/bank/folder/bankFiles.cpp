@@ -8,8 +8,14 @@
 namespace bank {
 
 bool prepareFile(const std::string& name, const std::string& content, platform::PreparedFile& prepared) {
+    // Renaming over a symbolic link would replace it by a copy: the file it
+    // names would keep its old content, and another reader of it would
+    // still see that. Such a file is refused, named.
+    if (platform::isLink(name)) fatalBankFile(name);
     return platform::prepareFile(name, fileNames::temporaryFor(name), content, prepared);
 }
+
+std::string identityOf(const platform::PreparedFile& prepared) { return platform::fileIdentity(prepared.temporary); }
 
 bool replaceFile(const std::string& name, const std::string& content) {
     platform::PreparedFile prepared;
@@ -24,16 +30,71 @@ void setAside(const std::string& record) {
     if (!platform::moveAside(record, fileNames::setAsideIntent())) fatalBankFile(record);
 }
 
-// Whether each file holds the change's old or new content; `replay[i]` says
-// which still holds the old one.
-bool applies(const intentRecord::Change changes[2], bool replay[2]) {
+// What the file of a change holds now: the file the transfer read, the file
+// it wrote, or neither. A record that names its files' identities (this
+// version's) asks for the very file, not only its bytes: an account that
+// returned to the same bytes through later postings is another file.
+enum class Holds { old, fresh, neither };
+
+Holds holds(const intentRecord::Change& change) {
+    std::string now;
+    if (platform::readSmallFile(change.name, intentRecord::kMaxBytes, now) != platform::SmallRead::ok) return Holds::neither;
+    const bool byIdentity = !change.oldIdentity.empty();
+    const std::string identity = byIdentity ? platform::fileIdentity(change.name) : std::string();
+    if (now == change.newContent && (!byIdentity || identity == change.newIdentity)) return Holds::fresh;
+    if (now == change.oldContent && (!byIdentity || identity == change.oldIdentity)) return Holds::old;
+    return Holds::neither;
+}
+
+// A torn record may be dropped only when neither of its files shows any of
+// its changes: as far as it can still be read, both hold what the transfer
+// read. Anything else (a debit made before the record was damaged, a record
+// too damaged to tell) is kept for the operator.
+bool tornBeforeAnyChange(const std::string& text) {
+    intentRecord::Change changes[2];
+    return intentRecord::readTorn(text, changes) && holds(changes[0]) == Holds::old && holds(changes[1]) == Holds::old;
+}
+
+// Completes the whole record `record` whose changes are `changes`, or sets
+// it aside when a file is neither the one it read nor the one it wrote.
+void complete(const std::string& record, intentRecord::Change changes[2]) {
+    bool replay[2] = {false, false};
     for (int i = 0; i < 2; ++i) {
-        std::string now;
-        if (platform::readSmallFile(changes[i].name, intentRecord::kMaxBytes, now) != platform::SmallRead::ok) return false;
-        if (now != changes[i].oldContent && now != changes[i].newContent) return false;
-        replay[i] = now != changes[i].newContent;
+        const Holds now = holds(changes[i]);
+        if (now == Holds::neither) {
+            setAside(record);
+            return;
+        }
+        replay[i] = now == Holds::old;
     }
-    return true;
+    // The files still to be written are prepared first; a record that names
+    // identities is then brought up to date with theirs, so that a machine
+    // that dies during this recovery leaves a record naming the very files.
+    platform::PreparedFile prepared[2];
+    bool preparedOk[2] = {false, false};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        if (!replay[i]) continue;
+        ok = prepareFile(changes[i].name, changes[i].newContent, prepared[i]);
+        preparedOk[i] = ok;
+        if (ok && !changes[i].newIdentity.empty()) {
+            changes[i].newIdentity = platform::fileIdentity(prepared[i].temporary);
+            ok = !changes[i].newIdentity.empty();
+        }
+    }
+    if (ok && (replay[0] || replay[1]) && !changes[0].oldIdentity.empty()) {
+        ok = replaceFile(record, intentRecord::write(changes));
+    }
+    if (!ok) {
+        for (int i = 0; i < 2; ++i) {
+            if (preparedOk[i]) platform::discardFile(prepared[i]);
+        }
+        fatalOutput();
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (replay[i] && !platform::commitFile(prepared[i])) fatalOutput();
+    }
+    if (!platform::removeFile(record)) fatalBankFile(record);
 }
 
 // Completes, sets aside or drops the transfer record `record`, if any.
@@ -53,25 +114,21 @@ void recoverTransfer(const std::string& record) {
             fatalBankFile(record);
     }
     intentRecord::Change changes[2];
-    bool replay[2] = {false, false};
     switch (intentRecord::read(text, changes)) {
         case intentRecord::Read::torn:
-            if (!platform::removeFile(record)) fatalBankFile(record);
+            if (!tornBeforeAnyChange(text)) {
+                setAside(record);
+            } else if (!platform::removeFile(record)) {
+                fatalBankFile(record);
+            }
             return;
         case intentRecord::Read::unusable:
             setAside(record);
             return;
         case intentRecord::Read::whole:
-            break;
+            complete(record, changes);
+            return;
     }
-    if (!applies(changes, replay)) {
-        setAside(record);
-        return;
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (replay[i] && !replaceFile(changes[i].name, changes[i].newContent)) fatalOutput();
-    }
-    if (!platform::removeFile(record)) fatalBankFile(record);
 }
 
 }  // namespace

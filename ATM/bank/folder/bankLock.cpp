@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bankFiles.h"
+#include "exportFolder.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "platform.h"
@@ -117,7 +118,14 @@ bool isDeadWriters(const std::string& target) {
 
 void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
 
+void showLongWaitNotice() {
+    if (g_notice != nullptr) g_notice();
+}
+
 Lock::Lock() {
+    // The operator's commands on a folder an export never finished stop
+    // here, naming its mark (the machines already at their start).
+    if (nothingHeld()) refuseUnfinishedExport();
     beginHolding();
     if (g_wholeDepth++ > 0) return;
     if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);

@@ -17,7 +17,7 @@ namespace {
 // in between leaves a kept card, never a count without its mark).
 void keepLocked(const std::string& cardNum) {
     if (!replaceLocked(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
-    if (!platform::removeFile(triesName(cardNum))) fatalOutput();
+    if (!platform::removeFile(triesName(cardNum))) fatalBankFile(triesName(cardNum));
 }
 
 // Equal texts, in time that does not depend on where they differ.
@@ -35,6 +35,8 @@ bool sameText(const std::string& a, const std::string& b) {
 // machines at once never check more guesses than one machine could; a try
 // beyond them waits for their verdicts. A machine that dies drops its slot.
 Try openTry(const std::string& cardNum, accountFile::Record& record, platform::SlotHold& slot) {
+    const auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
     for (;;) {
         {
             AccountLock lock(cardNum);
@@ -48,9 +50,15 @@ Try openTry(const std::string& cardNum, accountFile::Record& record, platform::S
                 return Try::kept;
             }
             int inFlight = 0;
-            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalOutput();
+            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalBankFile(tryingName(cardNum));
             if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
             platform::releaseSlot(slot);
+        }
+        // A wait as long as one for the lock (a machine stopped while it
+        // checks a try holds its slot) is said, as that one is.
+        if (!noticed && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kLongWaitMs)) {
+            noticed = true;
+            showLongWaitNotice();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -75,14 +83,14 @@ Try recordWrong(const std::string& cardNum, int wrongBefore) {
         keepLocked(cardNum);
         return Try::confiscated;
     }
-    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalOutput();
+    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalBankFile(triesName(cardNum));
     return Try::wrong;
 }
 
 // Under the lock: a right try clears the count and takes the account; a bare
 // password is replaced by `storedForm`, made outside the lock.
 Try recordRight(accountFile::Record now, const std::string& storedForm, accountFile::Record& into) {
-    if (!platform::removeFile(triesName(now.cardNum))) fatalOutput();
+    if (!platform::removeFile(triesName(now.cardNum))) fatalBankFile(triesName(now.cardNum));
     if (!storedPassword::isStoredForm(now.password)) {
         now.password = storedForm;
         if (!replaceLocked(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
@@ -139,13 +147,30 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
     }
 }
 
-int triesOf(const std::string& cardNum) {
+bool readTries(const std::string& cardNum, int& count) {
+    count = 0;
     std::string text;
-    if (platform::readSmallFile(triesName(cardNum), 16, text) != platform::SmallRead::ok) return 0;
-    int count = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9' && count < 100) count = count * 10 + (c - '0');
+    switch (platform::readSmallFile(triesName(cardNum), kMaxTriesBytes, text)) {
+        case platform::SmallRead::missing:
+            return true;
+        case platform::SmallRead::ok:
+            break;
+        default:
+            return false;
     }
+    // A count the bank writes: digits, then a line end (CR LF, or LF by hand).
+    std::size_t at = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (count < 100) count = count * 10 + (text[at] - '0');
+        ++at;
+    }
+    const std::string end = text.substr(at);
+    return at > 0 && (end.empty() || end == "\n" || end == "\r\n");
+}
+
+int triesOf(const std::string& cardNum) {
+    int count = 0;
+    if (!readTries(cardNum, count)) fatalBankFile(triesName(cardNum));
     return count;
 }
 

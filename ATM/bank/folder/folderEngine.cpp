@@ -4,8 +4,11 @@
 #include "bankText.h"
 #include "bank.h"
 #include "cards.h"
+#include "exportFolder.h"
 
 namespace bank {
+
+FolderEngine::FolderEngine() { refuseUnfinishedExport(); }
 
 std::string FolderEngine::name() const { return language::pick(bankText::kFolder); }
 

@@ -10,7 +10,8 @@ namespace intentRecord {
 namespace {
 
 // Plain arrays: usable while other files' statics are being made.
-constexpr char kVersionLine[] = "atm-transfer-intent 2";
+constexpr char kVersionLine[] = "atm-transfer-intent 3";
+constexpr char kContentsOnlyVersionLine[] = "atm-transfer-intent 2";
 constexpr char kOlderVersionLine[] = "atm-transfer-intent 1";
 
 // FNV-1a, 64 bits: enough to tell a whole record from a torn one.
@@ -58,16 +59,26 @@ bool readsAs(const std::string& name, const std::string& content) {
            accountFile::parse(number, content, record) == accountFile::Problem::none;
 }
 
-Read readBody(const std::string& body, Change changes[2]) {
+// Whether `line` is an identity as platform::fileIdentity makes one.
+bool isIdentity(const std::string& line) { return !line.empty() && line.size() <= 200; }
+
+// The two changes of a body; `withIdentities` for this version's layout.
+// `wholeBody` asks that nothing follows them.
+Read readBody(const std::string& body, bool withIdentities, bool wholeBody, Change changes[2]) {
     std::size_t at = 0;
     for (int i = 0; i < 2; ++i) {
         Change& c = changes[i];
-        if (!takeLine(body, at, c.name) || !takeCounted(body, at, c.oldContent) || !takeCounted(body, at, c.newContent)) {
+        c.oldIdentity.clear();
+        c.newIdentity.clear();
+        if (!takeLine(body, at, c.name)) return Read::unusable;
+        if (withIdentities && (!takeLine(body, at, c.oldIdentity) || !takeLine(body, at, c.newIdentity) ||
+                               !isIdentity(c.oldIdentity) || !isIdentity(c.newIdentity))) {
             return Read::unusable;
         }
+        if (!takeCounted(body, at, c.oldContent) || !takeCounted(body, at, c.newContent)) return Read::unusable;
         if (!readsAs(c.name, c.oldContent) || !readsAs(c.name, c.newContent)) return Read::unusable;
     }
-    if (at != body.size() || changes[0].name == changes[1].name) return Read::unusable;
+    if ((wholeBody && at != body.size()) || changes[0].name == changes[1].name) return Read::unusable;
     return Read::whole;
 }
 
@@ -80,7 +91,8 @@ std::string seal(const std::string& body) {
 std::string write(const Change changes[2]) {
     std::string body;
     for (int i = 0; i < 2; ++i) {
-        body += changes[i].name + "\n" + counted(changes[i].oldContent) + counted(changes[i].newContent);
+        body += changes[i].name + "\n" + changes[i].oldIdentity + "\n" + changes[i].newIdentity + "\n" +
+                counted(changes[i].oldContent) + counted(changes[i].newContent);
     }
     return seal(body);
 }
@@ -89,7 +101,7 @@ Read read(const std::string& text, Change changes[2]) {
     std::size_t at = 0;
     std::string version, frame;
     if (!takeLine(text, at, version) || !takeLine(text, at, frame)) return Read::torn;
-    if (version != kVersionLine && version != kOlderVersionLine) return Read::torn;
+    if (version != kVersionLine && version != kContentsOnlyVersionLine && version != kOlderVersionLine) return Read::torn;
     const std::size_t space = frame.find(' ');
     if (space == std::string::npos) return Read::torn;
     const std::string body = text.substr(at);
@@ -98,12 +110,24 @@ Read read(const std::string& text, Change changes[2]) {
     }
     if (version == kOlderVersionLine) return Read::unusable;
     Change found[2];
-    const Read result = readBody(body, found);
+    const Read result = readBody(body, version == kVersionLine, true, found);
     if (result == Read::whole) {
         changes[0] = found[0];
         changes[1] = found[1];
     }
     return result;
+}
+
+bool readTorn(const std::string& text, Change changes[2]) {
+    std::size_t at = 0;
+    std::string version, frame;
+    if (!takeLine(text, at, version) || !takeLine(text, at, frame)) return false;
+    if (version != kVersionLine && version != kContentsOnlyVersionLine) return false;
+    Change found[2];
+    if (readBody(text.substr(at), version == kVersionLine, false, found) != Read::whole) return false;
+    changes[0] = found[0];
+    changes[1] = found[1];
+    return true;
 }
 
 }  // namespace intentRecord

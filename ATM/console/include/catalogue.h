@@ -47,7 +47,8 @@ constexpr int kOwnAccount = 320;            // a transfer to the card's own acco
 constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
 constexpr int kBankFileError = 403;         // fatal, on standard error, + the file's name
-constexpr int kPressKeyToExit = 404;        // after a fatal text, when someone is at the terminal
+constexpr int kScreenError = 404;           // fatal, on standard error: the screen cannot be written
+constexpr int kPressKeyToExit = 405;        // after a fatal text, when someone is at the terminal
 }  // namespace msg
 
 namespace catalogue {

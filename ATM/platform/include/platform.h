@@ -48,6 +48,17 @@ bool commitFile(const PreparedFile& prepared);
 // Removes a prepared temporary file; the target is not touched.
 void discardFile(const PreparedFile& prepared);
 
+// Writes `content` to the new file `path` (which must not exist; a link is
+// never followed), mode 0600 whatever the umask and, made by root, the owner
+// and group of its folder. Nothing is flushed to disk (see syncAll), except
+// where the system flushes file by file (Windows). False on failure, leaving
+// nothing behind.
+bool writeNewFile(const std::string& path, const std::string& content);
+
+// Flushes to disk everything written on the file system of `folder`, and
+// the folder itself: what writeNewFile wrote there, in one go.
+bool syncAll(const std::string& folder);
+
 // Renames `from` to `to` in one folder, replacing nothing that is there
 // (false then), and flushes the folder. False on failure, `from` unchanged.
 bool moveAside(const std::string& from, const std::string& to);
@@ -73,6 +84,13 @@ enum class SmallRead {
 // link is not followed but answered as notRegular.
 SmallRead readSmallFile(const std::string& path, std::size_t limit, std::string& content, bool followLinks = true);
 
+// Which file `path` names now (a link is followed), as a text of its own that
+// holds no line end: the device, the file's number on it, its size and the
+// moment its content was last written. A file replaced by a rename has
+// another identity even when it holds the same bytes; renaming a file keeps
+// its identity. Empty when the file cannot be asked.
+std::string fileIdentity(const std::string& path);
+
 // ---- The folder ----
 
 // The names in `folder` (without "." and ".."), in no particular order.
@@ -80,6 +98,9 @@ std::vector<std::string> listFolder(const std::string& folder);
 
 // Whether an entry of that name exists (a link is not followed).
 bool exists(const std::string& path);
+
+// Whether `path` is a symbolic link (on Windows, any reparse point).
+bool isLink(const std::string& path);
 
 // Whether `path` is a folder itself (a link to one is not).
 bool isFolder(const std::string& path);
@@ -190,9 +211,20 @@ void clearScreen();
 // unchanged; on Windows shown through the console in code page 936.
 void writeOut(const std::string& gbk);
 
-// What writeOut wrote after its last line end, as written to the console:
-// the prompt an entry is being typed after (empty where no entry is ever
-// drawn again).
+// Whether everything written to standard output so far reached it (false
+// once a write failed: the output closed, a full device).
+bool screenWritten();
+
+// Makes sure the standard input, output and error are open, opening the
+// null device on any that is closed, so that no file the bank opens takes
+// their place (and gets the screen written into it). False when standard
+// output was closed: the screen cannot be shown.
+bool standardStreamsOpen();
+
+// What the last writeOut wrote after its last line end, as written to the
+// console: the prompt an entry is being typed after (empty where no entry is
+// ever drawn again). Texts written before it are not part of it: an answer
+// typed at a terminal ends its line with the terminal's own echo.
 std::string openLine();
 
 // A text (GBK) as writeOut and writeError write it to this console: UTF-8

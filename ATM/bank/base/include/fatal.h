@@ -13,3 +13,6 @@
 // record, its temporary folder) is a directory, a link, or cannot be read or
 // written.
 [[noreturn]] void fatalBankFile(const std::string& name);
+// "屏幕无法显示，机器停止！": standard output cannot be written (closed, a
+// full device), so no confirmation could be shown; no key is waited for.
+[[noreturn]] void fatalScreen();

@@ -13,6 +13,8 @@
 //   .atm-transfer.intent.<8 hex>.stale     a transfer record set aside, not
 //                                          replayed (the operator looks at it)
 //   .atm-temp/<name>.<pid>-<8 hex>.tmp     a writer's temporary file for <name>
+//   .atm-export.unfinished                 an export into this folder has not
+//                                          finished: no machine serves it
 //
 // The bank's temporary files live in a folder of its own beside the accounts
 // (on the same file system, so that renaming one into place is atomic);
@@ -26,6 +28,7 @@ namespace fileNames {
 extern const char* const kLock;
 extern const char* const kIntent;
 extern const char* const kTemporaryFolder;
+extern const char* const kExportUnfinished;
 
 // How many transfers may have a record at once (further ones wait).
 constexpr int kIntentSlots = 16;

@@ -12,17 +12,25 @@
 namespace bank {
 
 // Writes `content` to a fresh temporary file for `name` and flushes it;
-// false on failure, leaving nothing behind (see platform::prepareFile).
+// false on failure, leaving nothing behind (see platform::prepareFile). A
+// `name` that is a symbolic link is never replaced by a copy: the fatal
+// path naming it.
 bool prepareFile(const std::string& name, const std::string& content, platform::PreparedFile& prepared);
+
+// The identity (platform::fileIdentity) the prepared file will have once it
+// is renamed into place; empty when it cannot be asked.
+std::string identityOf(const platform::PreparedFile& prepared);
 
 // Replaces `name` with `content` durably; false leaves it as it was.
 bool replaceFile(const std::string& name, const std::string& content);
 
 // Under the whole bank's lock, when it is taken: each transfer record a dead
 // machine left (every slot's, and an older machine's) is completed while
-// each of its files holds the record's old or new content; otherwise it is
+// each of its files is the file the transfer read or the one it wrote (by
+// identity, and for an older machine's record by content); otherwise it is
 // set aside under a telling name (fileNames::setAsideIntent) and both files
-// are left alone. A torn record is dropped. A record that cannot be read, or
+// are left alone. A torn record is dropped only while both files are still
+// the ones it read; otherwise it is set aside too. A record that cannot be read, or
 // a temporary folder that is not one, takes the fatal path naming it. Then
 // the bank's temporary files are removed (every writer holds a lock while
 // its own exist, so any found under the whole lock are stale); no other file

@@ -23,6 +23,10 @@ constexpr int kLongWaitMs = 3000;
 // (then it goes on waiting); nothing is shown until one is set.
 void setLongWaitNotice(void (*notice)());
 
+// Shows that notice (when one is set): for other waits of kLongWaitMs, such
+// as a password try waiting for a slot of its card.
+void showLongWaitNotice();
+
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left
 // and removes the bank's stale temporary files (bankFiles::recover). A lock

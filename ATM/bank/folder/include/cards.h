@@ -37,7 +37,15 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
 
 // The following are for callers already holding the Lock.
 
-// Wrong tries in a row recorded for the card of `cardNum` (0 when none).
+// The most bytes a count of tries holds.
+constexpr std::size_t kMaxTriesBytes = 16;
+
+// Wrong tries in a row recorded for the card of `cardNum` into `count` (0
+// when there is no count); false when the count cannot be read or is not
+// one the bank writes (a folder, a file it may not read, bytes past its
+// length): such a count is never taken as none.
+bool readTries(const std::string& cardNum, int& count);
+// The same; a count that cannot be read takes the fatal path naming it.
 int triesOf(const std::string& cardNum);
 // Whether the card of `cardNum` is kept.
 bool isKeptLocked(const std::string& cardNum);

@@ -8,6 +8,8 @@ namespace bank {
 
 class FolderEngine : public Engine {
 public:
+    // A folder whose export has not finished is no bank: the fatal path.
+    FolderEngine();
     std::string name() const override;
     CardState openCard(const std::string& cardNum) override;
     Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) override;
