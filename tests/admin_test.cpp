@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "childRun.h"
+#include "skipOrFail.h"
 #include "folder.h"
 #include "sha256.h"
 #include "storedPassword.h"
@@ -305,7 +306,7 @@ TEST(Admin, ListTotalsExactlyWhateverTheSigns) {
 // record, the customer's file, then the target's): the list completes the
 // transfer before it adds up.
 TEST(Admin, ListAfterAHalfDoneTransferShowsTheCompletedTotal) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     // The machine is killed at each rename in turn, each time in a fresh
     // folder, until one falls between the customer's file and the target's.
     std::unique_ptr<ScratchFolder> kept;

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "ledger.h"
+#include "testSeed.h"
 #include "pgCluster.h"
+#include "skipOrFail.h"
 #include "terminal.h"
 #include "testBank.h"
 
@@ -33,8 +35,8 @@ const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A bank of three accounts on one engine: 123456 (1234, 100), 901120 (8888,
-// 50) and 158100 (abc, 0). Random tests draw from a seed of their own
-// (ATM_LEDGER_SEED replays one), printed when the test fails.
+// 50) and 158100 (abc, 0). Random tests draw from the fixed test seed
+// (testSeed.h: ATM_TEST_SEED gives another), printed again when one fails.
 class Engines : public ::testing::TestWithParam<EngineCase> {
 protected:
     void SetUp() override {
@@ -42,15 +44,16 @@ protected:
         folder_.writeAccount("901120", "8888", "50");
         folder_.writeAccount("158100", "abc", "0");
         std::string why;
-        if (!bank_.open(GetParam(), folder_, why)) GTEST_SKIP() << "no PostgreSQL here: " << why;
-        const char* fixed = std::getenv("ATM_LEDGER_SEED");
-        seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
-                      : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        if (!bank_.open(GetParam(), folder_, why)) {
+            if (bank_.unavailable()) ATM_SKIP_OR_FAIL_IN_CI("the database half cannot run here: " << why);
+            GTEST_FAIL() << "no database bank: " << why;
+        }
+        seed_ = testSeed();
         random_.seed(seed_);
         EXPECT_TRUE(bank_.total(start_, why)) << why;
     }
     void TearDown() override {
-        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_LEDGER_SEED=" << seed_ << " replays it)\n";
+        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_TEST_SEED=" << seed_ << " replays it)\n";
     }
     // The bank's total equals `expected` exactly.
     void expectTotal(const decimal::Total& expected) {
