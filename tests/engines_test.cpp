@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -334,6 +336,77 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
         EXPECT_TRUE(has(r.out, kNoAccount)) << number << "\n" << r.out;
         EXPECT_TRUE(has(r.out, "    当前帐户的余额为：50\n")) << number << "\n" << r.out;
     }
+}
+
+// How many of the three try slots of card 123456 are held now: bytes of
+// its slot file in a folder bank, advisory locks in the database.
+int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
+    if (bank.address().empty()) {
+        const int fd = open(folder.file(".123456.trying").c_str(), O_RDWR);
+        if (fd < 0) return 0;
+        int held = 0;
+        for (int byte = 0; byte < 3; ++byte) {
+            struct flock probe = {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = byte;
+            probe.l_len = 1;
+            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
+        }
+        close(fd);
+        return held;
+    }
+    const ChildResult r = runCommand(
+        {PgCluster::shared()->clientProgram("psql"), "-Atc",
+         "SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database"
+         " WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database()",
+         bank.address()},
+        folder.path(), "", bank.env());
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+// The state letter of a process ('T' when stopped).
+char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Ctrl-Z while a password is checked (a slow stored form): the machine
+// stops only once it has given its try slot back, so that a stopped machine
+// never keeps other machines' tries of that card waiting; after fg the
+// login goes on.
+TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
+    ScratchFolder slow;
+    slow.writeAccount("123456", "1234", "100", 5000000);
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(GetParam(), slow, why)) << why;
+    std::vector<std::string> env = bank.env();
+    env.push_back("TERM=xterm");
+    TerminalRun run({ATM_FAST_PROGRAM}, slow.path(), env, false, true);
+    ASSERT_TRUE(run.waitFor("请输入您的账号：")) << run.screen();
+    run.type("123456\r");
+    ASSERT_TRUE(run.waitFor("请输入您当前帐户的密码：")) << run.screen();
+    ASSERT_TRUE(run.waitForKeyMode());
+    run.type("1234\r");
+    const auto within = [](int seconds, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(within(20, [&] { return slotsHeld(bank, slow) == 1; })) << "the check never took its slot";
+    const pid_t machine = run.foregroundJob();
+    ASSERT_GT(machine, 0);
+    run.type("\x1a");
+    ASSERT_TRUE(within(60, [&] { return processState(machine) == 'T'; })) << "Ctrl-Z was lost";
+    EXPECT_EQ(slotsHeld(bank, slow), 0) << "stopped while it held its try slot";
+    run.continueJob();
+    EXPECT_TRUE(run.waitFor(kMenuHeading)) << run.screen();
 }
 
 // The database engine alone.
