@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench bench-bank bench-folder fuzz windows arm64 programs configure clean
+.PHONY: run test test-sanitize bench bench-bank bench-folder fuzz windows arm64 programs configure clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -18,15 +18,35 @@ run: programs
 	@echo "cd demo && ../$(BUILD)/atm"
 	@cd demo && trap 'exit 0' INT && ../$(BUILD)/atm
 
+# The README's test command: the whole suite as built, then the unit tests
+# and the fuzz seeds (ctest label "unit") again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The whole suite under the sanitizers, the
+# visits through the pseudo-terminal included, is `make test-sanitize` (CI).
+# TEST_JOBS tests run at once: most of them wait on programs they drive.
+TEST_JOBS ?= 4
+SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
 test:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	@./scripts/skip-reasons.sh $(BUILD)
+	@echo "== the unit tests and the fuzz seeds under AddressSanitizer and UndefinedBehaviorSanitizer =="
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -L unit
+	@./scripts/skip-reasons.sh $(BUILD)-sanitize
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (-fno-sanitize-recover=all), the visits through the pseudo-terminal
+# included: run by CI after `make test`.
+test-sanitize:
+	./scripts/test-deps.sh
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS)
+	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 
 # The Windows programs, cross-built with MinGW-w64 and tested under Wine
 # (after `make test`, whose harness plays the visit).
