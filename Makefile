@@ -24,7 +24,10 @@ run: programs
 # visits through the pseudo-terminal included, is `make test-sanitize` (CI).
 # TEST_JOBS tests run at once: most of them wait on programs they drive.
 TEST_JOBS ?= 4
-SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+# The sanitized build optimizes less (-O1, line tables only), so that it
+# compiles quickly and still runs the tests at a fair speed.
+SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
 test:
 	./scripts/test-deps.sh
