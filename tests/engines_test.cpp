@@ -154,9 +154,13 @@ std::string screenOf(const Watched& watched) {
 }
 
 // Three machines play random visits while others deposit 1 each, time after
-// time, and are killed at random moments. The bank ends with exactly the
-// start plus every confirmation, plus at most one unconfirmed deposit of 1
-// per killed machine: one that committed before its screen showed it.
+// time, and are killed at random moments. The depositors use an account of
+// their own (246810), which no random visit touches, so that a balance the
+// visits leave (123456.1 takes no 1 more) never refuses their deposits. The
+// visits' three accounts end with exactly the start plus every confirmation;
+// 246810 with every deposit confirmed on it, plus at most one unconfirmed
+// deposit of 1 per killed machine: one that committed before its screen
+// showed it.
 TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     const int kWorkers = 3, kKills = 10;
     std::vector<std::string> scripts;
@@ -164,9 +168,12 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     std::vector<ChildResult> results(kWorkers);
     std::vector<std::thread> workers;
     for (int m = 0; m < kWorkers; ++m) workers.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
-    std::string deposits = "158100\nabc\n";
+    const ChildResult opened = bank_.admin({"open", "246810", "0"}, "pw\npw\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    std::string deposits = "246810\npw\n";
     for (int d = 0; d < 200; ++d) deposits += "1\n1\n";
     decimal::Total expected = start_;
+    decimal::Total deposited;  // confirmed on 246810
     int killedDeposits = 0;
     for (int k = 0; k < kKills; ++k) {
         Watched watched = startWatched(folder_.path(), deposits, bank_.env());
@@ -180,7 +187,7 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
         Confirmed confirmed;
         ASSERT_TRUE(confirmedOn(screenOf(watched), confirmed));
         killedDeposits += static_cast<int>(confirmed.deposits.size());
-        post(expected, confirmed);
+        post(deposited, confirmed);
     }
     for (std::thread& t : workers) t.join();
     for (int m = 0; m < kWorkers; ++m) {
@@ -196,15 +203,29 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     decimal::Total total;
     std::string why;
     ASSERT_TRUE(bank_.total(total, why)) << why;
-    decimal::Number one;
+    EXPECT_EQ(total.text(), expected.text()) << "the visits' accounts";
+    // 246810 as the bank holds it (the database's through an export).
+    ScratchFolder exported;
+    const ScratchFolder* holder = &folder_;
+    if (!bank_.address().empty()) {
+        const ChildResult r = bank_.admin({"export", exported.path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        holder = &exported;
+    }
+    decimal::Number held;
     bool negative = false;
+    ASSERT_EQ(decimal::parse(splitAccountFile(holder->read("246810.txt")).balance, held, negative),
+              decimal::Parsed::exact);
+    decimal::Total onAccount;
+    onAccount.add(held);
+    decimal::Number one;
     decimal::parse("1", one, negative);
     bool matched = false;
     for (int unconfirmed = 0; unconfirmed <= kKills && !matched; ++unconfirmed) {
-        matched = total == expected;
-        expected.add(one);
+        matched = onAccount == deposited;
+        deposited.add(one);
     }
-    EXPECT_TRUE(matched) << "the bank holds " << total.text() << ", not the confirmations plus at most " << kKills;
+    EXPECT_TRUE(matched) << "246810 holds " << onAccount.text() << ", not its confirmations plus at most " << kKills;
 }
 
 // Wrong tries on different machines add up: the third in a row keeps the
