@@ -33,8 +33,9 @@ test:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
 	@./scripts/skip-reasons.sh $(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -L guard
 	@echo "== the unit tests and the fuzz seeds under AddressSanitizer and UndefinedBehaviorSanitizer =="
 	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS)
@@ -48,8 +49,9 @@ test-sanitize:
 	./scripts/test-deps.sh
 	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
+	cd $(BUILD)-sanitize && ctest --output-on-failure -L guard
 
 # The Windows programs, cross-built with MinGW-w64 and tested under Wine
 # (after `make test`, whose harness plays the visit).
