@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test bench bench-bank bench-folder fuzz windows arm64 programs configure clean install package package-check
+.PHONY: run test test-sanitize bench bench-bank bench-folder fuzz windows arm64 programs configure clean install package package-check
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -17,15 +17,40 @@ run: programs
 	@echo "cd demo && ../$(BUILD)/atm"
 	@./scripts/run-demo.sh $(BUILD)/atm demo demo-accounts
 
+# The README's test command: the whole suite as built, then the unit tests
+# and the fuzz seeds (ctest label "unit") again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The whole suite under the sanitizers, the
+# visits through the pseudo-terminal included, is `make test-sanitize` (CI).
+# TEST_JOBS tests run at once: most of them wait on programs they drive.
+TEST_JOBS ?= 4
+# The sanitized build optimizes less (-O1, line tables only), so that it
+# compiles quickly and still runs the tests at a fair speed.
+SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
 test:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
+	@./scripts/skip-reasons.sh $(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -L guard
+	@echo "== the unit tests and the fuzz seeds under AddressSanitizer and UndefinedBehaviorSanitizer =="
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -L unit
+	@./scripts/skip-reasons.sh $(BUILD)-sanitize
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (-fno-sanitize-recover=all), the visits through the pseudo-terminal
+# included: run by CI after `make test`.
+test-sanitize:
+	./scripts/test-deps.sh
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
+	@./scripts/skip-reasons.sh $(BUILD)-sanitize
+	cd $(BUILD)-sanitize && ctest --output-on-failure -L guard
 
 # atm, atm_debug and atm_admin and their manual pages under PREFIX
 # (bin/, share/man/); DESTDIR is honoured as usual.

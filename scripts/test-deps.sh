@@ -4,7 +4,8 @@
 # the crash-point sweep) and PostgreSQL with libpq's headers (for the
 # database engine and its tests, which start a throwaway server); with the
 # argument "fuzz", clang and its libFuzzer runtime instead. Installs them from
-# the distribution's packages when it can.
+# the distribution's packages when it can. With CI=true, any of them still
+# missing fails (elsewhere the tests that need it skip, saying why).
 set -u
 
 install() {
@@ -49,8 +50,14 @@ if ! have_gtest; then
   echo "GoogleTest is missing. Install it with:  sudo apt-get install libgtest-dev" >&2
   exit 1
 fi
-have_openssl || echo "note: libssl-dev is missing; the OpenSSL cross-check test is left out." >&2
-command -v strace >/dev/null 2>&1 || echo "note: strace is missing; the crash-point sweep is skipped." >&2
-have_libpq || echo "note: libpq-dev is missing; the programs are built without the database engine." >&2
-have_postgres || echo "note: PostgreSQL is missing; the database engine's tests are skipped." >&2
+still=0
+have_openssl || { echo "note: libssl-dev is missing; the OpenSSL cross-check test is left out." >&2; still=1; }
+command -v strace >/dev/null 2>&1 || { echo "note: strace is missing; the crash-point sweeps are skipped." >&2; still=1; }
+have_libpq || { echo "note: libpq-dev is missing; the programs are built without the database engine." >&2; still=1; }
+have_postgres || { echo "note: PostgreSQL is missing; the database engine's tests are skipped." >&2; still=1; }
+# In CI every part of the suite must run: a missing tool fails the run.
+if [ "$still" -ne 0 ] && [ "${CI:-}" = "true" ]; then
+  echo "CI=true: the tests need every package above; install them and run again." >&2
+  exit 1
+fi
 exit 0

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "childRun.h"
+#include "skipOrFail.h"
 #include "folder.h"
 #include "sha256.h"
 #include "storedPassword.h"
@@ -467,14 +468,16 @@ TEST(Admin, ListTotalsExactlyWhateverTheSigns) {
     }
 }
 
-// A machine killed between the two account files of a transfer (strace
-// kills it at its fourth rename: the count of password tries, the intent
-// record, the customer's file, then the target's): the list completes the
-// transfer before it adds up.
+// A machine killed between the two account files of a transfer: its
+// renames are the intent record's, the customer's file's, the target's and
+// the card return's, so the kill that strace makes at the third leaves the
+// customer's file new and the target's old. The list completes the transfer
+// before it adds up.
 TEST(Admin, ListAfterAHalfDoneTransferShowsTheCompletedTotal) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     // The machine is killed at each rename in turn, each time in a fresh
-    // folder, until one falls between the customer's file and the target's.
+    // folder, until one falls between the customer's file and the target's
+    // (the third, as long as the order above holds).
     std::unique_ptr<ScratchFolder> kept;
     bool halfDone = false;
     for (int k = 1; k <= 8 && !halfDone; ++k) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "childRun.h"
+#include "skipOrFail.h"
 #include "visit.h"
 
 namespace {
@@ -93,7 +94,7 @@ protected:
 };
 
 TEST_P(CrashSweep, TheNextMachineSeesTheOldStateOrTheNewNeverAMix) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     // The states that may stand: before the visit, after its first part, after it.
     std::vector<std::map<std::string, std::string>> states = {contents()};
     if (!GetParam().firstPart.empty()) {

@@ -132,9 +132,88 @@ TEST(EachEngine, Pbkdf2KnownAnswers) {
     }
 }
 
-// The two-compression loop of every engine against the portable one, from
-// the same keyed states and values, for round counts around the edges.
-TEST(EachEngine, Pbkdf2RoundsAgreeWithThePortableEngine) {
+// A reference of the test's own, apart from every engine (the portable one
+// included), written as FIPS 180-4 gives it: one compression of a 64-byte
+// block, word by word.
+void referenceCompress(std::uint32_t state[8], const unsigned char block[64]) {
+    static const std::uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    const auto rotr = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+    std::uint32_t w[64];
+    for (int t = 0; t < 16; ++t) {
+        w[t] = std::uint32_t(block[4 * t]) << 24 | std::uint32_t(block[4 * t + 1]) << 16 |
+               std::uint32_t(block[4 * t + 2]) << 8 | std::uint32_t(block[4 * t + 3]);
+    }
+    for (int t = 16; t < 64; ++t) {
+        const std::uint32_t s0 = rotr(w[t - 15], 7) ^ rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
+        const std::uint32_t s1 = rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
+        w[t] = w[t - 16] + s0 + w[t - 7] + s1;
+    }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int t = 0; t < 64; ++t) {
+        const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[t] + w[t];
+        const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    const std::uint32_t last[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i) state[i] += last[i];
+}
+
+// The reference's PBKDF2 loop: u = HMAC(u) from the keyed states (u as the
+// one block after the key block: 32 bytes, then the padding and the length of
+// 96 bytes), t ^= u.
+void referenceRounds(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                     std::uint32_t t[8], std::uint64_t rounds) {
+    const auto hashOf = [](const std::uint32_t start[8], const std::uint32_t value[8], std::uint32_t out[8]) {
+        unsigned char block[64] = {};
+        for (int i = 0; i < 8; ++i) {
+            for (int byte = 0; byte < 4; ++byte) block[4 * i + byte] = static_cast<unsigned char>(value[i] >> (24 - 8 * byte));
+        }
+        block[32] = 0x80;
+        block[62] = (96 * 8) >> 8;
+        block[63] = (96 * 8) & 0xff;
+        for (int i = 0; i < 8; ++i) out[i] = start[i];
+        referenceCompress(out, block);
+    };
+    for (; rounds > 0; --rounds) {
+        std::uint32_t h[8];
+        hashOf(inner, u, h);
+        hashOf(outer, h, u);
+        for (int i = 0; i < 8; ++i) t[i] ^= u[i];
+    }
+}
+
+// The two-compression loop of every engine (the portable one too, which is
+// the only one where the processor's SHA instructions are hidden) against
+// the reference, from the same keyed states and values, for round counts
+// around the edges. The reference itself first meets a known answer.
+TEST(EachEngine, Pbkdf2RoundsAgreeWithAnIndependentReference) {
+    std::uint32_t abc[8];
+    sha256::initState(abc);
+    unsigned char block[64] = {'a', 'b', 'c', 0x80};
+    block[63] = 24;
+    referenceCompress(abc, block);
+    unsigned char digest[32];
+    sha256::stateToBytes(abc, digest);
+    ASSERT_EQ(hex(std::string(reinterpret_cast<char*>(digest), 32)),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")
+        << "the reference itself is wrong";
+
     std::uint32_t inner[8], outer[8], start[8];
     for (std::uint32_t i = 0; i < 8; ++i) {
         inner[i] = 0x9e3779b9u * (i + 1);
@@ -146,7 +225,7 @@ TEST(EachEngine, Pbkdf2RoundsAgreeWithThePortableEngine) {
             std::uint32_t u[8], t[8], uWant[8], tWant[8];
             for (int i = 0; i < 8; ++i) u[i] = uWant[i] = start[i], t[i] = tWant[i] = ~start[i];
             engine->pbkdf2Rounds(inner, outer, u, t, rounds);
-            sha256::portableEngine().pbkdf2Rounds(inner, outer, uWant, tWant, rounds);
+            referenceRounds(inner, outer, uWant, tWant, rounds);
             EXPECT_TRUE(std::equal(u, u + 8, uWant) && std::equal(t, t + 8, tWant))
                 << "engine " << engine->name << ", " << rounds << " rounds";
         }

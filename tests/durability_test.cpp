@@ -5,18 +5,26 @@
 // is replaced before the target's, and a failure leaves nothing behind that
 // the next taker of the lock cannot finish.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <errno.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <map>
+#include <set>
 
 #include "bank.h"
 #include "cards.h"
+#include "fileCalls.h"
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
@@ -261,10 +269,59 @@ TEST_F(Durability, TwoTransfersInFlightWhenBothMachinesDieAreEachCompletedOrSetA
     }
 }
 
+// Every read of a folder's entries, whatever makes it (the platform layer,
+// std::filesystem, scandir, a raw getdents), as the kernel reports it:
+// inotify gives an access event on a watched folder for each listing of it
+// (with the name of the entry when a folder inside it is listed), and an
+// open event only when a file is opened, the folder's flush included.
+class ListingWatch {
+public:
+    explicit ListingWatch(const std::string& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_ACCESS) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~ListingWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ListingWatch(const ListingWatch&) = delete;
+    ListingWatch& operator=(const ListingWatch&) = delete;
+    bool watching() const { return fd_ >= 0; }
+    // The listings of the watched folder itself since the last call (two
+    // listings in a row may be reported as one), and the names of the
+    // folders inside it that were listed.
+    int listingsOfTheFolder(std::set<std::string>& inner) {
+        int listings = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_ACCESS) && (event->mask & IN_ISDIR)) {
+                    if (event->len == 0) {
+                        ++listings;
+                    } else {
+                        inner.insert(event->name);
+                    }
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return listings;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // No posting, look-up or password try reads the account folder, whatever
-// the number of accounts in it: each lists at most the bank's temporary
-// folder, once for each take of the lock (a try takes it to open and to give
-// its verdict). The whole bank's lock (recovery) lists only that folder too.
+// the number of accounts in it: the kernel sees no listing of it at all,
+// and the platform layer lists at most the bank's temporary folder, once for
+// each take of the lock (a try takes it to open and to give its verdict).
+// The whole bank's lock (recovery) lists only that folder too. Listings made
+// on purpose (std::filesystem, scandir, the platform's call) show that the
+// watch sees them.
 TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
     for (int i = 0; i < 5000; ++i) {
         const std::string number = std::to_string(700000 + i);
@@ -274,6 +331,7 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
         const char* name;
         void (*run)(accountFile::Record&);
         int locks = 1;
+        bool lists = false;  // a control: lists the account folder on purpose
     };
     const Row rows[] = {
         {"deposit", [](accountFile::Record& a) { bank::deposit(a, amount("5")); }},
@@ -293,16 +351,45 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
              bank::tryPassword("700002", "pw", 0, into);
          }, 2},
         {"the whole bank's lock", [](accountFile::Record&) { bank::Lock lock; }},
+        {"control: std::filesystem", [](accountFile::Record&) {
+             for (const auto& entry : std::filesystem::directory_iterator(".")) (void)entry;
+         }, 0, true},
+        {"control: scandir", [](accountFile::Record&) {
+             dirent** names = nullptr;
+             const int n = scandir(".", &names, nullptr, nullptr);
+             for (int i = 0; i < n; ++i) free(names[i]);
+             free(names);
+         }, 0, true},
+        {"control: the platform's call", [](accountFile::Record&) {
+             DIR* folder = platform::fileCalls::openFolder(".");
+             while (folder && readdir(folder)) {
+             }
+             if (folder) closedir(folder);
+         }, 1, true},
     };
+    ListingWatch watch(folder_.path());
+    ASSERT_TRUE(watch.watching()) << "inotify: " << std::strerror(errno);
     for (const Row& row : rows) {
         accountFile::Record a = customer();
+        std::set<std::string> inner;
+        watch.listingsOfTheFolder(inner);
+        inner.clear();
         recording::clear();
         row.run(a);
+        const int seen = watch.listingsOfTheFolder(inner);
+        if (row.lists) {
+            EXPECT_GT(seen, 0) << row.name << ": a listing of the account folder went unseen";
+        } else {
+            EXPECT_EQ(seen, 0) << row.name << ": listed the account folder";
+        }
+        for (const std::string& name : inner) EXPECT_EQ(name, ".atm-temp") << row.name;
         int listings = 0;
         for (const std::string& call : recording::calls()) {
             if (call.rfind("opendir ", 0) != 0) continue;
             ++listings;
-            EXPECT_EQ(call, "opendir .atm-temp") << row.name;
+            if (!row.lists) {
+                EXPECT_EQ(call, "opendir .atm-temp") << row.name;
+            }
         }
         EXPECT_LE(listings, row.locks) << row.name;
     }

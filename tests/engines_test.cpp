@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -17,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "ledger.h"
+#include "testSeed.h"
 #include "pgCluster.h"
+#include "skipOrFail.h"
 #include "terminal.h"
 #include "testBank.h"
 
@@ -33,8 +37,8 @@ const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A bank of three accounts on one engine: 123456 (1234, 100), 901120 (8888,
-// 50) and 158100 (abc, 0). Random tests draw from a seed of their own
-// (ATM_LEDGER_SEED replays one), printed when the test fails.
+// 50) and 158100 (abc, 0). Random tests draw from the fixed test seed
+// (testSeed.h: ATM_TEST_SEED gives another), printed again when one fails.
 class Engines : public ::testing::TestWithParam<EngineCase> {
 protected:
     void SetUp() override {
@@ -42,15 +46,16 @@ protected:
         folder_.writeAccount("901120", "8888", "50");
         folder_.writeAccount("158100", "abc", "0");
         std::string why;
-        if (!bank_.open(GetParam(), folder_, why)) GTEST_SKIP() << "no PostgreSQL here: " << why;
-        const char* fixed = std::getenv("ATM_LEDGER_SEED");
-        seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
-                      : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        if (!bank_.open(GetParam(), folder_, why)) {
+            if (bank_.unavailable()) ATM_SKIP_OR_FAIL_IN_CI("the database half cannot run here: " << why);
+            GTEST_FAIL() << "no database bank: " << why;
+        }
+        seed_ = testSeed();
         random_.seed(seed_);
         EXPECT_TRUE(bank_.total(start_, why)) << why;
     }
     void TearDown() override {
-        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_LEDGER_SEED=" << seed_ << " replays it)\n";
+        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_TEST_SEED=" << seed_ << " replays it)\n";
     }
     // The bank's total equals `expected` exactly.
     void expectTotal(const decimal::Total& expected) {
@@ -149,9 +154,13 @@ std::string screenOf(const Watched& watched) {
 }
 
 // Three machines play random visits while others deposit 1 each, time after
-// time, and are killed at random moments. The bank ends with exactly the
-// start plus every confirmation, plus at most one unconfirmed deposit of 1
-// per killed machine: one that committed before its screen showed it.
+// time, and are killed at random moments. The depositors use an account of
+// their own (246810), which no random visit touches, so that a balance the
+// visits leave (123456.1 takes no 1 more) never refuses their deposits. The
+// visits' three accounts end with exactly the start plus every confirmation;
+// 246810 with every deposit confirmed on it, plus at most one unconfirmed
+// deposit of 1 per killed machine: one that committed before its screen
+// showed it.
 TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     const int kWorkers = 3, kKills = 10;
     std::vector<std::string> scripts;
@@ -159,9 +168,12 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     std::vector<ChildResult> results(kWorkers);
     std::vector<std::thread> workers;
     for (int m = 0; m < kWorkers; ++m) workers.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
-    std::string deposits = "158100\nabc\n";
+    const ChildResult opened = bank_.admin({"open", "246810", "0"}, "pw\npw\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    std::string deposits = "246810\npw\n";
     for (int d = 0; d < 200; ++d) deposits += "1\n1\n";
     decimal::Total expected = start_;
+    decimal::Total deposited;  // confirmed on 246810
     int killedDeposits = 0;
     for (int k = 0; k < kKills; ++k) {
         Watched watched = startWatched(folder_.path(), deposits, bank_.env());
@@ -175,7 +187,7 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
         Confirmed confirmed;
         ASSERT_TRUE(confirmedOn(screenOf(watched), confirmed));
         killedDeposits += static_cast<int>(confirmed.deposits.size());
-        post(expected, confirmed);
+        post(deposited, confirmed);
     }
     for (std::thread& t : workers) t.join();
     for (int m = 0; m < kWorkers; ++m) {
@@ -191,15 +203,29 @@ TEST_P(Engines, MachinesAtOnceWithKillsCreateNothing) {
     decimal::Total total;
     std::string why;
     ASSERT_TRUE(bank_.total(total, why)) << why;
-    decimal::Number one;
+    EXPECT_EQ(total.text(), expected.text()) << "the visits' accounts";
+    // 246810 as the bank holds it (the database's through an export).
+    ScratchFolder exported;
+    const ScratchFolder* holder = &folder_;
+    if (!bank_.address().empty()) {
+        const ChildResult r = bank_.admin({"export", exported.path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        holder = &exported;
+    }
+    decimal::Number held;
     bool negative = false;
+    ASSERT_EQ(decimal::parse(splitAccountFile(holder->read("246810.txt")).balance, held, negative),
+              decimal::Parsed::exact);
+    decimal::Total onAccount;
+    onAccount.add(held);
+    decimal::Number one;
     decimal::parse("1", one, negative);
     bool matched = false;
     for (int unconfirmed = 0; unconfirmed <= kKills && !matched; ++unconfirmed) {
-        matched = total == expected;
-        expected.add(one);
+        matched = onAccount == deposited;
+        deposited.add(one);
     }
-    EXPECT_TRUE(matched) << "the bank holds " << total.text() << ", not the confirmations plus at most " << kKills;
+    EXPECT_TRUE(matched) << "246810 holds " << onAccount.text() << ", not its confirmations plus at most " << kKills;
 }
 
 // Wrong tries on different machines add up: the third in a row keeps the
@@ -331,6 +357,77 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
         EXPECT_TRUE(has(r.out, kNoAccount)) << number << "\n" << r.out;
         EXPECT_TRUE(has(r.out, "    当前帐户的余额为：50\n")) << number << "\n" << r.out;
     }
+}
+
+// How many of the three try slots of card 123456 are held now: bytes of
+// its slot file in a folder bank, advisory locks in the database.
+int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
+    if (bank.address().empty()) {
+        const int fd = open(folder.file(".123456.trying").c_str(), O_RDWR);
+        if (fd < 0) return 0;
+        int held = 0;
+        for (int byte = 0; byte < 3; ++byte) {
+            struct flock probe = {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = byte;
+            probe.l_len = 1;
+            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
+        }
+        close(fd);
+        return held;
+    }
+    const ChildResult r = runCommand(
+        {PgCluster::shared()->clientProgram("psql"), "-Atc",
+         "SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database"
+         " WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database()",
+         bank.address()},
+        folder.path(), "", bank.env());
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+// The state letter of a process ('T' when stopped).
+char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Ctrl-Z while a password is checked (a slow stored form): the machine
+// stops only once it has given its try slot back, so that a stopped machine
+// never keeps other machines' tries of that card waiting; after fg the
+// login goes on.
+TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
+    ScratchFolder slow;
+    slow.writeAccount("123456", "1234", "100", 5000000);
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(GetParam(), slow, why)) << why;
+    std::vector<std::string> env = bank.env();
+    env.push_back("TERM=xterm");
+    TerminalRun run({ATM_FAST_PROGRAM}, slow.path(), env, false, true);
+    ASSERT_TRUE(run.waitFor("请输入您的账号：")) << run.screen();
+    run.type("123456\r");
+    ASSERT_TRUE(run.waitFor("请输入您当前帐户的密码：")) << run.screen();
+    ASSERT_TRUE(run.waitForKeyMode());
+    run.type("1234\r");
+    const auto within = [](int seconds, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(within(20, [&] { return slotsHeld(bank, slow) == 1; })) << "the check never took its slot";
+    const pid_t machine = run.foregroundJob();
+    ASSERT_GT(machine, 0);
+    run.type("\x1a");
+    ASSERT_TRUE(within(60, [&] { return processState(machine) == 'T'; })) << "Ctrl-Z was lost";
+    EXPECT_EQ(slotsHeld(bank, slow), 0) << "stopped while it held its try slot";
+    run.continueJob();
+    EXPECT_TRUE(run.waitFor(kMenuHeading)) << run.screen();
 }
 
 // The database engine alone.

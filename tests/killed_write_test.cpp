@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "childRun.h"
+#include "testSeed.h"
 #include "visit.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     ASSERT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, scenario.fromBalance);
     ASSERT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, scenario.toBalance);
 
-    std::mt19937 random(20261215);
+    std::mt19937 random(testSeed());
     const long long spanUs = std::chrono::duration_cast<std::chrono::microseconds>(fullRun).count() + 2000;
     std::map<std::string, int> outcomes;
     int inside = 0;  // kills that left a posting's temporary file or intent record

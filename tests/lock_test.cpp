@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "folder.h"
@@ -10,38 +11,67 @@
 
 namespace {
 
-// A child takes the lock, says so through a pipe, and then either lets go
-// after writing a mark or is killed; the parent's lock must come after.
+// Forks a process that asks for the lock at `path` and writes a byte to
+// `told` once it has it.
+pid_t waiterFor(const std::string& path, int told) {
+    const pid_t waiter = fork();
+    if (waiter == 0) {
+        platform::FileLock lock;
+        if (!platform::lockFile(path, lock)) _exit(2);
+        _exit(write(told, "l", 1) == 1 ? 0 : 3);
+    }
+    return waiter;
+}
+
+// Whether `fd` has something to read within `ms` milliseconds.
+bool readableWithin(int fd, int ms) {
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+// A holder takes the lock and says so through a pipe; a waiter then asks for
+// it and must still be waiting while the holder lives. The holder then lets
+// go, or is killed: only after that does the waiter get the lock, and the
+// holder is seen to have ended as it was made to.
 TEST(BankLock, ASecondProcessWaitsUntilTheFirstLetsGoOrDies) {
     for (bool killed : {false, true}) {
+        const char* const how = killed ? "killed" : "let go";
         ScratchFolder folder;
         const std::string lockName = folder.file(".atm-bank.lock");
-        int ready[2];
+        int ready[2], go[2], locked[2];
         ASSERT_EQ(pipe(ready), 0);
-        pid_t child = fork();
-        if (child == 0) {
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(locked), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
             platform::FileLock lock;
             if (!platform::lockFile(lockName, lock)) _exit(2);
             if (write(ready[1], "x", 1) != 1) _exit(3);
-            usleep(200000);
-            folder.write("released", "yes");
-            if (killed) pause();  // until SIGKILL
+            char c = 0;
+            if (read(go[0], &c, 1) != 1) _exit(4);  // the word to let go
             platform::unlockFile(lock);
             _exit(0);
         }
         char c = 0;
         ASSERT_EQ(read(ready[0], &c, 1), 1);
+        const pid_t waiter = waiterFor(lockName, locked[1]);
+        EXPECT_FALSE(readableWithin(locked[0], 300)) << how << ": locked while held";
         if (killed) {
-            usleep(300000);
-            kill(child, SIGKILL);
+            kill(holder, SIGKILL);
+        } else {
+            EXPECT_EQ(write(go[1], "g", 1), 1);
         }
-        platform::FileLock lock;
-        ASSERT_TRUE(platform::lockFile(lockName, lock));
-        EXPECT_EQ(folder.read("released"), "yes") << (killed ? "killed" : "let go") << ": locked while held";
-        platform::unlockFile(lock);
-        waitpid(child, nullptr, 0);
-        close(ready[0]);
-        close(ready[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        if (killed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        EXPECT_TRUE(readableWithin(locked[0], 10000)) << how << ": the lock never came after the holder ended";
+        kill(waiter, SIGKILL);
+        waitpid(waiter, nullptr, 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1], locked[0], locked[1]}) close(fd);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "childRun.h"
 #include "ledger.h"
+#include "testSeed.h"
 #include "visit.h"
 
 namespace {
@@ -23,17 +24,15 @@ using namespace screenText;
 
 class Money : public Visit {
 protected:
-    // Random tests draw from a seed of their own (ATM_LEDGER_SEED replays
-    // one), printed when the test fails.
+    // Random tests draw from the fixed test seed (testSeed.h: ATM_TEST_SEED
+    // gives another), printed again when one fails.
     void SetUp() override {
         Visit::SetUp();
-        const char* fixed = std::getenv("ATM_LEDGER_SEED");
-        seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
-                      : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        seed_ = testSeed();
         random_.seed(seed_);
     }
     void TearDown() override {
-        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_LEDGER_SEED=" << seed_ << " replays it)\n";
+        if (HasFailure()) std::cout << "  seed " << seed_ << " (ATM_TEST_SEED=" << seed_ << " replays it)\n";
     }
     // The exact sum of the balances as the test starts.
     decimal::Total startingTotal() {

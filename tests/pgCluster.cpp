@@ -64,6 +64,8 @@ PgCluster* PgCluster::shared() {
 
 const std::string& PgCluster::whyNot() { return why; }
 
+bool PgCluster::installed() { return !serverBin().empty(); }
+
 bool PgCluster::asOwner(const std::string& command, std::string& output) const {
     if (geteuid() != 0) return shell(command, output);
     return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);

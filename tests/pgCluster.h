@@ -13,6 +13,8 @@ public:
     // is not installed or would not start (`whyNot()` says why).
     static PgCluster* shared();
     static const std::string& whyNot();
+    // Whether PostgreSQL's server programs are installed at all.
+    static bool installed();
 
     // A new empty database: its URI, with a password the server ignores (so
     // that tests can look for it in what the programs print). Empty on

@@ -4,6 +4,8 @@
 
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fakePause.h"
 #include "gbk.h"
@@ -11,6 +13,14 @@
 #include "printerFixture.h"
 
 namespace {
+
+// The lines of a printed text, without their ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 struct CatalogueRow {
     int code;
@@ -59,9 +69,11 @@ TEST_F(Printer, EachCatalogueTextInGbkWithItsLineEndAndPause) {
     for (const CatalogueRow& row : kRows) {
         g_pauses.clear();
         printMsg(row.code);
-        std::string text = toGbk(row.text);
-        EXPECT_EQ(text.size(), row.bytes) << "code " << row.code;
-        EXPECT_EQ(take(), text + (row.lineEnd ? "\n" : "")) << "code " << row.code;
+        const std::string text = toGbk(row.text);
+        const std::string printed = take();
+        // The bytes the screen gets, counted apart from the conversion above.
+        EXPECT_EQ(printed.size(), row.bytes + (row.lineEnd ? 1 : 0)) << "code " << row.code;
+        EXPECT_EQ(printed, text + (row.lineEnd ? "\n" : "")) << "code " << row.code;
         if (row.pause) {
             ASSERT_EQ(g_pauses.size(), 1u) << "code " << row.code;
             EXPECT_EQ(g_pauses[0].milliseconds, 3000) << "code " << row.code;
@@ -90,8 +102,13 @@ TEST_F(Printer, BannerClearsThenDrawsTheBox) {
     const std::string side = "  $" + std::string(58, ' ') + "$\n";
     const std::string title = "  $" + std::string(20, ' ') + toGbk("欢迎使用岚柯银行ATM") + std::string(19, ' ') + "$\n";
     const std::string banner = "\f\n" + dollars + side + title + side + dollars + "\n";
-    EXPECT_EQ(title.size(), 63u);
-    EXPECT_EQ(take(), banner + banner) << "output that is not a terminal is cleared with a form feed";
+    const std::string printed = take();
+    EXPECT_EQ(printed, banner + banner) << "output that is not a terminal is cleared with a form feed";
+    // Each line of the box is 62 bytes (the title's Chinese in GBK, two
+    // bytes and two columns a letter) and its end.
+    const std::vector<std::string> lines = linesOf(printed);
+    ASSERT_EQ(lines.size(), 14u);
+    for (int i : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12}) EXPECT_EQ(lines[i].size(), 62u) << "line " << i << ": " << lines[i];
     EXPECT_TRUE(g_pauses.empty());
 }
 
@@ -100,15 +117,19 @@ TEST_F(Printer, MenuEndsWithTheChoicePromptAnd304RepeatsOnlyThePrompt) {
     std::string expected = toGbk("    尊敬的客户您好，本机提供以下功能： ") + "\n\n";
     for (const char* option : {"      (1) 存款     ", "      (2) 取款     ", "      (3) 查询余额 ",
                                "      (4) 转账     ", "      (5) 修改密码 ", "      (6) 退卡     "}) {
-        EXPECT_EQ(toGbk(option).size(), 19u) << option;
         expected += toGbk(option) + "\n";
     }
     expected += "\n" + toGbk("    请输入操作数字编号：");
-    EXPECT_EQ(take(), expected);
+    const std::string menu = take();
+    EXPECT_EQ(menu, expected);
+    // The six choices are lined up: 19 bytes each, as the screen gets them.
+    const std::vector<std::string> lines = linesOf(menu);
+    ASSERT_GE(lines.size(), 8u);
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(lines[i].size(), 19u) << "choice line " << i - 1 << ": " << lines[i];
     printMsg(304);
-    std::string error = toGbk("    [错误]请输入正确的操作序号!");
-    EXPECT_EQ(error.size(), 31u);
-    EXPECT_EQ(take(), error + "\n" + toGbk("    请输入操作数字编号："));
+    const std::string error = take();
+    EXPECT_EQ(error, toGbk("    [错误]请输入正确的操作序号!") + "\n" + toGbk("    请输入操作数字编号："));
+    EXPECT_EQ(error.find('\n'), 31u) << "the error line is 31 bytes";
 }
 
 TEST_F(Printer, CodesOutsideTheCatalogueDoNothing) {

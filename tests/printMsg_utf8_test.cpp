@@ -3,6 +3,7 @@
 // else LC_CTYPE, else LANG names a character set of the GBK family; UTF-8
 // otherwise, "C" and "POSIX" and no locale at all included). The amount is
 // appended after formatting in every case.
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,15 @@ TEST_F(Printer, TheEnglishBannerAndMenuKeepTheirLayout) {
     const std::string banner = take();
     const std::string title = "  $                 Welcome to Lanke Bank ATM                $\n";
     EXPECT_NE(banner.find(title), std::string::npos) << banner;
-    EXPECT_EQ(title.size(), 63u);
+    // Every line of the box as printed is 62 columns, one byte each.
+    std::istringstream lines(banner);
+    int boxLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find('$') == std::string::npos) continue;
+        ++boxLines;
+        EXPECT_EQ(line.size(), 62u) << line;
+    }
+    EXPECT_EQ(boxLines, 5);
     printMsg(104);
     const std::string menu = take();
     const std::string end = "\n\n    Please enter the number of a service: ";

@@ -8,6 +8,12 @@ const EngineCase kEngines[2] = {{"folder", false}, {"postgres", true}};
 bool TestBank::open(const EngineCase& engine, const ScratchFolder& folder, std::string& why) {
     folder_ = &folder;
     if (!engine.database) return true;
+    if (!ATM_DATABASE_ENGINE || !PgCluster::installed()) {
+        unavailable_ = true;
+        why = !ATM_DATABASE_ENGINE ? "the programs are built without the database engine (libpq-dev is missing)"
+                                   : "PostgreSQL is not installed (scripts/test-deps.sh installs it)";
+        return false;
+    }
     PgCluster* cluster = PgCluster::shared();
     if (!cluster) {
         why = PgCluster::whyNot();

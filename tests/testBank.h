@@ -23,9 +23,12 @@ class TestBank {
 public:
     // The folder engine works `folder` itself; the database engine a new
     // database of the shared throwaway cluster, made with "atm_admin init"
-    // and "import" of `folder`. False (with the reason) when no PostgreSQL
-    // cluster can be had.
+    // and "import" of `folder`. False (with the reason) when the bank cannot
+    // be had; `unavailable()` then tells whether that is only because
+    // PostgreSQL is not installed or the programs were built without the
+    // database engine (which a machine without it may skip, and CI may not).
     bool open(const EngineCase& engine, const ScratchFolder& folder, std::string& why);
+    bool unavailable() const { return unavailable_; }
 
     // The programs' environment: PATH, a UTF-8 locale and ATM_BANK.
     std::vector<std::string> env() const;
@@ -43,4 +46,5 @@ public:
 private:
     const ScratchFolder* folder_ = nullptr;
     std::string address_;
+    bool unavailable_ = false;
 };

@@ -108,27 +108,34 @@ TEST_F(Tries, NoFourthGuessWhileThreeAreBeingChecked) {
 }
 
 // A machine killed while it checks a try gave the customer no verdict: the
-// try counts for nothing, right or wrong, however many such kills. A wrong
-// try whose 302 was shown is counted, and the third in a row still keeps
-// the card.
+// try counts for nothing, right or wrong, however many such kills. Each
+// machine is killed once it holds a try slot (its check has begun); a kill
+// counts as landing in the check only when no verdict was shown. A wrong try
+// whose 302 was shown is counted, and the third in a row still keeps the card.
 TEST_F(Tries, AMachineKilledWhileATryIsCheckedCountsNothing) {
     folder_.writeAccount("123456", "1234", "100", 600000);
     int landed = 0;
     for (const char* typed : {"1234", "1234", "1234", "bad1", "bad2", "bad3"}) {
         auto machine = machineAtPassword("123456");
         machine->type(std::string(typed) + "\r");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (slotsHeld("123456") == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const bool checking = slotsHeld("123456") > 0;
         machine->sendSignal(SIGKILL);
         machine->waitExit();
         const std::string screen = machine->screen();
-        // The kill must land inside the check for the row to mean anything.
-        if (screen.find(kWrongPassword) == std::string::npos && screen.find(kMenuHeading) == std::string::npos) ++landed;
+        const bool verdict = screen.find(kWrongPassword) != std::string::npos ||
+                             screen.find(kMenuHeading) != std::string::npos ||
+                             screen.find(kConfiscated) != std::string::npos;
+        if (checking && !verdict) ++landed;
         if (screen.find(kWrongPassword) != std::string::npos) {
             EXPECT_NE(folder_.read(".123456.tries"), "<missing>") << typed << ": a shown 302 was not counted";
         }
         if (HasFailure()) return;
     }
-    EXPECT_GE(landed, 4) << "too few kills landed inside a check";
+    EXPECT_GE(landed, 4) << "too few kills landed inside a check (a slot held, no verdict shown)";
     EXPECT_EQ(folder_.read(".123456.kept"), "<missing>");
     // The customer then has the three tries the rule gives, no fewer, no more.
     unlink(folder_.file(".123456.tries").c_str());

@@ -32,13 +32,25 @@ std::unique_ptr<Engine> openDatabase(const std::string& address, bool bare) {
 namespace {
 
 // Holds back Ctrl-Z while it lives: a machine stopped inside a transaction
-// would keep its accounts locked and every other machine waiting.
+// would keep its accounts locked and every other machine waiting. Guards
+// nest: stops come back only when the outermost one ends, so that a
+// transaction inside a password check does not let them in early.
 class NoStops {
 public:
-    NoStops() { platform::deferStops(); }
-    ~NoStops() { platform::allowStops(); }
+    NoStops() {
+        if (depth()++ == 0) platform::deferStops();
+    }
+    ~NoStops() {
+        if (--depth() == 0) platform::allowStops();
+    }
     NoStops(const NoStops&) = delete;
     NoStops& operator=(const NoStops&) = delete;
+
+private:
+    static int& depth() {
+        static int guards = 0;
+        return guards;
+    }
 };
 
 const char* const kLockAccounts =
@@ -241,11 +253,12 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Try result = Try::missing;
+    // The digest takes a while: outside the transaction, with Ctrl-Z held
+    // back until the slot is released, so that a stopped machine does not
+    // sit on it.
+    const NoStops noStops;
     for (bool again = true; again;) {
         again = false;
-        // The digest takes a while: outside the transaction, with Ctrl-Z held
-        // back so that a stopped machine does not sit on its slot.
-        platform::deferStops();
         const bool right = passwordMatches(password, typed);
         const bool bare = !storedPassword::isStoredForm(password);
         const std::string storedForm = right && bare ? storedPassword::make(password) : std::string();
@@ -288,7 +301,6 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
         });
     }
     releaseSlot(cardNum, slot);
-    platform::allowStops();
     return result;
 }
 
