@@ -35,6 +35,7 @@ public:
     int count() const { return result_ ? PQntuples(result_) : 0; }
     // The text of a field; "" for NULL.
     std::string text(int row, int column) const { return PQgetvalue(result_, row, column); }
+    bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
 
 private:
     PGresult* result_ = nullptr;
