@@ -61,7 +61,7 @@ void endOfInput() { throw InputEnded(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     enterFuzzFolder();
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", "zh_CN.GBK", 1);  // the GBK screens the labels above match
     std::stringstream screen;
     std::streambuf* realOut = std::cout.rdbuf(screen.rdbuf());
     // One account with a bare password, two in stored form (count 1).
