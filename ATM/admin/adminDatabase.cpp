@@ -78,7 +78,12 @@ const language::Text& kindText(const std::string& kind) {
 }  // namespace
 
 int init(bank::Books& books) {
-    say({zh(kDatabaseReady), as(std::to_string(books.init()))});
+    const bank::Schema schema = books.init();
+    if (schema.newer) return refuse({zh(kSchemaNewer), as(std::to_string(schema.before))});
+    if (schema.before > 0 && schema.before < schema.now) {
+        say({zh(kMigratedFrom), as(std::to_string(schema.before)), zh(kMigratedTo), as(std::to_string(schema.now))});
+    }
+    say({zh(kDatabaseReady), as(std::to_string(schema.now))});
     return kDone;
 }
 
@@ -200,7 +205,7 @@ int exportFolder(bank::Books& books, const std::string& folder) {
 int history(bank::Books& books, const std::string& number) {
     for (const bank::JournalLine& line : books.history(number)) {
         say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
-             as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine)});
+             as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine + "  " + line.posting)});
     }
     return kDone;
 }

@@ -43,5 +43,14 @@ inline constexpr language::Text kTransferOut = {"\xd7\xaa\xb3\xf6",
 // 转入
 inline constexpr language::Text kTransferIn = {"\xd7\xaa\xc8\xeb",
     "transfer in"};
+// 数据库中的银行已在一次事务中从版本 
+inline constexpr language::Text kMigratedFrom = {"\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xb5\xc4\xd2\xf8\xd0\xd0\xd2\xd1\xd4\xda\xd2\xbb\xb4\xce\xca\xc2\xce\xf1\xd6\xd0\xb4\xd3\xb0\xe6\xb1\xbe ",
+    "The bank in the database was migrated in one transaction from schema version "};
+//  升级到版本 
+inline constexpr language::Text kMigratedTo = {" \xc9\xfd\xbc\xb6\xb5\xbd\xb0\xe6\xb1\xbe ",
+    " to version "};
+// [错误]数据库中的银行版本比本程序新，未作任何改动：版本 
+inline constexpr language::Text kSchemaNewer = {"[\xb4\xed\xce\xf3]\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xb5\xc4\xd2\xf8\xd0\xd0\xb0\xe6\xb1\xbe\xb1\xc8\xb1\xbe\xb3\xcc\xd0\xf2\xd0\xc2\xa3\xac\xce\xb4\xd7\xf7\xc8\xce\xba\xce\xb8\xc4\xb6\xaf\xa3\xba\xb0\xe6\xb1\xbe ",
+    "[Error] The bank in the database has a newer schema than this program knows; nothing was changed: version "};
 
 }  // namespace adminText

@@ -117,6 +117,8 @@ bool isDeadWriters(const std::string& target) {
 
 void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
 
+Notice longWaitNotice() { return g_notice; }
+
 Lock::Lock() {
     beginHolding();
     if (g_wholeDepth++ > 0) return;

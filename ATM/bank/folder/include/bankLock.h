@@ -22,6 +22,10 @@ constexpr int kLongWaitMs = 3000;
 // What a process shows when its wait for the lock has lasted kLongWaitMs
 // (then it goes on waiting); nothing is shown until one is set.
 void setLongWaitNotice(void (*notice)());
+// The notice set, or null: the database engine shows it too while it waits
+// for its server that long.
+using Notice = void (*)();
+Notice longWaitNotice();
 
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left
