@@ -245,6 +245,61 @@ TEST_P(Engines, RightPasswordsAtOnceNeverKeepTheCard) {
     EXPECT_TRUE(has(bank_.machine("123456\n1234\n6\n").out, kMenuHeading)) << "the card was kept";
 }
 
+// A crowd of wrong guesses on one card, at once on eight machines, gets three
+// wrong verdicts in all (the third keeps the card) on every engine; every
+// other machine finds the card kept, and so does a right password after.
+TEST_P(Engines, ACrowdOfWrongGuessesGetsThreeVerdicts) {
+    const int kMachines = 8, kRounds = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<ChildResult> results(kMachines);
+        std::vector<std::thread> machines;
+        for (int m = 0; m < kMachines; ++m) {
+            machines.emplace_back([&, m] { results[m] = bank_.machine("123456\nguess" + std::to_string(m) + "\n"); });
+        }
+        for (std::thread& t : machines) t.join();
+        int wrong = 0, confiscated = 0, kept = 0;
+        for (const ChildResult& r : results) {
+            // The third wrong try shows the wrong-password line, then the
+            // confiscation.
+            confiscated += has(r.out, kConfiscated) ? 1 : 0;
+            wrong += has(r.out, kWrongPassword) && !has(r.out, kConfiscated) ? 1 : 0;
+            kept += has(r.out, kCardKept) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 2) << "round " << round;
+        EXPECT_EQ(confiscated, 1) << "round " << round;
+        EXPECT_EQ(kept, kMachines - 3) << "round " << round;
+        EXPECT_TRUE(has(bank_.machine("123456\n").out, kCardKept)) << "round " << round;
+        ASSERT_EQ(bank_.admin({"release", "123456"}).exitCode, 0) << "round " << round;
+    }
+}
+
+// A right password racing the third wrong one: either it logs in before the
+// card is kept (and the wrong one is the first of a new count), or the card
+// is kept and it is refused; never a login on a card just kept.
+TEST_P(Engines, ARightPasswordRacingTheThirdWrongOneNeverLogsInToAKeptCard) {
+    const int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(has(bank_.machine("123456\nwrong1\n").out, kWrongPassword)) << "round " << round;
+        ASSERT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword)) << "round " << round;
+        ChildResult right, wrong;
+        std::thread a([&] { right = bank_.machine("123456\n1234\n3\n6\n"); });
+        std::thread b([&] { wrong = bank_.machine("123456\nwrong3\n"); });
+        a.join();
+        b.join();
+        const bool loggedIn = has(right.out, kMenuHeading);
+        const bool keptNow = has(wrong.out, kConfiscated);
+        EXPECT_NE(loggedIn, keptNow) << "round " << round << "\n" << right.out << wrong.out;
+        EXPECT_EQ(has(right.out, kCardKept), keptNow) << "round " << round << "\n" << right.out;
+        if (keptNow) {
+            ASSERT_EQ(bank_.admin({"release", "123456"}).exitCode, 0);
+        } else {
+            // The wrong try after the login is the first of a new count.
+            EXPECT_TRUE(has(wrong.out, kWrongPassword)) << "round " << round << "\n" << wrong.out;
+            ASSERT_EQ(bank_.admin({"passwd", "123456"}, "1234\n1234\n").exitCode, 0);
+        }
+    }
+}
+
 // A posting whose balance would fall below the float range is refused on
 // every engine with the same words, and the balance stays.
 TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
