@@ -1,0 +1,130 @@
+// The database engine under the faults a network brings, through a small TCP
+// proxy in front of the throwaway cluster: replies lost after the server
+// committed, a connection frozen while it holds an account's lock, a server
+// that does not come back after a lost COMMIT reply; and a bank of an older
+// schema migrated in place.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pgCluster.h"
+#include "tcpProxy.h"
+#include "testBank.h"
+
+namespace {
+
+const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
+const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
+const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
+const std::string kBusy = "    银行系统繁忙，请稍候……";
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A database bank of three accounts (123456: 1234, 100; 901120: 8888, 50;
+// 158100: abc, 0), and a proxy in front of its server; `viaProxy` is the
+// bank reached through the proxy, `bank_` directly.
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        folder_.writeAccount("158100", "abc", "0");
+        std::string why;
+        ASSERT_TRUE(bank_.open(kEngines[1], folder_, why)) << why;
+        ASSERT_TRUE(proxy_.start(PgCluster::shared()->socketFolder() + "/.s.PGSQL.5432"));
+        const std::string& address = bank_.address();
+        const std::size_t at = address.find("@/"), query = address.find('?');
+        viaProxy_ = bank_;
+        viaProxy_.setAddress("postgresql://atm:SeCrEt-77@127.0.0.1:" + std::to_string(proxy_.port()) + "/" +
+                             address.substr(at + 2, query - at - 2));
+    }
+
+    ScratchFolder folder_;
+    TestBank bank_, viaProxy_;
+    TcpProxy proxy_;
+};
+
+// A write whose reply is lost after the server committed it is found again by
+// its id when the machine or the tool reconnects: it counts once, and the
+// answer is the one the committed write earned.
+TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
+    {
+        SCOPED_TRACE("a wrong try: the verdict's COMMIT (after the slot's) is cut");
+        proxy_.cutAtCommit(2);
+        EXPECT_TRUE(has(viaProxy_.machine("123456\nwrong1\n").out, kWrongPassword));
+        EXPECT_EQ(proxy_.cuts(), 1);
+        const ChildResult second = bank_.machine("123456\nwrong2\n");
+        EXPECT_TRUE(has(second.out, kWrongPassword) && !has(second.out, kConfiscated)) << "counted twice\n" << second.out;
+    }
+    {
+        SCOPED_TRACE("open");
+        proxy_.cutAtCommit(1);
+        const ChildResult opened = viaProxy_.admin({"open", "222", "5"}, "pw22\npw22\n");
+        EXPECT_EQ(opened.exitCode, 0) << opened.err;
+        EXPECT_TRUE(has(opened.out, "222")) << opened.out;
+        EXPECT_EQ(proxy_.cuts(), 2);
+    }
+    {
+        SCOPED_TRACE("release");
+        for (const char* guess : {"w1", "w2", "w3"}) bank_.machine(std::string("901120\n") + guess + "\n");
+        ASSERT_TRUE(has(bank_.machine("901120\n").out, kCardKept));
+        proxy_.cutAtCommit(1);
+        const ChildResult released = viaProxy_.admin({"release", "901120"});
+        EXPECT_EQ(released.exitCode, 0) << released.err;
+        EXPECT_EQ(proxy_.cuts(), 3);
+    }
+    {
+        SCOPED_TRACE("a withdrawal: slot, verdict, then the posting's COMMIT is cut");
+        proxy_.cutAtCommit(3);
+        const ChildResult r = viaProxy_.machine("158100\nabc\n1\n40\n3\n6\n");
+        EXPECT_TRUE(has(r.out, "    当前帐户的余额为：40\n")) << r.out;
+        EXPECT_EQ(proxy_.cuts(), 4);
+        EXPECT_TRUE(has(bank_.machine("158100\nabc\n3\n6\n").out, "    当前帐户的余额为：40\n"));
+    }
+}
+
+// A connection frozen while it holds an account's lock (a network cut that
+// leaves both ends open) holds no other machine for long: the server ends the
+// idle transaction, a machine waiting for it shows the busy notice and then
+// posts, and the frozen machine gives its connection up, reconnects and posts
+// its own deposit once.
+TEST_F(Network, AFrozenConnectionHangsNoMachine) {
+    // Slot, verdict, then the deposit's BEGIN with its locking statement.
+    proxy_.freezeAtBegin(3);
+    ChildResult frozen, waiting;
+    std::thread a([&] { frozen = viaProxy_.machine("123456\n1234\n1\n5\n3\n6\n"); });
+    for (int i = 0; i < 200 && proxy_.freezes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(proxy_.freezes(), 1);
+    waiting = bank_.machine("123456\n1234\n1\n7\n6\n");
+    a.join();
+    EXPECT_EQ(waiting.exitCode, 0) << waiting.err;
+    EXPECT_TRUE(has(waiting.out, kBusy)) << waiting.out;
+    EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
+    EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
+    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：112\n")) << frozen.out;
+}
+
+// A server that does not come back after the reply to a withdrawal's COMMIT
+// was lost: the machine ends saying the last transaction may or may not have
+// been posted, with its posting id, which the history shows.
+TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    const ChildResult r = viaProxy_.machine("123456\n1234\n2\n30\n6\n");
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    const std::size_t at = r.err.find(kSaid);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t from = at + kSaid.size();
+    const std::string id = r.err.substr(from, r.err.find('\n', from) - from);
+    ASSERT_FALSE(id.empty());
+    EXPECT_FALSE(has(r.err, "SeCrEt")) << r.err;
+    const ChildResult history = bank_.admin({"history", "123456"});
+    EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
+}
+
+}  // namespace
