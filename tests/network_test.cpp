@@ -128,3 +128,77 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs SQL on the database of `address` with psql; its output.
+std::string psql(const std::string& address, const std::string& sql) {
+    const std::size_t at = address.find("@/"), query = address.find('?');
+    const std::string name = address.substr(at + 2, query - at - 2);
+    std::string output;
+    const std::string command = PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
+                                PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql +
+                                "\nSQL\n";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
+// A bank as the first schema made it, with a posting, a kept card and a count.
+const char kVersion1Bank[] = R"(
+CREATE TABLE atm_schema (version integer PRIMARY KEY);
+CREATE TABLE atm_accounts (number text PRIMARY KEY, password text NOT NULL, balance numeric NOT NULL);
+CREATE TABLE atm_kept_cards (number text PRIMARY KEY);
+CREATE TABLE atm_tries (number text PRIMARY KEY, count integer NOT NULL);
+CREATE TABLE atm_journal (posting text PRIMARY KEY, seq bigserial NOT NULL, at timestamptz NOT NULL DEFAULT now(),
+  machine text NOT NULL, kind text NOT NULL, account text NOT NULL, counterparty text, amount numeric NOT NULL,
+  balance numeric NOT NULL, counter_balance numeric);
+CREATE INDEX atm_journal_account ON atm_journal (account);
+CREATE INDEX atm_journal_counterparty ON atm_journal (counterparty);
+INSERT INTO atm_schema VALUES (1);
+INSERT INTO atm_accounts VALUES ('123456', '1234', 100), ('901120', '8888', 50), ('158100', 'abc', 0.5);
+INSERT INTO atm_kept_cards VALUES ('901120');
+INSERT INTO atm_tries VALUES ('158100', 2);
+INSERT INTO atm_journal (posting, machine, kind, account, amount, balance) VALUES ('old-1', 'h:1', 'deposit', '158100', 0.5, 0.5);
+)";
+
+}  // namespace
+
+// A bank of schema version 1, with postings, kept cards and counts in it:
+// the machines refuse it until `atm_admin init` migrates it in place, which
+// says so; then everything in it holds. A schema newer than the program
+// knows is refused by the machine and by init, which changes nothing.
+TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
+    PgCluster* cluster = PgCluster::shared();
+    ASSERT_TRUE(cluster) << PgCluster::whyNot();
+    ScratchFolder folder;
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[0], folder, why)) << why;
+    bank.setAddress(cluster->newDatabase());
+    ASSERT_FALSE(bank.address().empty());
+    ASSERT_EQ(psql(bank.address(), kVersion1Bank), "");
+    const ChildResult before = bank.machine("123456\n1234\n3\n6\n");
+    EXPECT_EQ(before.exitCode, 1);
+    EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
+    const ChildResult init = bank.admin({"init"});
+    EXPECT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 2\n数据库已就绪，版本 2\n")) << init.out;
+    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 2\n");
+    EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
+    const ChildResult third = bank.machine("158100\nwrong\n");
+    EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
+    EXPECT_TRUE(has(bank.machine("123456\n1234\n3\n6\n").out, "    当前帐户的余额为：100\n"));
+    EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
+
+    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 3;"), "");
+    const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
+    EXPECT_EQ(newer.exitCode, 1);
+    EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
+    const ChildResult refused = bank.admin({"init"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 3")) << refused.err;
+    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "3\n");
+}
