@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ledger.h"
+#include "pgBouncer.h"
 #include "pgCluster.h"
 #include "tcpProxy.h"
 #include "testBank.h"
@@ -201,4 +203,58 @@ TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 3")) << refused.err;
     EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "3\n");
+}
+
+// A crowd through a throwaway PgBouncer in transaction pooling mode (a pool
+// of two server sessions for fourteen machines): random visits balance the
+// books exactly, eight wrong guesses at once on one card get three verdicts,
+// and nothing of a machine stays in a server session afterwards: no try slot
+// is left, and every card logs in at once.
+TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.writeAccount("901120", "8888", "50");
+    folder.writeAccount("158100", "abc", "0");
+    folder.writeAccount("555555", "5555", "1");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    PgBouncer pooler;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why)) << why;
+    TestBank pooled = bank;
+    pooled.setAddress(pooler.through(bank.address()));
+    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    decimal::Total expected;
+    ASSERT_TRUE(bank.total(expected, why)) << why;
+
+    const int kVisitors = 6, kGuessers = 8;
+    std::vector<std::string> scripts;
+    for (int m = 0; m < kVisitors; ++m) scripts.push_back(randomVisits(random, 6));
+    std::vector<ChildResult> visits(kVisitors), guesses(kGuessers);
+    std::vector<std::thread> machines;
+    for (int m = 0; m < kVisitors; ++m) machines.emplace_back([&, m] { visits[m] = pooled.machine(scripts[m]); });
+    for (int m = 0; m < kGuessers; ++m) {
+        machines.emplace_back([&, m] { guesses[m] = pooled.machine("555555\nguess" + std::to_string(m) + "\n"); });
+    }
+    for (std::thread& t : machines) t.join();
+    for (int m = 0; m < kVisitors; ++m) {
+        EXPECT_EQ(visits[m].exitCode, 0) << "machine " << m << ": " << visits[m].err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(visits[m].out, confirmed));
+        EXPECT_EQ(confirmed.ejected, 6) << "machine " << m;
+        post(expected, confirmed);
+    }
+    decimal::Total total;
+    ASSERT_TRUE(bank.total(total, why)) << why;
+    EXPECT_EQ(total.text(), expected.text());
+    int verdicts = 0;
+    for (const ChildResult& r : guesses) verdicts += has(r.out, kWrongPassword) ? 1 : 0;
+    EXPECT_EQ(verdicts, 3);
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots;"), "0\n");
+    for (const char* visit : {"123456\n1234\n6\n", "901120\n8888\n6\n", "158100\nabc\n6\n"}) {
+        const ChildResult r = pooled.machine(visit);
+        EXPECT_TRUE(has(r.out, "卡已弹出")) << visit << r.out;
+    }
 }
