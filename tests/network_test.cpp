@@ -253,8 +253,58 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
     for (const ChildResult& r : guesses) verdicts += has(r.out, kWrongPassword) ? 1 : 0;
     EXPECT_EQ(verdicts, 3);
     EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots;"), "0\n");
+    // The card kept, its count of tries is cleared.
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_tries;"), "0\n");
     for (const char* visit : {"123456\n1234\n6\n", "901120\n8888\n6\n", "158100\nabc\n6\n"}) {
         const ChildResult r = pooled.machine(visit);
         EXPECT_TRUE(has(r.out, "卡已弹出")) << visit << r.out;
+    }
+}
+
+// A try is checked only while the wrong tries in a row and the checks in
+// flight on other machines (live slots, here of machines that hang) stay
+// below the three tries allowed; it waits otherwise, and goes on once a slot
+// is freed; a slot of a machine that died frees itself when it expires.
+TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    struct Row {
+        const char* name;
+        int tries;       // wrong tries in a row before
+        int held;        // slots held by other machines
+        bool expired;    // their slots have expired
+        bool waits;
+    };
+    const Row rows[] = {
+        {"three slots held", 0, 3, false, true},
+        {"a wrong try and two checks in flight", 1, 2, false, true},
+        {"two checks in flight", 0, 2, false, false},
+        {"a wrong try and a check in flight", 1, 1, false, false},
+        {"three slots expired", 0, 3, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string setup = "DELETE FROM atm_tries; DELETE FROM atm_try_slots;";
+        if (row.tries > 0) setup += "INSERT INTO atm_tries VALUES ('123456', " + std::to_string(row.tries) + ");";
+        for (int slot = 0; slot < row.held; ++slot) {
+            setup += "INSERT INTO atm_try_slots VALUES ('123456', " + std::to_string(slot) + ", 'hung-" +
+                     std::to_string(slot) + "', now() + interval '" + (row.expired ? "-1" : "60") + " s');";
+        }
+        ASSERT_EQ(psql(bank.address(), setup), "");
+        ChildResult r;
+        std::thread machine([&] { r = bank.machine("123456\nwrong\n"); });
+        if (row.waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            EXPECT_EQ(psql(bank.address(), "SELECT COALESCE(sum(count), 0) FROM atm_tries;"),
+                      std::to_string(row.tries) + "\n")
+                << "the try was checked while it should wait";
+            ASSERT_EQ(psql(bank.address(), "DELETE FROM atm_try_slots WHERE holder LIKE 'hung-%';"), "");
+        }
+        machine.join();
+        EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
+        EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
     }
 }
