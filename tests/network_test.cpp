@@ -304,6 +304,11 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
             ASSERT_EQ(psql(bank.address(), "DELETE FROM atm_try_slots WHERE holder LIKE 'hung-%';"), "");
         }
         machine.join();
+        if (!row.waits && !row.expired) {
+            // It went on beside the hung machines' slots, not once they expired.
+            EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots WHERE expires > now();"),
+                      std::to_string(row.held) + "\n");
+        }
         EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
         EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
     }
