@@ -472,6 +472,49 @@ TEST_P(Database, ImportExportRoundTrip) {
     EXPECT_TRUE(has(list.out, "共 3 个账户")) << list.out;
 }
 
+// An import retires the folder it moved, under the folder's bank lock: a
+// machine left on the folder (or started there) refuses to serve it, naming
+// the database without its password, so the same money is never in two banks;
+// the folder cannot be imported twice. What an import does not carry is
+// named: a transfer record set aside, marks without their account.
+TEST_P(Database, AnImportRetiresTheFolder) {
+    ScratchFolder hand;
+    hand.writeAccount("555", "pass5", "100");
+    hand.write(".atm-transfer.intent.0123abcd.stale", "555\r\n");
+    hand.write(".444.kept", "kept\r\n");
+    hand.write(".333.tries", "1\r\n");
+    const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    TerminalRun left(ATM_FAST_PROGRAM, hand.path(), folderEnv);
+    ASSERT_TRUE(left.waitFor("    请输入您的账号："));
+    left.type("555\r");
+    ASSERT_TRUE(left.waitForKeyMode());
+    left.type("pass5\r");
+    ASSERT_TRUE(left.waitFor("    请输入操作数字编号："));
+    const ChildResult imported = bank_.admin({"import", hand.path()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;
+    EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.444.kept\n")) << imported.out;
+    EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.333.tries\n")) << imported.out;
+    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=";
+    // The machine left on the folder withdraws nothing there.
+    left.type("2\r");
+    ASSERT_TRUE(left.waitFor("    请输入要取出的金额："));
+    left.type("100\r");
+    EXPECT_TRUE(left.waitFor(kMoved)) << left.screen();
+    EXPECT_FALSE(has(left.screen(), "SeCrEt")) << left.screen();
+    const ChildResult started = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n2\n100\n6\n", folderEnv);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(has(started.err, kMoved) && has(started.err, "dbname=")) << started.err;
+    EXPECT_FALSE(has(started.out + started.err, "SeCrEt")) << started.err;
+    EXPECT_FALSE(has(started.out, "已成功取出")) << started.out;
+    const ChildResult twice = bank_.admin({"import", hand.path()});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_TRUE(has(twice.err, kMoved)) << twice.err;
+    // The money is in the database alone.
+    const ChildResult visit = bank_.machine("555\npass5\n3\n6\n");
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
+}
+
 // What the journal tells of an account.
 TEST_P(Database, HistoryListsEveryPosting) {
     bank_.machine("123456\n1234\n1\n5\n2\n2.5\n4\n901120\n7\n6\n");

@@ -22,3 +22,5 @@ void fatalInput() { fatal(msg::kInputFileError); }
 void fatalOutput() { fatal(msg::kOutputFileError); }
 
 void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, name); }
+
+void fatalBankMoved(const std::string& database) { fatal(msg::kBankMoved, database); }

@@ -33,6 +33,7 @@ public:
     void returnCard(accountFile::Record& current) override;
     Books* books() override { return this; }
 
+    std::string where() const override { return session_.serverName(); }
     Schema init() override;
     std::vector<Listed> accounts() override;
     Change add(const std::vector<Listed>& accounts, std::string& existing) override;

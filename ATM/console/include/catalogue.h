@@ -47,6 +47,7 @@ constexpr int kOwnAccount = 320;            // a transfer to the card's own acco
 constexpr int kInputFileError = 401;        // fatal, on standard error
 constexpr int kOutputFileError = 402;       // fatal, on standard error
 constexpr int kBankFileError = 403;         // fatal, on standard error, + the file's name
+constexpr int kBankMoved = 404;             // fatal, on standard error, + the database the bank moved into
 }  // namespace msg
 
 namespace catalogue {

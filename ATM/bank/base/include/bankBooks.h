@@ -48,6 +48,10 @@ class Books {
 public:
     virtual ~Books() = default;
 
+    // The database's server and name ("host=… port=… dbname=…"), never its
+    // password.
+    virtual std::string where() const = 0;
+
     // Creates the bank's tables when missing, or migrates an older version in
     // place, in one transaction; refuses a newer version.
     virtual Schema init() = 0;

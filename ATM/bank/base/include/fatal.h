@@ -13,3 +13,6 @@
 // record, its temporary folder) is a directory, a link, or cannot be read or
 // written.
 [[noreturn]] void fatalBankFile(const std::string& name);
+// "这个文件夹的银行已迁入数据库…：<database>": the folder's bank was moved
+// into the database `database` (its server, never a password).
+[[noreturn]] void fatalBankMoved(const std::string& database);
