@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the test dependencies are installed: GoogleTest (required), the
 # OpenSSL headers (for the cross-check of the password digest), strace (for
-# the crash-point sweep) and PostgreSQL with libpq's headers (for the
-# database engine and its tests, which start a throwaway server); with the
+# the crash-point sweep), PostgreSQL with libpq's headers (for the database
+# engine and its tests, which start a throwaway server) and PgBouncer (whose
+# throwaway pooler the database's crowd test also runs through); with the
 # argument "fuzz", clang and its libFuzzer runtime instead. Installs them from
 # the distribution's packages when it can. With CI=true, any of them still
 # missing fails (elsewhere the tests that need it skip, saying why).
@@ -42,6 +43,7 @@ have_openssl || missing+=(libssl-dev)
 command -v strace >/dev/null 2>&1 || missing+=(strace)
 have_libpq || missing+=(libpq-dev)
 have_postgres || missing+=(postgresql)
+[ -x /usr/sbin/pgbouncer ] || missing+=(pgbouncer)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 install "${missing[@]}"
@@ -55,6 +57,7 @@ have_openssl || { echo "note: libssl-dev is missing; the OpenSSL cross-check tes
 command -v strace >/dev/null 2>&1 || { echo "note: strace is missing; the crash-point sweeps are skipped." >&2; still=1; }
 have_libpq || { echo "note: libpq-dev is missing; the programs are built without the database engine." >&2; still=1; }
 have_postgres || { echo "note: PostgreSQL is missing; the database engine's tests are skipped." >&2; still=1; }
+[ -x /usr/sbin/pgbouncer ] || { echo "note: pgbouncer is missing; the test through a connection pooler fails." >&2; still=1; }
 # In CI every part of the suite must run: a missing tool fails the run.
 if [ "$still" -ne 0 ] && [ "${CI:-}" = "true" ]; then
   echo "CI=true: the tests need every package above; install them and run again." >&2

@@ -282,8 +282,13 @@ int main() {
     const int deposits = envNumber("BENCH_DEPOSITS", 300);
     const int seconds = envNumber("BENCH_SECONDS", 5);
     const int counts[] = {1, 2, 4, 8};
-    ScratchFolder folder;
-    for (int m = 0; m < 8; ++m) folder.writeAccount(accountOf(m, false), "x", "0");
+    // The folder engine runs in `folder`; the database gets the same accounts
+    // from a copy (an import retires the folder it moves).
+    ScratchFolder folder, copy;
+    for (int m = 0; m < 8; ++m) {
+        folder.writeAccount(accountOf(m, false), "x", "0");
+        copy.writeAccount(accountOf(m, false), "x", "0");
+    }
     PgCluster* cluster = PgCluster::shared();
     if (!cluster) {
         std::fprintf(stderr, "no PostgreSQL cluster: %s\n", PgCluster::whyNot().c_str());
@@ -298,7 +303,7 @@ int main() {
         return 1;
     }
     setenv("ATM_BANK", address.c_str(), 1);
-    if (shell("cd " + folder.path() + " && ATM_BANK='" + address + "' " ATM_ADMIN_PROGRAM " init && ATM_BANK='" +
+    if (shell("cd " + copy.path() + " && ATM_BANK='" + address + "' " ATM_ADMIN_PROGRAM " init && ATM_BANK='" +
                   address + "' " ATM_ADMIN_PROGRAM " import .",
               output) == false) {
         std::fprintf(stderr, "init/import failed: %s\n", output.c_str());

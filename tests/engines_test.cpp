@@ -271,6 +271,61 @@ TEST_P(Engines, RightPasswordsAtOnceNeverKeepTheCard) {
     EXPECT_TRUE(has(bank_.machine("123456\n1234\n6\n").out, kMenuHeading)) << "the card was kept";
 }
 
+// A crowd of wrong guesses on one card, at once on eight machines, gets three
+// wrong verdicts in all (the third keeps the card) on every engine; every
+// other machine finds the card kept, and so does a right password after.
+TEST_P(Engines, ACrowdOfWrongGuessesGetsThreeVerdicts) {
+    const int kMachines = 8, kRounds = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<ChildResult> results(kMachines);
+        std::vector<std::thread> machines;
+        for (int m = 0; m < kMachines; ++m) {
+            machines.emplace_back([&, m] { results[m] = bank_.machine("123456\nguess" + std::to_string(m) + "\n"); });
+        }
+        for (std::thread& t : machines) t.join();
+        int wrong = 0, confiscated = 0, kept = 0;
+        for (const ChildResult& r : results) {
+            // The third wrong try shows the wrong-password line, then the
+            // confiscation.
+            confiscated += has(r.out, kConfiscated) ? 1 : 0;
+            wrong += has(r.out, kWrongPassword) && !has(r.out, kConfiscated) ? 1 : 0;
+            kept += has(r.out, kCardKept) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 2) << "round " << round;
+        EXPECT_EQ(confiscated, 1) << "round " << round;
+        EXPECT_EQ(kept, kMachines - 3) << "round " << round;
+        EXPECT_TRUE(has(bank_.machine("123456\n").out, kCardKept)) << "round " << round;
+        ASSERT_EQ(bank_.admin({"release", "123456"}).exitCode, 0) << "round " << round;
+    }
+}
+
+// A right password racing the third wrong one: either it logs in before the
+// card is kept (and the wrong one is the first of a new count), or the card
+// is kept and it is refused; never a login on a card just kept.
+TEST_P(Engines, ARightPasswordRacingTheThirdWrongOneNeverLogsInToAKeptCard) {
+    const int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(has(bank_.machine("123456\nwrong1\n").out, kWrongPassword)) << "round " << round;
+        ASSERT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword)) << "round " << round;
+        ChildResult right, wrong;
+        std::thread a([&] { right = bank_.machine("123456\n1234\n3\n6\n"); });
+        std::thread b([&] { wrong = bank_.machine("123456\nwrong3\n"); });
+        a.join();
+        b.join();
+        const bool loggedIn = has(right.out, kMenuHeading);
+        const bool keptNow = has(wrong.out, kConfiscated);
+        EXPECT_NE(loggedIn, keptNow) << "round " << round << "\n" << right.out << wrong.out;
+        EXPECT_EQ(has(right.out, kCardKept), keptNow) << "round " << round << "\n" << right.out;
+        if (keptNow) {
+            ASSERT_EQ(bank_.admin({"release", "123456"}).exitCode, 0);
+        } else {
+            // The wrong try after the login is the first of a new count.
+            EXPECT_TRUE(has(wrong.out, kWrongPassword)) << "round " << round << "\n" << wrong.out;
+            ASSERT_EQ(bank_.admin({"passwd", "123456"}, "1234\n1234\n").exitCode, 0);
+        }
+    }
+}
+
 // A posting whose balance would fall below the float range is refused on
 // every engine with the same words, and the balance stays.
 TEST_P(Engines, ABalanceTooSmallForTheAccountIsRefused) {
@@ -564,6 +619,49 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     EXPECT_TRUE(has(r.out, "已导出 2 个账户，总余额 8")) << r.out;
     r = runCommand({ATM_ADMIN_PROGRAM, "list"}, whole.path(), "", folderEnv);
     EXPECT_TRUE(has(r.out, "共 2 个账户，总余额 8")) << r.out;
+}
+
+// An import retires the folder it moved, under the folder's bank lock: a
+// machine left on the folder (or started there) refuses to serve it, naming
+// the database without its password, so the same money is never in two banks;
+// the folder cannot be imported twice. What an import does not carry is
+// named: a transfer record set aside, marks without their account.
+TEST_P(Database, AnImportRetiresTheFolder) {
+    ScratchFolder hand;
+    hand.writeAccount("555", "pass5", "100");
+    hand.write(".atm-transfer.intent.0123abcd.stale", "555\r\n");
+    hand.write(".444.kept", "kept\r\n");
+    hand.write(".333.tries", "1\r\n");
+    const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    TerminalRun left(ATM_FAST_PROGRAM, hand.path(), folderEnv);
+    ASSERT_TRUE(left.waitFor("    请输入您的账号："));
+    left.type("555\r");
+    ASSERT_TRUE(left.waitForKeyMode());
+    left.type("pass5\r");
+    ASSERT_TRUE(left.waitFor("    请输入操作数字编号："));
+    const ChildResult imported = bank_.admin({"import", hand.path()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;
+    EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.444.kept\n")) << imported.out;
+    EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.333.tries\n")) << imported.out;
+    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=";
+    // The machine left on the folder withdraws nothing there.
+    left.type("2\r");
+    ASSERT_TRUE(left.waitFor("    请输入要取出的金额："));
+    left.type("100\r");
+    EXPECT_TRUE(left.waitFor(kMoved)) << left.screen();
+    EXPECT_FALSE(has(left.screen(), "SeCrEt")) << left.screen();
+    const ChildResult started = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n2\n100\n6\n", folderEnv);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(has(started.err, kMoved) && has(started.err, "dbname=")) << started.err;
+    EXPECT_FALSE(has(started.out + started.err, "SeCrEt")) << started.err;
+    EXPECT_FALSE(has(started.out, "已成功取出")) << started.out;
+    const ChildResult twice = bank_.admin({"import", hand.path()});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_TRUE(has(twice.err, kMoved)) << twice.err;
+    // The money is in the database alone.
+    const ChildResult visit = bank_.machine("555\npass5\n3\n6\n");
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
 }
 
 // What the journal tells of an account.

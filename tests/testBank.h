@@ -33,6 +33,8 @@ public:
     // The programs' environment: PATH, a UTF-8 locale and ATM_BANK.
     std::vector<std::string> env() const;
     const std::string& address() const { return address_; }
+    // The same bank reached through another address (a proxy, a pooler).
+    void setAddress(const std::string& address) { address_ = address; }
 
     // Runs a teller machine (the test build) on `input`.
     ChildResult machine(const std::string& input) const;

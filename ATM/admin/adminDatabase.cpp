@@ -52,6 +52,11 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
     for (const std::string& name : names) {
         progress.step();
         std::string number;
+        if (fileNames::isSetAsideIntent(name)) say({zh(kNotCarriedRecord), as(name)});
+        if ((fileNames::isKeptMark(name, number) || fileNames::isTries(name, number)) &&
+            !platform::exists(fileNames::accountFile(number))) {
+            say({zh(kNotCarriedMark), as(name)});
+        }
         if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
         bank::Listed one;
         if (accountFile::read(number, one.record) != accountFile::Problem::none) {
@@ -65,13 +70,25 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
     return true;
 }
 
-// The same under the folder's bank lock, which completes a transfer a dead
-// machine left. A folder without a lock file has never had a machine, nor a
-// transfer, and is read as it is (and left without one).
-bool readFolder(std::vector<bank::Listed>& accounts) {
-    if (!platform::exists(fileNames::kLock)) return readAccounts(accounts);
+// The accounts of the current folder into the database, under the folder's
+// bank lock (which completes a transfer a dead machine left, and refuses a
+// folder already moved). The folder is marked as moved before the accounts
+// go in, and the mark removed when they do not: a run that dies in between
+// leaves a folder no machine serves, never two banks of the same money.
+int moveIn(bank::Books& books, const std::string& folder) {
     bank::Lock lock;
-    return readAccounts(accounts);
+    std::vector<bank::Listed> accounts;
+    if (!readAccounts(accounts)) return kRefused;
+    if (!bank::replaceLocked(fileNames::kMoved, books.where() + "\r\n")) {
+        return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
+    }
+    std::string existing;
+    const bank::Change change = books.add(accounts, existing);
+    if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
+    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
+    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
+    sayCount(kImported, accounts);
+    return kDone;
 }
 
 // Names the server and says every risk to confirmed postings it holds: no
@@ -111,7 +128,12 @@ int serverProblems(bank::Books& books) {
 }  // namespace
 
 int init(bank::Books& books) {
-    say({zh(kDatabaseReady), as(std::to_string(books.init()))});
+    const bank::Schema schema = books.init();
+    if (schema.newer) return refuse({zh(kSchemaNewer), as(std::to_string(schema.before))});
+    if (schema.before > 0 && schema.before < schema.now) {
+        say({zh(kMigratedFrom), as(std::to_string(schema.before)), zh(kMigratedTo), as(std::to_string(schema.now))});
+    }
+    say({zh(kDatabaseReady), as(std::to_string(schema.now))});
     return kDone;
 }
 
@@ -199,16 +221,9 @@ int importFolder(bank::Books& books, const std::string& folder) {
     std::error_code error;
     const std::filesystem::path back = std::filesystem::current_path(error);
     if (admin::enterFolder(folder) != kDone) return kRefused;
-    std::vector<bank::Listed> accounts;
-    const bool read = readFolder(accounts);
+    const int status = moveIn(books, folder);
     std::filesystem::current_path(back, error);
-    if (!read) return kRefused;
-    std::string existing;
-    const bank::Change change = books.add(accounts, existing);
-    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
-    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
-    sayCount(kImported, accounts);
-    return kDone;
+    return status;
 }
 
 int exportFolder(bank::Books& books, const std::string& folder) {

@@ -24,8 +24,10 @@ int upgrade(bank::Books& books);
 int release(bank::Books& books, const std::string& number);
 // Every account of the folder bank `folder` (its kept cards and tries too)
 // into the database, or none: a number already there, or a file that does
-// not read as an account, refuses the whole import. Takes the folder's bank
-// lock while reading, which completes a transfer a dead machine left.
+// not read as an account, refuses the whole import. Under the folder's bank
+// lock, which completes a transfer a dead machine left, it marks the folder
+// as moved (no machine serves it afterwards), and names what it does not
+// carry: transfer records set aside, marks without their account.
 int importFolder(bank::Books& books, const std::string& folder);
 // A new folder bank `folder` (missing or empty) of every account, kept card
 // and try count, from one snapshot.

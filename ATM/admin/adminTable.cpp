@@ -129,17 +129,19 @@ void writeHistory(Form form, const std::vector<bank::JournalLine>& lines) {
     if (form == Form::plain) {
         for (const bank::JournalLine& line : lines) {
             say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
-                 as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine)});
+                 as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine + "  " + line.posting)});
         }
         return;
     }
     const std::vector<Column> columns = {{"time", kHeadTime},          {"kind", kHeadKind},
                                          {"amount", kHeadAmount, true}, {"other", kHeadOther},
-                                         {"balance", kHeadBalance, true}, {"machine", kHeadMachine}};
+                                         {"balance", kHeadBalance, true}, {"machine", kHeadMachine},
+                                         {"posting", kHeadPosting}};
     std::vector<std::vector<Cell>> rows;
     for (const bank::JournalLine& line : lines) {
         rows.push_back({plainCell(line.time), textCell(kindText(line.kind), line.kind), plainCell(line.amount),
-                        plainCell(line.counterparty), plainCell(line.balance), plainCell(line.machine)});
+                        plainCell(line.counterparty), plainCell(line.balance), plainCell(line.machine),
+                        plainCell(line.posting)});
     }
     write(form, columns, rows);
 }

@@ -211,6 +211,8 @@ inline constexpr language::Text kHeadAmount = {"\xbd\xf0\xb6\xee", "amount"};
 inline constexpr language::Text kHeadOther = {"\xb6\xd4\xb7\xbd\xd5\xcb\xba\xc5", "other account"};
 // 柜员机
 inline constexpr language::Text kHeadMachine = {"\xb9\xf1\xd4\xb1\xbb\xfa", "machine"};
+// 交易编号
+inline constexpr language::Text kHeadPosting = {"\xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5", "posting"};
 // 用法：atm_admin open 账号 余额
 // 开立新账户：新密码输入两次（在终端上不回显，从管道读入时每次一行）。
 // 账号只能由数字组成；余额必须是柜员机接受的金额（不为负数，最多六位有效数字）。
@@ -308,17 +310,17 @@ inline constexpr language::Text kHelpExport = {
     "Writes the database's bank as a new folder bank in FOLDER (missing or empty).\n"
 };
 // 用法：ATM_BANK=postgresql://... atm_admin history 账号 [--csv]
-// 列出该账户的每笔交易：时间、类型、金额、对方账号、交易后余额、柜员机。
-// --csv 输出 time,kind,amount,other,balance,machine 供程序读取（RFC 4180）。
+// 列出该账户的每笔交易：时间、类型、金额、对方账号、交易后余额、柜员机、交易编号。
+// --csv 输出 time,kind,amount,other,balance,machine,posting 供程序读取（RFC 4180）。
 inline constexpr language::Text kHelpHistory = {
     // Chinese
     "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin history \xd5\xcb\xba\xc5 [--csv]\n"
-    "\xc1\xd0\xb3\xf6\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xbf\xb1\xca\xbd\xbb\xd2\xd7\xa3\xba\xca\xb1\xbc\xe4\xa1\xa2\xc0\xe0\xd0\xcd\xa1\xa2\xbd\xf0\xb6\xee\xa1\xa2\xb6\xd4\xb7\xbd\xd5\xcb\xba\xc5\xa1\xa2\xbd\xbb\xd2\xd7\xba\xf3\xd3\xe0\xb6\xee\xa1\xa2\xb9\xf1\xd4\xb1\xbb\xfa\xa1\xa3\n"
-    "--csv \xca\xe4\xb3\xf6 time,kind,amount,other,balance,machine \xb9\xa9\xb3\xcc\xd0\xf2\xb6\xc1\xc8\xa1\xa3\xa8RFC 4180\xa3\xa9\xa1\xa3\n",
+    "\xc1\xd0\xb3\xf6\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xbf\xb1\xca\xbd\xbb\xd2\xd7\xa3\xba\xca\xb1\xbc\xe4\xa1\xa2\xc0\xe0\xd0\xcd\xa1\xa2\xbd\xf0\xb6\xee\xa1\xa2\xb6\xd4\xb7\xbd\xd5\xcb\xba\xc5\xa1\xa2\xbd\xbb\xd2\xd7\xba\xf3\xd3\xe0\xb6\xee\xa1\xa2\xb9\xf1\xd4\xb1\xbb\xfa\xa1\xa2\xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5\xa1\xa3\n"
+    "--csv \xca\xe4\xb3\xf6 time,kind,amount,other,balance,machine,posting \xb9\xa9\xb3\xcc\xd0\xf2\xb6\xc1\xc8\xa1\xa3\xa8RFC 4180\xa3\xa9\xa1\xa3\n",
     // English
     "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n"
-    "Lists every posting on the account: time, kind, amount, other account, balance after it, machine.\n"
-    "--csv writes time,kind,amount,other,balance,machine for programs (RFC 4180).\n"
+    "Lists every posting on the account: time, kind, amount, other account, balance after it, machine, posting id.\n"
+    "--csv writes time,kind,amount,other,balance,machine,posting for programs (RFC 4180).\n"
 };
 // [错误]该账户的文件无法如实保存它，未导出任何账户：
 inline constexpr language::Text kExportUnfit = {"[\xb4\xed\xce\xf3]\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xc8\xe7\xca\xb5\xb1\xa3\xb4\xe6\xcb\xfc\xa3\xac\xce\xb4\xb5\xbc\xb3\xf6\xc8\xce\xba\xce\xd5\xcb\xbb\xa7\xa3\xba",

@@ -29,3 +29,5 @@ void fatalScreen() {
     catalogue::show(msg::kScreenError, std::string());
     std::exit(1);
 }
+
+void fatalBankMoved(const std::string& database) { fatal(msg::kBankMoved, database); }

@@ -10,6 +10,7 @@
 namespace fileNames {
 
 const char* const kLock = ".atm-bank.lock";
+const char* const kMoved = ".atm-bank.moved";
 const char* const kIntent = ".atm-transfer.intent";
 const char* const kTemporaryFolder = ".atm-temp";
 const char* const kExportUnfinished = ".atm-export.unfinished";

@@ -43,10 +43,25 @@ void endHolding() {
     platform::allowStops();
 }
 
+// Once a lock is taken: a bank moved into a database (`atm_admin import`,
+// which writes its mark under the bank lock) is served here no more.
+void refuseMoved() {
+    std::string database;
+    const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, database);
+    if (read == platform::SmallRead::missing) return;
+    if (read != platform::SmallRead::ok) database = fileNames::kMoved;
+    while (!database.empty() && (database.back() == '\n' || database.back() == '\r')) database.pop_back();
+    // Not held while the fatal path waits for a key: other machines go on
+    // to their own refusal.
+    platform::unlockFile(g_file);
+    fatalBankMoved(database);
+}
+
 void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
     if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    refuseMoved();
 }
 
 void releaseByte(std::uint64_t byte) {
@@ -122,6 +137,8 @@ void showLongWaitNotice() {
     if (g_notice != nullptr) g_notice();
 }
 
+Notice longWaitNotice() { return g_notice; }
+
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
     // here, naming its mark (the machines already at their start).
@@ -129,6 +146,7 @@ Lock::Lock() {
     beginHolding();
     if (g_wholeDepth++ > 0) return;
     if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    refuseMoved();
     recover();
 }
 

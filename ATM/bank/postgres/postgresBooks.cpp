@@ -10,18 +10,37 @@
 
 namespace bank {
 
-int PostgresEngine::init() {
+Schema PostgresEngine::init() {
+    Schema schema;
     transact([&](bool) {
+        schema = Schema();
         // Two operators running init at once wait for each other here.
         pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405011)");
-        for (const char* const* sql = pg::kCreateSchema; *sql && status == pg::Status::ok; ++sql) {
+        pg::Rows rows;
+        if (status == pg::Status::ok) status = session_.run("SELECT to_regclass('atm_schema') IS NOT NULL", {}, &rows);
+        if (status == pg::Status::ok && rows.text(0, 0) == "t") {
+            status = session_.run("SELECT COALESCE(max(version), 0) FROM atm_schema", {}, &rows);
+            if (status == pg::Status::ok) schema.before = std::atoi(rows.text(0, 0).c_str());
+        }
+        if (status != pg::Status::ok) return stepOf(status);
+        schema.now = schema.before;
+        if (schema.before > pg::kSchemaVersion) {
+            schema.newer = true;
+            return Step::abandon;
+        }
+        if (schema.before == pg::kSchemaVersion) return Step::abandon;
+        // A new bank is made as version 1 and migrated like an old one, in
+        // this one transaction.
+        for (const char* const* sql = pg::kCreateVersion1; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
+        for (const char* const* sql = pg::kMigrateTo2; *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        schema.now = pg::kSchemaVersion;
         return stepOf(status);
     });
-    pg::Rows rows;
-    ask("SELECT max(version) FROM atm_schema", {}, rows);
-    return std::atoi(rows.text(0, 0).c_str());
+    return schema;
 }
 
 std::vector<Listed> PostgresEngine::accounts() {
@@ -45,8 +64,15 @@ std::vector<Listed> PostgresEngine::accounts() {
 
 Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& existing) {
     Change change = Change::done;
+    const std::string id = newPostingId();
     transact([&](bool) {
         change = Change::done;
+        bool fresh = true;
+        std::string outcome;
+        const pg::Status claimed = claimWrite(id, "add", accounts.empty() ? "" : accounts.front().record.cardNum, fresh, outcome);
+        if (claimed != pg::Status::ok) return stepOf(claimed);
+        // Committed before its reply was lost: the accounts are in.
+        if (!fresh) return Step::abandon;
         for (const Listed& one : accounts) {
             if (!possibleNumber(one.record.cardNum)) {
                 existing = one.record.cardNum;
@@ -73,34 +99,58 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
             }
             if (status != pg::Status::ok) return stepOf(status);
         }
-        return Step::commit;
+        return stepOf(settleWrite(id, "done"));
     });
     return change;
 }
 
 Change PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
-    pg::Rows rows;
-    // A new password (no `expected`) starts the wrong tries afresh, in the
-    // same statement; an upgrade of the same password leaves them counting.
-    ask("WITH changed AS (UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3)"
-        " RETURNING number),"
-        " cleared AS (DELETE FROM atm_tries WHERE $3 = '' AND number IN (SELECT number FROM changed))"
-        " SELECT number FROM changed",
-        {number, stored, expected}, rows);
-    if (rows.count() == 1) return Change::done;
-    ask("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, rows);
-    return rows.count() == 0 ? Change::missing : Change::differs;
+    Change change = Change::done;
+    const std::string id = newPostingId();
+    transact([&](bool) {
+        bool fresh = true;
+        std::string outcome;
+        pg::Status status = claimWrite(id, "password", number, fresh, outcome);
+        if (status != pg::Status::ok) return stepOf(status);
+        change = Change::done;
+        if (!fresh) return Step::abandon;
+        pg::Rows rows;
+        // A new password (no `expected`) starts the wrong tries afresh, in
+        // the same statement; an upgrade of the same password leaves them
+        // counting.
+        status = session_.run(
+            "WITH changed AS (UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3)"
+            " RETURNING number),"
+            " cleared AS (DELETE FROM atm_tries WHERE $3 = '' AND number IN (SELECT number FROM changed))"
+            " SELECT number FROM changed",
+            {number, stored, expected}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        if (rows.count() == 1) return stepOf(settleWrite(id, "done"));
+        status = session_.run("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        change = rows.count() == 0 ? Change::missing : Change::differs;
+        return Step::abandon;
+    });
+    return change;
 }
 
 Change PostgresEngine::release(const std::string& number) {
     Change change = Change::done;
+    const std::string id = newPostingId();
     transact([&](bool) {
+        bool fresh = true;
+        std::string outcome;
+        pg::Status status = claimWrite(id, "release", number, fresh, outcome);
+        if (status != pg::Status::ok) return stepOf(status);
+        change = Change::done;
+        if (!fresh) return Step::abandon;
         pg::Rows rows;
-        pg::Status status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
+        status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
         change = rows.count() == 1 ? Change::done : Change::notKept;
         if (change != Change::done) return Step::abandon;
-        return stepOf(session_.run("DELETE FROM atm_tries WHERE number = $1", {number}));
+        status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
+        return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
     });
     return change;
 }
@@ -108,7 +158,7 @@ Change PostgresEngine::release(const std::string& number) {
 std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
     pg::Rows rows;
     ask("SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SS'), machine, kind, account, COALESCE(counterparty, ''),"
-        " amount::text, balance::text, COALESCE(counter_balance::text, '')"
+        " amount::text, balance::text, COALESCE(counter_balance::text, ''), posting"
         " FROM atm_journal WHERE account = $1 OR counterparty = $1 ORDER BY seq",
         {number}, rows);
     std::vector<JournalLine> lines;
@@ -122,6 +172,7 @@ std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
         line.counterparty = incoming ? rows.text(row, 3) : rows.text(row, 4);
         line.amount = rows.text(row, 5);
         line.balance = incoming ? rows.text(row, 7) : rows.text(row, 6);
+        line.posting = rows.text(row, 8);
         lines.push_back(line);
     }
     return lines;

@@ -65,12 +65,27 @@ const char* const kPostTransfer =
     " WHERE number IN ($4, $7))"
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
     " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
-// A card's stored password, whether it is kept, its wrong tries in a row and
-// its balance.
-const char* const kCardState =
-    "SELECT a.password, EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
-    " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0), a.balance::text"
-    " FROM atm_accounts a WHERE a.number = $1";
+// The account's row, locked: every verdict on its card is decided under it.
+const char* const kLockAccount = "SELECT password, balance::text FROM atm_accounts WHERE number = $1 FOR UPDATE";
+// A card's state, read after its account's lock is ours: kept, wrong tries in
+// a row, the checks in flight of other tries (live slots), whether try $2
+// holds a slot, and the first free one of the $3 slots (NULL when none).
+const char* const kTryState =
+    "SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1),"
+    " COALESCE((SELECT count FROM atm_tries WHERE number = $1), 0),"
+    " (SELECT count(*) FROM atm_try_slots WHERE number = $1 AND holder <> $2 AND expires > now()),"
+    " EXISTS (SELECT 1 FROM atm_try_slots WHERE number = $1 AND holder = $2),"
+    " (SELECT min(s) FROM generate_series(0, $3::integer - 1) s WHERE NOT EXISTS"
+    "  (SELECT 1 FROM atm_try_slots t WHERE t.number = $1 AND t.slot = s AND t.expires > now()))";
+// Takes slot $2 for try $3 for $4 seconds (a slot whose machine died frees
+// itself then).
+const char* const kTakeSlot =
+    "INSERT INTO atm_try_slots (number, slot, holder, expires)"
+    " VALUES ($1, $2::integer, $3, now() + make_interval(secs => $4::integer))"
+    " ON CONFLICT (number, slot) DO UPDATE SET holder = EXCLUDED.holder, expires = EXCLUDED.expires";
+// How long a slot lasts, and how often a try waiting for one looks again.
+constexpr int kSlotSeconds = 20;
+constexpr int kSlotPollMs = 100;
 const char* const kKeep =
     "WITH cleared AS (DELETE FROM atm_tries WHERE number = $1)"
     " INSERT INTO atm_kept_cards (number) VALUES ($1) ON CONFLICT DO NOTHING";
@@ -94,9 +109,9 @@ void PostgresEngine::open(bool bare) {
     const pg::Status status = session_.run("SELECT max(version) FROM atm_schema", {}, &rows);
     if (status == pg::Status::failed && session_.sqlState() == "42P01") pg::fail(bankText::kNoSchema, session_, "");
     if (status != pg::Status::ok) pg::fail(bankText::kNoServer, session_, session_.message());
-    if (rows.text(0, 0) != std::to_string(pg::kSchemaVersion)) {
-        pg::fail(bankText::kNoSchema, session_, "schema version " + rows.text(0, 0));
-    }
+    const int version = std::atoi(rows.text(0, 0).c_str());
+    if (version > pg::kSchemaVersion) pg::fail(bankText::kNewerSchema, session_, "schema version " + rows.text(0, 0));
+    if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
 }
 
 std::string PostgresEngine::name() const { return "PostgreSQL"; }
@@ -127,10 +142,13 @@ bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRow
     bool lostBefore = false;
     for (;;) {
         pg::Statement closing;
+        bool committing = false;
         pg::Status status =
-            opening.sql.empty() ? session_.run(begin.sql) : session_.runPair(begin, opening, &openingRows);
+            opening.sql.empty() ? session_.runPair(begin, pg::kTransactionSettings)
+                                : session_.runPipeline({begin, pg::kTransactionSettings, opening}, &openingRows);
         Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
         if (step == Step::commit) {
+            committing = true;
             status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
             if (status == pg::Status::ok) return true;
             step = stepOf(status);
@@ -144,7 +162,7 @@ bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRow
                 return false;
             case Step::lost:
                 lostBefore = true;
-                session_.reconnect();
+                session_.reconnect(committing ? inDoubt_ : std::string());
                 break;
             case Step::retry:
                 session_.run("ROLLBACK");
@@ -157,7 +175,8 @@ bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRow
 
 void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows) {
     for (;;) {
-        const pg::Status status = session_.run(sql, params, &rows);
+        // In one pipeline: one implicit transaction with the settings.
+        const pg::Status status = session_.runPair(pg::kTransactionSettings, {sql, params}, &rows);
         if (status == pg::Status::ok) return;
         if (status != pg::Status::lost && status != pg::Status::retry) {
             pg::fail(bankText::kServerError, session_, session_.message());
@@ -197,83 +216,128 @@ CardState PostgresEngine::openCard(const std::string& cardNum) {
 
 bool PostgresEngine::accountExists(const std::string& cardNum) { return openCard(cardNum) != CardState::missing; }
 
-void PostgresEngine::keep(const std::string& cardNum) {
+pg::Status PostgresEngine::claimWrite(const std::string& id, const std::string& kind, const std::string& number,
+                                      bool& fresh, std::string& outcome) {
     pg::Rows rows;
-    ask(kKeep, {cardNum}, rows);
+    pg::Status status = session_.run(
+        "INSERT INTO atm_writes (id, machine, kind, number) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
+        {id, machine_, kind, number}, &rows);
+    fresh = rows.count() == 1;
+    if (status != pg::Status::ok || fresh) return status;
+    status = session_.run("SELECT COALESCE(outcome, '') FROM atm_writes WHERE id = $1", {id}, &rows);
+    outcome = rows.count() == 1 ? rows.text(0, 0) : "";
+    return status;
 }
 
-int PostgresEngine::takeSlot(const std::string& cardNum, int& heldByOthers) {
-    heldByOthers = 0;
-    int slot = -1;
-    for (int i = 0; i < kTriesAllowed; ++i) {
-        pg::Rows rows;
-        ask("SELECT pg_try_advisory_lock(hashtext($1), $2::integer)", {cardNum, std::to_string(i)}, rows);
-        if (rows.text(0, 0) != "t") {
-            ++heldByOthers;
-        } else if (slot < 0) {
-            slot = i;
-        } else {
-            releaseSlot(cardNum, i);
-        }
+pg::Status PostgresEngine::settleWrite(const std::string& id, const std::string& outcome) {
+    return session_.run("UPDATE atm_writes SET outcome = $2 WHERE id = $1", {id, outcome});
+}
+
+Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holder, std::string& password) {
+    for (;;) {
+        Try state = Try::right;
+        bool wait = false;
+        transact([&](bool) {
+            wait = false;
+            // The state is read after the account's lock is ours: a statement
+            // of its own, whose snapshot is taken once the lock is granted.
+            pg::Rows account;
+            pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (account.count() == 0) {
+                state = Try::missing;
+                return Step::abandon;
+            }
+            password = account.text(0, 0);
+            pg::Rows rows;
+            status = session_.run(kTryState, {cardNum, holder, std::to_string(kTriesAllowed)}, &rows);
+            if (status != pg::Status::ok) return stepOf(status);
+            const int wrong = std::atoi(rows.text(0, 1).c_str());
+            const int inFlight = std::atoi(rows.text(0, 2).c_str());
+            if (rows.text(0, 0) == "t") {
+                state = Try::kept;
+                return Step::abandon;
+            }
+            if (wrong >= kTriesAllowed) {
+                // A count at the limit without its mark: the card is kept.
+                state = Try::kept;
+                return stepOf(session_.run(kKeep, {cardNum}));
+            }
+            // This try's slot taken before a lost reply: it goes on.
+            if (rows.text(0, 3) == "t") return Step::abandon;
+            if (rows.isNull(0, 4) || wrong + inFlight >= kTriesAllowed) {
+                wait = true;
+                return Step::abandon;
+            }
+            return stepOf(session_.run(kTakeSlot, {cardNum, rows.text(0, 4), holder, std::to_string(kSlotSeconds)}));
+        });
+        if (!wait) return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSlotPollMs));
     }
-    return slot;
-}
-
-void PostgresEngine::releaseSlot(const std::string& cardNum, int slot) {
-    if (slot < 0) return;
-    pg::Rows rows;
-    ask("SELECT pg_advisory_unlock(hashtext($1), $2::integer)", {cardNum, std::to_string(slot)}, rows);
 }
 
 Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
     if (!possibleNumber(cardNum)) return Try::missing;
-    // A try is checked only while the wrong tries recorded and the checks in
-    // flight (slots: advisory locks of this session, which the server drops
-    // with a dead machine's connection) stay within the tries allowed; a try
-    // beyond them waits for their verdicts.
-    std::string password;
-    int slot = -1;
-    for (;;) {
-        pg::Rows rows;
-        ask(kCardState, {cardNum}, rows);
-        if (rows.count() == 0) return Try::missing;
-        if (rows.text(0, 1) == "t") return Try::kept;
-        const int wrong = std::atoi(rows.text(0, 2).c_str());
-        if (wrong >= kTriesAllowed) {
-            keep(cardNum);
-            return Try::kept;
-        }
-        int inFlight = 0;
-        slot = takeSlot(cardNum, inFlight);
-        if (slot >= 0 && wrong + inFlight < kTriesAllowed) {
-            password = rows.text(0, 0);
-            break;
-        }
-        releaseSlot(cardNum, slot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Try result = Try::missing;
+    // The try's id names its slot and its verdict's write.
+    const std::string id = newPostingId();
     // The digest takes a while: outside the transaction, with Ctrl-Z held
-    // back until the slot is released, so that a stopped machine does not
-    // sit on it.
+    // back from before the slot is taken until it is released, so that a
+    // stopped machine does not sit on it.
     const NoStops noStops;
+    std::string password;
+    const Try state = openTry(cardNum, id, password);
+    if (state != Try::right) return state;
+    Try result = Try::missing;
     for (bool again = true; again;) {
         again = false;
         const bool right = passwordMatches(password, typed);
         const bool bare = !storedPassword::isStoredForm(password);
         const std::string storedForm = right && bare ? storedPassword::make(password) : std::string();
-        // Only a try found wrong counts, and it is committed before its
-        // verdict is shown; a password changed meanwhile is checked again.
+        // The verdict is decided on what the database holds once the
+        // account's lock is ours; only a try found wrong counts, and it is
+        // committed (with the try's id) before its verdict is shown.
         transact([&](bool) {
-            pg::Rows rows;
-            pg::Status status = session_.run(std::string(kCardState) + " FOR UPDATE OF a", {cardNum}, &rows);
+            pg::Rows account;
+            pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
             if (status != pg::Status::ok) return stepOf(status);
-            if (rows.count() == 0 || rows.text(0, 1) == "t") {
-                result = rows.count() == 0 ? Try::missing : Try::kept;
+            bool fresh = true;
+            std::string outcome;
+            status = claimWrite(id, "try", cardNum, fresh, outcome);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (!fresh) {
+                // Committed before its reply was lost: that verdict stands.
+                result = outcome == "right" ? Try::right
+                         : outcome == "wrong" ? Try::wrong
+                         : outcome == "confiscated" ? Try::confiscated
+                         : outcome == "kept" ? Try::kept
+                                             : Try::missing;
+                if (result == Try::right && account.count() == 1) {
+                    into.cardNum = cardNum;
+                    into.password = account.text(0, 0);
+                    into.balance = balanceOf(account.text(0, 1));
+                }
                 return Step::abandon;
             }
-            if (rows.text(0, 0) != password) {
-                password = rows.text(0, 0);
+            const auto settle = [&](const char* verdict) {
+                pg::Status done = session_.run("DELETE FROM atm_try_slots WHERE holder = $1", {id});
+                if (done == pg::Status::ok) done = settleWrite(id, verdict);
+                return done;
+            };
+            if (account.count() == 0) {
+                result = Try::missing;
+                return stepOf(settle("missing"));
+            }
+            pg::Rows rows;
+            status = session_.run(kTryState, {cardNum, id, std::to_string(kTriesAllowed)}, &rows);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (rows.text(0, 0) == "t") {
+                result = Try::kept;
+                return stepOf(settle("kept"));
+            }
+            if (account.text(0, 0) != password) {
+                // The password changed while this try was checked: it is
+                // checked again, against the new one.
+                password = account.text(0, 0);
                 again = true;
                 return Step::abandon;
             }
@@ -286,21 +350,22 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                 }
                 into.cardNum = cardNum;
                 into.password = now;
-                into.balance = balanceOf(rows.text(0, 3));
-                return stepOf(status);
+                into.balance = balanceOf(account.text(0, 1));
+                return stepOf(status == pg::Status::ok ? settle("right") : status);
             }
-            const int count = std::max(std::atoi(rows.text(0, 2).c_str()), wrongBefore) + 1;
+            const int count = std::max(std::atoi(rows.text(0, 1).c_str()), wrongBefore) + 1;
             if (count >= kTriesAllowed) {
                 result = Try::confiscated;
-                return stepOf(session_.run(kKeep, {cardNum}));
+                status = session_.run(kKeep, {cardNum});
+                return stepOf(status == pg::Status::ok ? settle("confiscated") : status);
             }
             result = Try::wrong;
-            return stepOf(session_.run("INSERT INTO atm_tries (number, count) VALUES ($1, $2::integer)"
-                                       " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
-                                       {cardNum, std::to_string(count)}));
+            status = session_.run("INSERT INTO atm_tries (number, count) VALUES ($1, $2::integer)"
+                                  " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
+                                  {cardNum, std::to_string(count)});
+            return stepOf(status == pg::Status::ok ? settle("wrong") : status);
         });
     }
-    releaseSlot(cardNum, slot);
     return result;
 }
 
@@ -312,6 +377,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     Outcome outcome = Outcome::done;
     accountFile::Record mine;
     pg::Rows rows;
+    inDoubt_ = id;
     transact({kLockAccounts, {number, isTransfer ? target : number}}, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
         bool haveMine = false, haveTheirs = false;
@@ -355,6 +421,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         mine.balance = after;
         return Step::commit;
     });
+    inDoubt_.clear();
     take(current, mine);
     return outcome;
 }

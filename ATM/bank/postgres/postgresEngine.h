@@ -33,7 +33,8 @@ public:
     void returnCard(accountFile::Record& current) override;
     Books* books() override { return this; }
 
-    int init() override;
+    std::string where() const override { return session_.serverName(); }
+    Schema init() override;
     std::vector<Listed> accounts() override;
     Change add(const std::vector<Listed>& accounts, std::string& existing) override;
     Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
@@ -69,15 +70,25 @@ private:
     // The account's stored password and balance into `current`, the fatal
     // input path when it has gone.
     void refreshFrom(accountFile::Record& current, const pg::Rows& rows);
+    // A new id for a posting or another write: unique to this machine's run.
     std::string newPostingId();
-    // Keeps the card of `cardNum` (and clears its count).
-    void keep(const std::string& cardNum);
-    // Takes a free one of the card's kTriesAllowed slots (-1 when none), and
-    // counts the slots other machines hold.
-    int takeSlot(const std::string& cardNum, int& heldByOthers);
-    void releaseSlot(const std::string& cardNum, int slot);
+    // Inside a transaction, first of its writes: records the write `id`.
+    // When that id committed before (its reply was lost), `fresh` is false
+    // and `outcome` holds what it recorded; a transaction of the same id
+    // still open on a lost connection is waited for.
+    pg::Status claimWrite(const std::string& id, const std::string& kind, const std::string& number, bool& fresh,
+                          std::string& outcome);
+    // Inside the same transaction, last: what the write came to.
+    pg::Status settleWrite(const std::string& id, const std::string& outcome);
+    // Before a try is checked: Try::right once this try (`holder`) holds one
+    // of the card's kTriesAllowed slots, with the stored password in
+    // `password`; waits while the wrong tries and the checks in flight reach
+    // the tries allowed.
+    Try openTry(const std::string& cardNum, const std::string& holder, std::string& password);
 
     pg::Session session_;
+    // The posting whose COMMIT is on its way, named if the server is lost.
+    std::string inDoubt_;
     std::string machine_;
     std::string idPrefix_;
     unsigned long long postings_ = 0;

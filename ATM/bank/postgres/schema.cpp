@@ -2,11 +2,18 @@
 // row, and the journal of postings. A posting's id is made by the machine
 // before it sends the posting, so that after a lost COMMIT reply the machine
 // can ask whether that very posting committed.
+//
+// Version 2 adds the ids of every other write (a try's verdict, an account
+// opened or imported, a password set, a card released), each recorded in the
+// write's own transaction, and the checks of a password in flight as rows with
+// a holder and an expiry, so that no state lives in a server session beyond
+// one transaction (a connection pooler may hand the session to another
+// machine between two transactions).
 #include "schema.h"
 
 namespace pg {
 
-const char* const kCreateSchema[] = {
+const char* const kCreateVersion1[] = {
     "CREATE TABLE IF NOT EXISTS atm_schema (version integer PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS atm_accounts ("
     " number text PRIMARY KEY,"
@@ -27,7 +34,25 @@ const char* const kCreateSchema[] = {
     " counter_balance numeric)",
     "CREATE INDEX IF NOT EXISTS atm_journal_account ON atm_journal (account)",
     "CREATE INDEX IF NOT EXISTS atm_journal_counterparty ON atm_journal (counterparty)",
-    "INSERT INTO atm_schema (version) VALUES (1) ON CONFLICT DO NOTHING",
+    nullptr,
+};
+
+const char* const kMigrateTo2[] = {
+    "CREATE TABLE IF NOT EXISTS atm_writes ("
+    " id text PRIMARY KEY,"
+    " at timestamptz NOT NULL DEFAULT now(),"
+    " machine text NOT NULL,"
+    " kind text NOT NULL,"
+    " number text NOT NULL,"
+    " outcome text)",
+    "CREATE TABLE IF NOT EXISTS atm_try_slots ("
+    " number text NOT NULL,"
+    " slot integer NOT NULL,"
+    " holder text NOT NULL,"
+    " expires timestamptz NOT NULL,"
+    " PRIMARY KEY (number, slot))",
+    "DELETE FROM atm_schema",
+    "INSERT INTO atm_schema (version) VALUES (2)",
     nullptr,
 };
 

@@ -1,13 +1,16 @@
-// The bank's tables in the database, version 1.
+// The bank's tables in the database, version 2.
 #pragma once
 
 namespace pg {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Statements that create whatever is missing of version 1, each safe to run
 // again; ended by a null pointer.
-extern const char* const kCreateSchema[];
+extern const char* const kCreateVersion1[];
+// Statements that bring a version 1 bank to version 2 (run in the same
+// transaction as the check of the version); ended by a null pointer.
+extern const char* const kMigrateTo2[];
 
 }  // namespace pg

@@ -1,19 +1,31 @@
 // The connection, its statements and its way back after a loss.
 #include "session.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "bankLock.h"
 #include "bankText.h"
 #include "platform.h"
 #include "server.h"
 
 namespace pg {
+
+const Statement kTransactionSettings = {
+    "SELECT set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)",
+    {}};
+
 namespace {
 
 constexpr int kReconnectSeconds = 30;
 constexpr int kReconnectPauseMs = 200;
+// No statement waits on the server longer than the lock timeout: a reply
+// missing for this long is never coming (a frozen server, a cut that left
+// the connection open).
+constexpr int kReplySeconds = 20;
 
 // libpq's notices ("relation already exists, skipping") are not for the
 // customer's screen.
@@ -35,10 +47,13 @@ Session::~Session() { PQfinish(conn_); }
 bool Session::connect() {
     PQfinish(conn_);
     // The address comes last, so that its own settings win; the default
-    // timeout keeps an unreachable host from hanging the machine, and of an
-    // address of several hosts the one that takes writes is chosen.
-    const char* keys[] = {"connect_timeout", "application_name", "target_session_attrs", "dbname", nullptr};
-    const char* values[] = {"5", "atm", "read-write", address_.c_str(), nullptr};
+    // timeout keeps an unreachable host from hanging the machine, keepalives
+    // and a user timeout notice a dead peer within seconds, and of an address
+    // of several hosts the one that takes writes is chosen.
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle",
+                          "keepalives_interval", "keepalives_count", "tcp_user_timeout", "target_session_attrs",
+                          "dbname", nullptr};
+    const char* values[] = {"5", "atm", "1", "5", "2", "3", "10000", "read-write", address_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn_) != CONNECTION_OK) {
         message_ = firstLine(PQerrorMessage(conn_));
@@ -67,7 +82,8 @@ Status Session::statusOf(PGresult* result) {
         state_.compare(0, 3, "57P") == 0) {
         return Status::lost;
     }
-    if (state_ == "40001" || state_ == "40P01") return Status::retry;
+    // A lost race, or a lock waited for beyond the lock timeout.
+    if (state_ == "40001" || state_ == "40P01" || state_ == "55P03") return Status::retry;
     return Status::failed;
 }
 
@@ -82,30 +98,70 @@ int send(PGconn* conn, const Statement& statement) {
 
 }  // namespace
 
+void Session::drop() {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    state_.clear();
+    message_ = "no reply from the server within " + std::to_string(kReplySeconds) + " s";
+}
+
+bool Session::await() {
+    const auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
+    while (conn_ && PQisBusy(conn_)) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= std::chrono::seconds(kReplySeconds)) {
+            drop();
+            return false;
+        }
+        if (!noticed && waited >= std::chrono::milliseconds(bank::kLongWaitMs)) {
+            noticed = true;
+            if (bank::longWaitNotice()) bank::longWaitNotice()();
+        }
+        struct pollfd ready = {PQsocket(conn_), POLLIN, 0};
+        if (ready.fd < 0) return false;
+        if (poll(&ready, 1, 200) < 0) continue;
+        if (PQconsumeInput(conn_) != 1) return false;
+    }
+    return conn_ != nullptr;
+}
+
+PGresult* Session::next() { return await() ? PQgetResult(conn_) : nullptr; }
+
 Status Session::run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) {
-    std::vector<const char*> values;
-    for (const std::string& p : params) values.push_back(p.c_str());
-    PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                    values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
-    const Status status = statusOf(result);
+    if (!conn_ || send(conn_, {sql, params}) != 1) {
+        message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
+        state_.clear();
+        return Status::lost;
+    }
+    PGresult* first = next();
+    if (!first) return Status::lost;
+    const Status status = statusOf(first);
+    // The statement's reply ends with a null result.
+    for (PGresult* more; (more = next()) != nullptr;) PQclear(more);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        PQclear(first);
+        return Status::lost;
+    }
     if (status == Status::ok && rows) {
-        rows->reset(result);
+        rows->reset(first);
     } else {
-        PQclear(result);
+        PQclear(first);
     }
     return status;
 }
 
-Status Session::runPair(const Statement& first, const Statement& second, Rows* rows) {
-    if (PQenterPipelineMode(conn_) != 1 || send(conn_, first) != 1 || send(conn_, second) != 1 ||
-        PQpipelineSync(conn_) != 1) {
-        message_ = firstLine(PQerrorMessage(conn_));
+Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows) {
+    bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
+    for (const Statement& statement : statements) sent = sent && send(conn_, statement) == 1;
+    if (!sent || PQpipelineSync(conn_) != 1) {
+        message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
         state_.clear();
         return Status::lost;
     }
     Status answer = Status::ok;
-    for (int reply = 0; reply < 2; ++reply) {
-        PGresult* result = PQgetResult(conn_);
+    for (std::size_t reply = 0; reply < statements.size(); ++reply) {
+        PGresult* result = next();
         if (!result) return Status::lost;
         const bool skipped = PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
         const Status status = skipped ? answer : statusOf(result);
@@ -114,7 +170,7 @@ Status Session::runPair(const Statement& first, const Statement& second, Rows* r
             return status;
         }
         if (answer == Status::ok) answer = status;
-        if (reply == 1 && status == Status::ok && rows) {
+        if (reply + 1 == statements.size() && status == Status::ok && rows) {
             rows->reset(result);
         } else {
             PQclear(result);
@@ -126,17 +182,21 @@ Status Session::runPair(const Statement& first, const Statement& second, Rows* r
             return Status::lost;
         }
     }
-    PGresult* sync = PQgetResult(conn_);
+    PGresult* sync = next();
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     PQclear(sync);
     if (!synced || PQexitPipelineMode(conn_) != 1) return Status::lost;
     return answer;
 }
 
-void Session::reconnect() {
+void Session::reconnect(const std::string& inDoubt) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReconnectSeconds);
     while (!connect()) {
-        if (std::chrono::steady_clock::now() >= deadline) fail(bankText::kServerGone, *this, message_);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (inDoubt.empty()) fail(bankText::kServerGone, *this, message_);
+            fail(bankText::kServerGone, *this,
+                 std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
     }
 }

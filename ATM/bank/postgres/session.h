@@ -56,17 +56,24 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Connects (a few seconds at most); false when no server answered, with
-    // libpq's reason in `message()`.
+    // libpq's reason in `message()`. TCP keepalives and a user timeout let a
+    // dead peer be noticed within seconds; the address's own settings win,
+    // and an address of several hosts passes to libpq as it is.
     bool connect();
     // Runs one statement with text parameters; the rows in `rows` when given.
     Status run(const std::string& sql, const std::vector<std::string>& params = {}, Rows* rows = nullptr);
-    // Sends both statements at once and waits for both replies (one round
-    // trip); the rows of the second in `rows` when given. The first failure
-    // is the answer; the second does not run when the first failed.
-    Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr);
+    // Sends the statements at once and waits for their replies (one round
+    // trip); the rows of the last in `rows` when given. The first failure is
+    // the answer; the statements after it do not run. Outside a transaction
+    // they run as one.
+    Status runPipeline(const std::vector<Statement>& statements, Rows* rows = nullptr);
+    Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
+        return runPipeline({first, second}, rows);
+    }
     // Connects anew, trying for up to 30 seconds; otherwise the fatal path,
-    // naming the server.
-    void reconnect();
+    // naming the server, and `inDoubt` (a posting whose COMMIT was sent and
+    // not answered) when not empty: it may or may not have been posted.
+    void reconnect(const std::string& inDoubt = "");
 
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
@@ -79,11 +86,26 @@ public:
 private:
     // The status of one reply (and its error, kept for sqlState/message).
     Status statusOf(PGresult* result);
+    // Waits until a whole reply is in, showing the busy notice once the wait
+    // lasts 3 seconds; false (the connection dropped) when no reply came
+    // within the bound: the server or the way to it is gone.
+    bool await();
+    // The next reply, once in; null when the connection was dropped.
+    PGresult* next();
+    // Drops the connection (a reply that does not come is taken as lost).
+    void drop();
 
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
 };
+
+// Session settings that last one transaction only (a pooler may hand the
+// server session on afterwards): a lock waited for longer than a few seconds
+// is given up (SQLSTATE 55P03, retried), and a session idle inside a
+// transaction (a machine cut off from the server) is ended by the server,
+// which frees its locks.
+extern const Statement kTransactionSettings;
 
 // The message (GBK), the server's name and `detail` on standard error, a key
 // when someone is at the terminal, status 1.

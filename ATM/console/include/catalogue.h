@@ -49,6 +49,7 @@ constexpr int kOutputFileError = 402;       // fatal, on standard error
 constexpr int kBankFileError = 403;         // fatal, on standard error, + the file's name
 constexpr int kScreenError = 404;           // fatal, on standard error: the screen cannot be written
 constexpr int kPressKeyToExit = 405;        // after a fatal text, when someone is at the terminal
+constexpr int kBankMoved = 406;             // fatal, on standard error, + the database the bank moved into
 }  // namespace msg
 
 namespace catalogue {

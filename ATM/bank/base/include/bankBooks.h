@@ -18,6 +18,7 @@ struct Listed {
 
 // One posting on an account, as the journal holds it.
 struct JournalLine {
+    std::string posting;       // the posting's id
     std::string time;          // the server's time of the commit, to the second
     std::string machine;       // host and process of the machine that posted
     std::string kind;          // "deposit", "withdraw", "transfer out", "transfer in"
@@ -53,13 +54,24 @@ struct ServerView {
     std::vector<Standby> standbys;
 };
 
+// What `init` found and left.
+struct Schema {
+    int before = 0;      // the version found (0: no bank yet)
+    int now = 0;         // the version the database holds afterwards
+    bool newer = false;  // `before` is newer than this program knows: nothing was changed
+};
+
 class Books {
 public:
     virtual ~Books() = default;
 
-    // Creates the bank's tables when missing, in one transaction; answers the
-    // schema version the database then holds.
-    virtual int init() = 0;
+    // The database's server and name ("host=… port=… dbname=…"), never its
+    // password.
+    virtual std::string where() const = 0;
+
+    // Creates the bank's tables when missing, or migrates an older version in
+    // place, in one transaction; refuses a newer version.
+    virtual Schema init() = 0;
     // Every account, sorted by number, as one snapshot.
     virtual std::vector<Listed> accounts() = 0;
     // Adds every account or none: Change::exists or Change::unfit (and the

@@ -16,3 +16,6 @@
 // "屏幕无法显示，机器停止！": standard output cannot be written (closed, a
 // full device), so no confirmation could be shown; no key is waited for.
 [[noreturn]] void fatalScreen();
+// "这个文件夹的银行已迁入数据库…：<database>": the folder's bank was moved
+// into the database `database` (its server, never a password).
+[[noreturn]] void fatalBankMoved(const std::string& database);

@@ -6,6 +6,9 @@
 //   .<number>.tries                        wrong password tries in a row
 //   .<number>.trying                       slots of the tries being checked
 //   .atm-bank.lock                         the bank lock (never deleted)
+//   .atm-bank.moved                        the bank has moved into a database
+//                                          (it names the server): no machine
+//                                          serves this folder any more
 //   .atm-transfer.<slot>.intent            a transfer being written (slot 0
 //                                          to kIntentSlots - 1: one for each
 //                                          transfer in flight at once)
@@ -26,6 +29,7 @@
 namespace fileNames {
 
 extern const char* const kLock;
+extern const char* const kMoved;
 extern const char* const kIntent;
 extern const char* const kTemporaryFolder;
 extern const char* const kExportUnfinished;

@@ -22,6 +22,10 @@ constexpr int kLongWaitMs = 3000;
 // What a process shows when its wait for the lock has lasted kLongWaitMs
 // (then it goes on waiting); nothing is shown until one is set.
 void setLongWaitNotice(void (*notice)());
+// The notice set, or null: the database engine shows it too while it waits
+// for its server that long.
+using Notice = void (*)();
+Notice longWaitNotice();
 
 // Shows that notice (when one is set): for other waits of kLongWaitMs, such
 // as a password try waiting for a slot of its card.

@@ -1,0 +1,315 @@
+// The database engine under the faults a network brings, through a small TCP
+// proxy in front of the throwaway cluster: replies lost after the server
+// committed, a connection frozen while it holds an account's lock, a server
+// that does not come back after a lost COMMIT reply; and a bank of an older
+// schema migrated in place.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ledger.h"
+#include "pgBouncer.h"
+#include "pgCluster.h"
+#include "tcpProxy.h"
+#include "testBank.h"
+
+namespace {
+
+const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
+const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
+const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
+const std::string kBusy = "    银行系统繁忙，请稍候……";
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A database bank of three accounts (123456: 1234, 100; 901120: 8888, 50;
+// 158100: abc, 0), and a proxy in front of its server; `viaProxy` is the
+// bank reached through the proxy, `bank_` directly.
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        folder_.writeAccount("158100", "abc", "0");
+        std::string why;
+        ASSERT_TRUE(bank_.open(kEngines[1], folder_, why)) << why;
+        ASSERT_TRUE(proxy_.start(PgCluster::shared()->socketFolder() + "/.s.PGSQL.5432"));
+        const std::string& address = bank_.address();
+        const std::size_t at = address.find("@/"), query = address.find('?');
+        viaProxy_ = bank_;
+        viaProxy_.setAddress("postgresql://atm:SeCrEt-77@127.0.0.1:" + std::to_string(proxy_.port()) + "/" +
+                             address.substr(at + 2, query - at - 2));
+    }
+
+    ScratchFolder folder_;
+    TestBank bank_, viaProxy_;
+    TcpProxy proxy_;
+};
+
+// A write whose reply is lost after the server committed it is found again by
+// its id when the machine or the tool reconnects: it counts once, and the
+// answer is the one the committed write earned.
+TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
+    {
+        SCOPED_TRACE("a wrong try: the verdict's COMMIT (after the slot's) is cut");
+        proxy_.cutAtCommit(2);
+        EXPECT_TRUE(has(viaProxy_.machine("123456\nwrong1\n").out, kWrongPassword));
+        EXPECT_EQ(proxy_.cuts(), 1);
+        const ChildResult second = bank_.machine("123456\nwrong2\n");
+        EXPECT_TRUE(has(second.out, kWrongPassword) && !has(second.out, kConfiscated)) << "counted twice\n" << second.out;
+    }
+    {
+        SCOPED_TRACE("open");
+        proxy_.cutAtCommit(1);
+        const ChildResult opened = viaProxy_.admin({"open", "222", "5"}, "pw22\npw22\n");
+        EXPECT_EQ(opened.exitCode, 0) << opened.err;
+        EXPECT_TRUE(has(opened.out, "222")) << opened.out;
+        EXPECT_EQ(proxy_.cuts(), 2);
+    }
+    {
+        SCOPED_TRACE("release");
+        for (const char* guess : {"w1", "w2", "w3"}) bank_.machine(std::string("901120\n") + guess + "\n");
+        ASSERT_TRUE(has(bank_.machine("901120\n").out, kCardKept));
+        proxy_.cutAtCommit(1);
+        const ChildResult released = viaProxy_.admin({"release", "901120"});
+        EXPECT_EQ(released.exitCode, 0) << released.err;
+        EXPECT_EQ(proxy_.cuts(), 3);
+    }
+    {
+        SCOPED_TRACE("a withdrawal: slot, verdict, then the posting's COMMIT is cut");
+        proxy_.cutAtCommit(3);
+        const ChildResult r = viaProxy_.machine("158100\nabc\n1\n40\n3\n6\n");
+        EXPECT_TRUE(has(r.out, "    当前帐户的余额为：40\n")) << r.out;
+        EXPECT_EQ(proxy_.cuts(), 4);
+        EXPECT_TRUE(has(bank_.machine("158100\nabc\n3\n6\n").out, "    当前帐户的余额为：40\n"));
+    }
+}
+
+// A connection frozen while it holds an account's lock (a network cut that
+// leaves both ends open) holds no other machine for long: the server ends the
+// idle transaction, a machine waiting for it shows the busy notice and then
+// posts, and the frozen machine gives its connection up, reconnects and posts
+// its own deposit once.
+TEST_F(Network, AFrozenConnectionHangsNoMachine) {
+    // Slot, verdict, then the deposit's BEGIN with its locking statement.
+    proxy_.freezeAtBegin(3);
+    ChildResult frozen, waiting;
+    std::thread a([&] { frozen = viaProxy_.machine("123456\n1234\n1\n5\n3\n6\n"); });
+    for (int i = 0; i < 200 && proxy_.freezes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(proxy_.freezes(), 1);
+    waiting = bank_.machine("123456\n1234\n1\n7\n6\n");
+    a.join();
+    EXPECT_EQ(waiting.exitCode, 0) << waiting.err;
+    EXPECT_TRUE(has(waiting.out, kBusy)) << waiting.out;
+    EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
+    EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
+    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：112\n")) << frozen.out;
+}
+
+// A server that does not come back after the reply to a withdrawal's COMMIT
+// was lost: the machine ends saying the last transaction may or may not have
+// been posted, with its posting id, which the history shows.
+TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    const ChildResult r = viaProxy_.machine("123456\n1234\n2\n30\n6\n");
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    const std::size_t at = r.err.find(kSaid);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t from = at + kSaid.size();
+    const std::string id = r.err.substr(from, r.err.find('\n', from) - from);
+    ASSERT_FALSE(id.empty());
+    EXPECT_FALSE(has(r.err, "SeCrEt")) << r.err;
+    const ChildResult history = bank_.admin({"history", "123456"});
+    EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs SQL on the database of `address` with psql; its output.
+std::string psql(const std::string& address, const std::string& sql) {
+    const std::size_t at = address.find("@/"), query = address.find('?');
+    const std::string name = address.substr(at + 2, query - at - 2);
+    std::string output;
+    const std::string command = PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
+                                PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql +
+                                "\nSQL\n";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
+// A bank as the first schema made it, with a posting, a kept card and a count.
+const char kVersion1Bank[] = R"(
+CREATE TABLE atm_schema (version integer PRIMARY KEY);
+CREATE TABLE atm_accounts (number text PRIMARY KEY, password text NOT NULL, balance numeric NOT NULL);
+CREATE TABLE atm_kept_cards (number text PRIMARY KEY);
+CREATE TABLE atm_tries (number text PRIMARY KEY, count integer NOT NULL);
+CREATE TABLE atm_journal (posting text PRIMARY KEY, seq bigserial NOT NULL, at timestamptz NOT NULL DEFAULT now(),
+  machine text NOT NULL, kind text NOT NULL, account text NOT NULL, counterparty text, amount numeric NOT NULL,
+  balance numeric NOT NULL, counter_balance numeric);
+CREATE INDEX atm_journal_account ON atm_journal (account);
+CREATE INDEX atm_journal_counterparty ON atm_journal (counterparty);
+INSERT INTO atm_schema VALUES (1);
+INSERT INTO atm_accounts VALUES ('123456', '1234', 100), ('901120', '8888', 50), ('158100', 'abc', 0.5);
+INSERT INTO atm_kept_cards VALUES ('901120');
+INSERT INTO atm_tries VALUES ('158100', 2);
+INSERT INTO atm_journal (posting, machine, kind, account, amount, balance) VALUES ('old-1', 'h:1', 'deposit', '158100', 0.5, 0.5);
+)";
+
+}  // namespace
+
+// A bank of schema version 1, with postings, kept cards and counts in it:
+// the machines refuse it until `atm_admin init` migrates it in place, which
+// says so; then everything in it holds. A schema newer than the program
+// knows is refused by the machine and by init, which changes nothing.
+TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
+    PgCluster* cluster = PgCluster::shared();
+    ASSERT_TRUE(cluster) << PgCluster::whyNot();
+    ScratchFolder folder;
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[0], folder, why)) << why;
+    bank.setAddress(cluster->newDatabase());
+    ASSERT_FALSE(bank.address().empty());
+    ASSERT_EQ(psql(bank.address(), kVersion1Bank), "");
+    const ChildResult before = bank.machine("123456\n1234\n3\n6\n");
+    EXPECT_EQ(before.exitCode, 1);
+    EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
+    const ChildResult init = bank.admin({"init"});
+    EXPECT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 2\n数据库已就绪，版本 2\n")) << init.out;
+    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 2\n");
+    EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
+    const ChildResult third = bank.machine("158100\nwrong\n");
+    EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
+    EXPECT_TRUE(has(bank.machine("123456\n1234\n3\n6\n").out, "    当前帐户的余额为：100\n"));
+    EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
+
+    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 3;"), "");
+    const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
+    EXPECT_EQ(newer.exitCode, 1);
+    EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
+    const ChildResult refused = bank.admin({"init"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 3")) << refused.err;
+    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "3\n");
+}
+
+// A crowd through a throwaway PgBouncer in transaction pooling mode (a pool
+// of two server sessions for fourteen machines): random visits balance the
+// books exactly, eight wrong guesses at once on one card get three verdicts,
+// and nothing of a machine stays in a server session afterwards: no try slot
+// is left, and every card logs in at once.
+TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    folder.writeAccount("901120", "8888", "50");
+    folder.writeAccount("158100", "abc", "0");
+    folder.writeAccount("555555", "5555", "1");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    PgBouncer pooler;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why)) << why;
+    TestBank pooled = bank;
+    pooled.setAddress(pooler.through(bank.address()));
+    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    decimal::Total expected;
+    ASSERT_TRUE(bank.total(expected, why)) << why;
+
+    const int kVisitors = 6, kGuessers = 8;
+    std::vector<std::string> scripts;
+    for (int m = 0; m < kVisitors; ++m) scripts.push_back(randomVisits(random, 6));
+    std::vector<ChildResult> visits(kVisitors), guesses(kGuessers);
+    std::vector<std::thread> machines;
+    for (int m = 0; m < kVisitors; ++m) machines.emplace_back([&, m] { visits[m] = pooled.machine(scripts[m]); });
+    for (int m = 0; m < kGuessers; ++m) {
+        machines.emplace_back([&, m] { guesses[m] = pooled.machine("555555\nguess" + std::to_string(m) + "\n"); });
+    }
+    for (std::thread& t : machines) t.join();
+    for (int m = 0; m < kVisitors; ++m) {
+        EXPECT_EQ(visits[m].exitCode, 0) << "machine " << m << ": " << visits[m].err;
+        Confirmed confirmed;
+        ASSERT_TRUE(confirmedOn(visits[m].out, confirmed));
+        EXPECT_EQ(confirmed.ejected, 6) << "machine " << m;
+        post(expected, confirmed);
+    }
+    decimal::Total total;
+    ASSERT_TRUE(bank.total(total, why)) << why;
+    EXPECT_EQ(total.text(), expected.text());
+    int verdicts = 0;
+    for (const ChildResult& r : guesses) verdicts += has(r.out, kWrongPassword) ? 1 : 0;
+    EXPECT_EQ(verdicts, 3);
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots;"), "0\n");
+    // The card kept, its count of tries is cleared.
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_tries;"), "0\n");
+    for (const char* visit : {"123456\n1234\n6\n", "901120\n8888\n6\n", "158100\nabc\n6\n"}) {
+        const ChildResult r = pooled.machine(visit);
+        EXPECT_TRUE(has(r.out, "卡已弹出")) << visit << r.out;
+    }
+}
+
+// A try is checked only while the wrong tries in a row and the checks in
+// flight on other machines (live slots, here of machines that hang) stay
+// below the three tries allowed; it waits otherwise, and goes on once a slot
+// is freed; a slot of a machine that died frees itself when it expires.
+TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    struct Row {
+        const char* name;
+        int tries;       // wrong tries in a row before
+        int held;        // slots held by other machines
+        bool expired;    // their slots have expired
+        bool waits;
+    };
+    const Row rows[] = {
+        {"three slots held", 0, 3, false, true},
+        {"a wrong try and two checks in flight", 1, 2, false, true},
+        {"two checks in flight", 0, 2, false, false},
+        {"a wrong try and a check in flight", 1, 1, false, false},
+        {"three slots expired", 0, 3, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string setup = "DELETE FROM atm_tries; DELETE FROM atm_try_slots;";
+        if (row.tries > 0) setup += "INSERT INTO atm_tries VALUES ('123456', " + std::to_string(row.tries) + ");";
+        for (int slot = 0; slot < row.held; ++slot) {
+            setup += "INSERT INTO atm_try_slots VALUES ('123456', " + std::to_string(slot) + ", 'hung-" +
+                     std::to_string(slot) + "', now() + interval '" + (row.expired ? "-1" : "60") + " s');";
+        }
+        ASSERT_EQ(psql(bank.address(), setup), "");
+        ChildResult r;
+        std::thread machine([&] { r = bank.machine("123456\nwrong\n"); });
+        if (row.waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            EXPECT_EQ(psql(bank.address(), "SELECT COALESCE(sum(count), 0) FROM atm_tries;"),
+                      std::to_string(row.tries) + "\n")
+                << "the try was checked while it should wait";
+            ASSERT_EQ(psql(bank.address(), "DELETE FROM atm_try_slots WHERE holder LIKE 'hung-%';"), "");
+        }
+        machine.join();
+        if (!row.waits && !row.expired) {
+            // It went on beside the hung machines' slots, not once they expired.
+            EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots WHERE expires > now();"),
+                      std::to_string(row.held) + "\n");
+        }
+        EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
+        EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
+    }
+}

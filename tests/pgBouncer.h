@@ -1,0 +1,22 @@
+// A throwaway PgBouncer in front of the test cluster, in transaction pooling
+// mode with a small pool, so that machines share server sessions between
+// their transactions: /usr/sbin/pgbouncer (Debian's package), listening on a
+// Unix socket of its own temporary folder, run as the cluster's owner when
+// the tests run as root. Stopped (by its process id) when it goes.
+#pragma once
+
+#include <string>
+
+class PgBouncer {
+public:
+    // Starts a pooler in front of the cluster whose socket is in
+    // `clusterFolder`; false with the reason in `why`.
+    bool start(const std::string& clusterFolder, std::string& why);
+    ~PgBouncer();
+    // `address` (a database of the cluster) reached through the pooler.
+    std::string through(const std::string& address) const;
+
+private:
+    std::string folder_;
+    int pid_ = 0;
+};
