@@ -415,7 +415,8 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
 }
 
 // How many of the three try slots of card 123456 are held now: bytes of
-// its slot file in a folder bank, advisory locks in the database.
+// its slot file in a folder bank, unexpired rows of atm_try_slots in the
+// database.
 int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
     if (bank.address().empty()) {
         const int fd = open(folder.file(".123456.trying").c_str(), O_RDWR);
@@ -434,8 +435,7 @@ int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
     }
     const ChildResult r = runCommand(
         {PgCluster::shared()->clientProgram("psql"), "-Atc",
-         "SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database"
-         " WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database()",
+         "SELECT count(*) FROM atm_try_slots WHERE expires > now()",
          bank.address()},
         folder.path(), "", bank.env());
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
@@ -676,7 +676,7 @@ TEST_P(Database, HistoryListsEveryPosting) {
     // For programs: RFC 4180 under English names, the kinds untranslated.
     const ChildResult csv = bank_.admin({"history", "123456", "--csv"});
     EXPECT_EQ(csv.exitCode, 0);
-    EXPECT_EQ(csv.out.substr(0, 40), "time,kind,amount,other,balance,machine\r\n") << csv.out;
+    EXPECT_EQ(csv.out.substr(0, 48), "time,kind,amount,other,balance,machine,posting\r\n") << csv.out;
     EXPECT_TRUE(has(csv.out, ",transfer out,7,901120,95.5,")) << csv.out;
     EXPECT_TRUE(has(csv.out, ",deposit,5,,105,")) << csv.out;
     // An account the bank never had: said, status 1, nothing on standard output.
