@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // one, and no record is left or set aside (the recovery keeps its record
 // naming the very files it writes, so that the next one still knows them).
 TEST_F(Visit, ARecoveryKilledAtEachStepIsCompletedByTheNextMachine) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C.UTF-8"};
     const auto killedAt = [&](const std::string& calls, int k, const std::string& script) {
         return runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",

@@ -593,7 +593,7 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     EXPECT_EQ(out.listing(), "");
 
     ASSERT_EQ(target.admin({"passwd", "444"}, "short\nshort\n").exitCode, 0);
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     ScratchFolder killed;
     std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                         "inject=syncfs:signal=SIGKILL", ATM_ADMIN_PROGRAM, "export", killed.path()};
