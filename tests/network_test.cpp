@@ -118,6 +118,8 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     proxy_.refuseAfterCut();
     const ChildResult r = viaProxy_.machine("123456\n1234\n2\n30\n6\n");
     EXPECT_EQ(r.exitCode, 1);
+    // While no server answers, the machine says the bank is busy.
+    EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
     const std::size_t at = r.err.find(kSaid);
     ASSERT_NE(at, std::string::npos) << r.err;

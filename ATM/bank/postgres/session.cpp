@@ -190,9 +190,19 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
 }
 
 void Session::reconnect(const std::string& inDoubt) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReconnectSeconds);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(kReconnectSeconds);
+    bool noticed = false;
     while (!connect()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        // No server that takes writes for a while (one down, a standby not yet
+        // promoted): the customer is told the bank is busy, once, as while a
+        // reply is awaited.
+        if (!noticed && now - started >= std::chrono::milliseconds(bank::kLongWaitMs)) {
+            noticed = true;
+            if (bank::longWaitNotice()) bank::longWaitNotice()();
+        }
+        if (now >= deadline) {
             if (inDoubt.empty()) fail(bankText::kServerGone, *this, message_);
             fail(bankText::kServerGone, *this,
                  std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
