@@ -1,4 +1,5 @@
 #include "pgBouncer.h"
+#include "pgShell.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,17 +12,9 @@
 
 namespace {
 
-const char kOwner[] = "atm-pg-test";
+using pgShell::shell;
+using pgShell::kOwner;
 const char kProgram[] = "/usr/sbin/pgbouncer";
-
-bool shell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    return pclose(pipe) == 0;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "pgCluster.h"
+#include "pgShell.h"
 
 #include <glob.h>
 #include <pwd.h>
@@ -12,35 +13,12 @@
 
 namespace {
 
-const char kOwner[] = "atm-pg-test";
-const char kSuperuser[] = "atm";
+using pgShell::shell;
+using pgShell::kOwner;
+using pgShell::kSuperuser;
+using pgShell::serverBin;
 
 std::string why;
-
-// Runs a shell command; true on status 0, its output in `output`.
-bool shell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    return pclose(pipe) == 0;
-}
-
-// The bin folder of the newest PostgreSQL installed.
-std::string serverBin() {
-    glob_t found{};
-    std::vector<std::string> bins;
-    if (glob("/usr/lib/postgresql/*/bin/initdb", 0, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) bins.push_back(found.gl_pathv[i]);
-    }
-    globfree(&found);
-    if (bins.empty()) return "";
-    std::sort(bins.begin(), bins.end(), [](const std::string& a, const std::string& b) {
-        return std::atoi(a.c_str() + 20) < std::atoi(b.c_str() + 20);
-    });
-    return bins.back().substr(0, bins.back().size() - 7);
-}
 
 std::unique_ptr<PgCluster>& instance() {
     static std::unique_ptr<PgCluster> cluster;
