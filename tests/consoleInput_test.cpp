@@ -181,6 +181,37 @@ TEST(MaskedEntry, AnOverlongEntryKeepsBoundedMemoryAndIsMarked) {
     EXPECT_FALSE(consoleInput::isOverlong(std::string(consoleInput::kMaxWord, 'k')));
 }
 
+// Keys typed past the bound and then erased: the entry is over-long while
+// more than kMaxWord keys stand, and exactly the kept keys once within it.
+TEST(MaskedEntry, ErasingKeysPastTheBoundKeepsTheEntryOverlong) {
+    struct Row {
+        const char* name;
+        std::size_t typed;
+        std::size_t erased;
+        std::size_t kept;
+    };
+    const std::size_t bound = consoleInput::kMaxWord;
+    const Row rows[] = {
+        {"two past the bound, one erased", bound + 2, 1, bound + 1},
+        {"ten past the bound, nine erased", bound + 10, 9, bound + 1},
+        {"ten past the bound, ten erased", bound + 10, 10, bound},
+        {"one past the bound, one erased", bound + 1, 1, bound},
+        {"ten past the bound, twelve erased", bound + 10, 12, bound - 2},
+    };
+    for (const Row& r : rows) {
+        std::string keys;
+        for (std::size_t i = 0; i < r.typed; ++i) keys += static_cast<char>('a' + i % 26);
+        keys += std::string(r.erased, '\b') + "\r";
+        std::size_t at = 0;
+        std::ostringstream echo;
+        consoleInput::Entry entry = consoleInput::maskedEntry(
+            [&] { return at < keys.size() ? static_cast<unsigned char>(keys[at++]) : -1; }, echo);
+        EXPECT_TRUE(entry.complete) << "row " << r.name;
+        EXPECT_EQ(entry.text, keys.substr(0, r.kept)) << "row " << r.name;
+        EXPECT_EQ(consoleInput::isOverlong(entry.text), r.typed - r.erased > bound) << "row " << r.name;
+    }
+}
+
 TEST(MaskedEntry, KeysInTextAndEchoOut) {
     struct Row {
         const char* name;

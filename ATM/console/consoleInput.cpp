@@ -152,9 +152,13 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
             continue;
         }
         if (ch == platform::key::kBackspace) {
-            if (!entry.text.empty()) {
-                entry.text.pop_back();
+            // A star stands for every key typed, kept or not: the text loses
+            // a byte only when the key erased was one it kept, so that keys
+            // typed past the bound and then erased leave the entry over-long
+            // until it is back within the bound.
+            if (stars > 0) {
                 --stars;
+                if (entry.text.size() > stars) entry.text.pop_back();
                 echo << "\b \b" << std::flush;
             }
             continue;

@@ -69,7 +69,8 @@ struct EntryKeys {
 // last byte and echoes "\b \b"; Enter ends the entry with a line end;
 // key::kResumed draws the prompt and the stars again. Keys beyond
 // kMaxWord + 1 bytes are echoed but not kept, so an over-long entry is
-// kMaxWord + 1 bytes.
+// kMaxWord + 1 bytes; Backspace erases their stars first, and the entry is
+// over-long until no more than kMaxWord keys stand.
 Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys = EntryKeys());
 
 // Masked entry from the terminal on standard input, after a prompt already
