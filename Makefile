@@ -43,12 +43,13 @@ test:
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (-fno-sanitize-recover=all), the visits through the pseudo-terminal
-# included: run by CI after `make test`.
+# included: run by CI after `make test`, JOBS tests at once (the sanitized
+# programs keep the cores busy).
 test-sanitize:
 	./scripts/test-deps.sh
 	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE guard
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -L guard
 

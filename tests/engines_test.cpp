@@ -355,6 +355,7 @@ TEST_P(Engines, ATransferThatWouldOutgrowTheTargetsFileIsRefused) {
     const ScratchFolder* files = &hand;
     if (!bank.address().empty()) {
         ASSERT_EQ(bank.admin({"export", exported.path()}).exitCode, 0);
+        ASSERT_EQ(unlink(exported.file(".atm-bank.moved").c_str()), 0);
         files = &exported;
     }
     const ChildResult listed =
@@ -414,6 +415,15 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
     }
 }
 
+// Whether `done` holds within `seconds`, asked again every few milliseconds.
+bool within(int seconds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
 // How many of the three try slots of card 123456 are held now: bytes of
 // its slot file in a folder bank, unexpired rows of atm_try_slots in the
 // database.
@@ -468,13 +478,6 @@ TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
     ASSERT_TRUE(run.waitFor("请输入您当前帐户的密码：")) << run.screen();
     ASSERT_TRUE(run.waitForKeyMode());
     run.type("1234\r");
-    const auto within = [](int seconds, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    };
     ASSERT_TRUE(within(20, [&] { return slotsHeld(bank, slow) == 1; })) << "the check never took its slot";
     const pid_t machine = run.foregroundJob();
     ASSERT_GT(machine, 0);
@@ -500,6 +503,20 @@ TEST_P(Database, ServerRestartInTheMiddleOfACrowd) {
     std::vector<ChildResult> results(kMachines);
     std::vector<std::thread> machines;
     for (int m = 0; m < kMachines; ++m) machines.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
+    // A machine that finds no server at its start stops at once, by design:
+    // the restarts come once every machine is connected.
+    const bool connected = within(60, [&] {
+        const ChildResult r = runCommand({PgCluster::shared()->clientProgram("psql"), "-Atc",
+                                          "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
+                                          " AND datname = current_database()",
+                                          bank_.address()},
+                                         ".", "", bank_.env());
+        return r.exitCode == 0 && std::atoi(r.out.c_str()) >= kMachines;
+    });
+    if (!connected) {
+        for (std::thread& t : machines) t.join();
+        FAIL() << "the machines never all connected";
+    }
     for (int restart = 0; restart < 2; ++restart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300 + random_() % 300));
         ASSERT_TRUE(PgCluster::shared()->restart());
@@ -553,9 +570,17 @@ TEST_P(Database, ImportExportRoundTrip) {
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_TRUE(has(exported.out, "已导出 3 个账户，总余额 339999999999999999999999999999999999980.000123"))
         << exported.out;
-    EXPECT_EQ(out.listing(), ".666.kept .777.tries .atm-bank.lock .atm-temp/ 555.txt 666.txt 777.txt");
+    EXPECT_EQ(out.listing(), ".666.kept .777.tries .atm-bank.lock .atm-bank.moved .atm-temp/ 555.txt 666.txt 777.txt");
     EXPECT_EQ(out.read("555.txt"), "555\r\npass5\r\n0.000123\r\n");
-    // The exported folder is a bank the folder engine serves.
+    // The money stays in the database: the copy is refused, naming it, so
+    // that no balance can be taken out of both banks.
+    const ChildResult copy =
+        runProgram(ATM_FAST_PROGRAM, out.path(), "555\npass5\n2\n0.000123\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_TRUE(has(copy.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=")) << copy.err;
+    EXPECT_FALSE(has(copy.out, "已成功取出")) << copy.out;
+    // Once the operator removes that mark, the folder engine serves it.
+    ASSERT_EQ(unlink(out.file(".atm-bank.moved").c_str()), 0);
     const ChildResult visit =
         runProgram(ATM_FAST_PROGRAM, out.path(), "555\npass5\n1\n0.000001\n6\n666\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_TRUE(has(visit.out, kDeposited + "1e-06\n")) << visit.out;
@@ -617,6 +642,7 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     r = target.admin({"export", whole.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(has(r.out, "已导出 2 个账户，总余额 8")) << r.out;
+    ASSERT_EQ(unlink(whole.file(".atm-bank.moved").c_str()), 0);
     r = runCommand({ATM_ADMIN_PROGRAM, "list"}, whole.path(), "", folderEnv);
     EXPECT_TRUE(has(r.out, "共 2 个账户，总余额 8")) << r.out;
 }

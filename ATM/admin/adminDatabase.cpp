@@ -234,7 +234,7 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (admin::enterFolder(folder) != kDone) return kRefused;
     std::string named;
     adminProgress::Progress progress("export", accounts.size());
-    switch (bank::exportAccounts(accounts, named, [&progress] { progress.step(); })) {
+    switch (bank::exportAccounts(accounts, books.where(), named, [&progress] { progress.step(); })) {
         case bank::Exported::done:
             break;
         case bank::Exported::unfit:

@@ -26,7 +26,7 @@ bool readBack(const std::string& name, const std::string& content) {
 
 }  // namespace
 
-Exported exportAccounts(const std::vector<Listed>& accounts, std::string& named,
+Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& bankIn, std::string& named,
                         const std::function<void()>& accountWritten) {
     // Every account is checked before anything is written.
     for (const Listed& one : accounts) {
@@ -55,6 +55,9 @@ Exported exportAccounts(const std::vector<Listed>& accounts, std::string& named,
         if (one.tries > 0) files.push_back({triesName(number), std::to_string(one.tries) + "\r\n"});
         files.back().lastOfAccount = true;
     }
+    // The bank stays where it is: the copy is marked as moved there, so that
+    // no machine serves the same money from both.
+    files.push_back({fileNames::kMoved, bankIn + "\r\n"});
     for (const File& file : files) {
         if (!platform::writeNewFile(file.name, file.content)) {
             named = file.name;

@@ -27,8 +27,12 @@ enum class Exported {
 // current folder, which is new and empty: first the unfinished mark, made
 // durable; then each file, written and closed; then one flush of the whole
 // file system; then each file is read back and compared; then the mark goes.
-// `accountWritten`, when given, is called as each account's files are written.
-Exported exportAccounts(const std::vector<Listed>& accounts, std::string& named,
+// The folder also gets the mark of a bank moved elsewhere (fileNames::kMoved),
+// naming `bankIn`, where the accounts still are: machines refuse it as they
+// refuse a folder an import moved, until the operator removes that mark once
+// no machine uses `bankIn` any more. `accountWritten`, when given, is called
+// as each account's files are written.
+Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& bankIn, std::string& named,
                         const std::function<void()>& accountWritten = {});
 
 // A folder still marked unfinished takes the fatal path naming the mark.
