@@ -28,24 +28,16 @@ TEST_JOBS ?= 4
 SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
-# The sanitized unit tests are built at the lowest priority while the suite
-# runs, whose tests mostly wait on the programs they drive; a failed suite
-# stops that build, and a failed build shows its log.
 test:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
-	$(SANITIZE_CONFIGURE) > /dev/null
-	@nice -n 19 cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS) \
-	  > $(BUILD)-sanitize/unit-build.log 2>&1 & build=$$!; \
-	status=0; (cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard) || status=$$?; \
-	if [ $$status -ne 0 ]; then kill $$build 2>/dev/null; wait $$build; exit $$status; fi; \
-	echo "== waiting for the sanitized build of the unit tests =="; \
-	built=0; wait $$build || built=$$?; \
-	if [ $$built -ne 0 ]; then cat $(BUILD)-sanitize/unit-build.log; exit $$built; fi
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
 	@./scripts/skip-reasons.sh $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -L guard
 	@echo "== the unit tests and the fuzz seeds under AddressSanitizer and UndefinedBehaviorSanitizer =="
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -L unit
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 
