@@ -44,23 +44,11 @@ const std::string& PgCluster::whyNot() { return why; }
 
 bool PgCluster::installed() { return !serverBin().empty(); }
 
-bool PgCluster::asOwner(const std::string& command, std::string& output) const {
-    if (geteuid() != 0) return shell(command, output);
-    return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
-}
+bool PgCluster::asOwner(const std::string& command, std::string& output) const { return pgShell::asOwner(command, output); }
 
 bool PgCluster::create() {
-    bin_ = serverBin();
-    if (bin_.empty()) {
-        why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
-        return false;
-    }
+    if (!pgShell::prepare(bin_, why)) return false;
     std::string output;
-    if (geteuid() == 0 && !getpwnam(kOwner) &&
-        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
-        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
-        return false;
-    }
     char pattern[] = "/tmp/atm-pg.XXXXXX";
     if (!mkdtemp(pattern)) {
         why = "no temporary folder";

@@ -73,10 +73,7 @@ int freePort() {
 
 }  // namespace
 
-bool PgPair::asOwner(const std::string& command, std::string& output) const {
-    if (geteuid() != 0) return shell(command, output);
-    return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
-}
+bool PgPair::asOwner(const std::string& command, std::string& output) const { return pgShell::asOwner(command, output); }
 
 bool PgPair::startServer(const std::string& folder, int port, std::string& output) const {
     return asOwner(bin_ + "/pg_ctl -D " + folder + "/data -l " + folder + "/log -w -t 30 -o \"-k " + folder +
@@ -85,17 +82,8 @@ bool PgPair::startServer(const std::string& folder, int port, std::string& outpu
 }
 
 bool PgPair::create(bool synchronous, std::string& why) {
-    bin_ = serverBin();
-    if (bin_.empty()) {
-        why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
-        return false;
-    }
+    if (!pgShell::prepare(bin_, why)) return false;
     std::string output;
-    if (geteuid() == 0 && !getpwnam(kOwner) &&
-        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
-        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
-        return false;
-    }
     char pattern[] = "/tmp/atm-pair.XXXXXX";
     if (!mkdtemp(pattern)) {
         why = "no temporary folder";

@@ -1,6 +1,8 @@
 #include "pgShell.h"
 
 #include <glob.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +32,26 @@ std::string serverBin() {
         return std::atoi(a.c_str() + 20) < std::atoi(b.c_str() + 20);
     });
     return bins.back().substr(0, bins.back().size() - 7);
+}
+
+bool prepare(std::string& bin, std::string& why) {
+    bin = serverBin();
+    if (bin.empty()) {
+        why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
+        return false;
+    }
+    std::string output;
+    if (geteuid() == 0 && !getpwnam(kOwner) &&
+        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
+        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
+        return false;
+    }
+    return true;
+}
+
+bool asOwner(const std::string& command, std::string& output) {
+    if (geteuid() != 0) return shell(command, output);
+    return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
 }
 
 }  // namespace pgShell

@@ -17,4 +17,11 @@ bool shell(const std::string& command, std::string& output);
 // The bin folder of the newest PostgreSQL installed; empty when none is.
 std::string serverBin();
 
+// Ready to make a server: `bin` is serverBin(), and when the tests run as
+// root the unprivileged owner exists. False, saying why, otherwise.
+bool prepare(std::string& bin, std::string& why);
+
+// Runs a server program as the owner (as root), or as the caller.
+bool asOwner(const std::string& command, std::string& output);
+
 }  // namespace pgShell
