@@ -1,29 +1,14 @@
 // The teller dialogue: the card loop, the login, the service menu and the
 // services. Every text goes through printMsg; the dialogue holds accounts
-// only as `account` values, and the bank's engine answers each call with its
-// own record of the account, which becomes the `account` again.
+// only as `account` values, whose records the bank's engine reads and
+// updates in each call.
 #include <optional>
-#include <type_traits>
 
-#include "engineChoice.h"
 #include "function.h"
 
 using consoleInput::Read;
 
 namespace {
-
-// The bank holds accounts as records; the dialogue as `account` values. The
-// bank reads a record's number and stored password, never its balance.
-accountFile::Record recordOf(account& a) {
-    accountFile::Record record;
-    record.cardNum = a.getCardNum();
-    record.password = a.getPassword();
-    return record;
-}
-
-account accountOf(const accountFile::Record& record) {
-    return account::withStoredPassword(record.cardNum, record.password, decimal::toFloat(record.balance));
-}
 
 // Reads an amount at `prompt` until one is a number of at least zero with at
 // most six significant digits in the float range; the error line for
@@ -90,10 +75,11 @@ bool amountPosted(int prompt, Post post, decimal::Number& amount) {
 // customer's way back, answered with no value (the wrong tries already
 // counted stay counted in the bank). The terminal stays without echo
 // throughout.
-std::optional<bank::Try> passwordTries(const std::string& cardNum, account& into, std::string (*entry)()) {
+std::optional<bank::Try> passwordTries(bank::Engine& bank, const std::string& cardNum, account& into,
+                                       std::string (*entry)()) {
     consoleInput::holdKeys();
     std::optional<bank::Try> result = bank::Try::wrong;
-    accountFile::Record held;
+    account held;
     for (int errPassTimes = 0; result == bank::Try::wrong; ++errPassTimes) {
         printMsg(msg::kPasswordPrompt);
         const std::string password = entry();
@@ -101,27 +87,12 @@ std::optional<bank::Try> passwordTries(const std::string& cardNum, account& into
             result.reset();
             break;
         }
-        result = bank::engine().tryPassword(cardNum, password, errPassTimes, held);
+        result = bank.tryPassword(cardNum, password, errPassTimes, held.record());
         if (result == bank::Try::wrong || result == bank::Try::confiscated) printMsg(msg::kWrongPassword);
     }
     consoleInput::releaseKeys();
-    if (result == bank::Try::right) into = accountOf(held);
+    if (result == bank::Try::right) into = held;
     return result;
-}
-
-// Runs one call of the bank on the account of the card in the machine, which
-// then holds the account as the bank answered it.
-template <typename Call>
-auto onAccount(account& current, Call call) {
-    accountFile::Record record = recordOf(current);
-    if constexpr (std::is_void_v<decltype(call(record))>) {
-        call(record);
-        current = accountOf(record);
-    } else {
-        const auto result = call(record);
-        current = accountOf(record);
-        return result;
-    }
 }
 
 // The new password, typed twice (prompts 111 and 112) until both entries
@@ -145,6 +116,12 @@ std::optional<std::string> newPasswordTwice(std::string (*entry)()) {
 
 }  // namespace
 
+ATM::ATM(bank::Engine& bank, Options options) : stopFlag(false), m_bank(bank), m_options(options) {}
+
+void ATM::printMsg(int index) { ::printMsg(index, std::string(), m_options.pauseMs); }
+
+void ATM::printMsg(int index, const decimal::Number& amount) { ::printMsg(index, amount, m_options.pauseMs); }
+
 void ATM::start() {
     stopFlag = false;
     while (!stopFlag) welcome();
@@ -152,7 +129,7 @@ void ATM::start() {
 
 void ATM::welcome() {
     printMsg(msg::kBanner);
-    if (welcomeNote != nullptr && !welcomeNote()) welcomeNote = nullptr;
+    if (m_options.welcomeNote != nullptr && !m_options.welcomeNote()) m_options.welcomeNote = nullptr;
     loadAccount();
 }
 
@@ -160,7 +137,7 @@ void ATM::welcome() {
 // then the password tries. An empty password entry goes back to the number
 // prompt.
 void ATM::loadAccount() {
-    if (g_debug) printMsg(msg::kHintAccounts);
+    if (m_options.debugHints) printMsg(msg::kHintAccounts);
     std::string cardNum;
     account tmpAccount;
     std::optional<bank::Try> tried;
@@ -171,7 +148,7 @@ void ATM::loadAccount() {
                 // Keys typed from here on are the password's: no echo, even
                 // while the bank lock is awaited.
                 consoleInput::holdKeys();
-                const bank::CardState state = bank::engine().openCard(cardNum);
+                const bank::CardState state = m_bank.openCard(cardNum);
                 if (state == bank::CardState::ok) break;
                 consoleInput::releaseKeys();
                 if (state == bank::CardState::kept) {
@@ -181,7 +158,7 @@ void ATM::loadAccount() {
             }
             printMsg(msg::kNoAccount);
         }
-        tried = passwordTries(cardNum, tmpAccount, inputPassword);
+        tried = passwordTries(m_bank, cardNum, tmpAccount, inputPassword);
     }
     switch (*tried) {
         case bank::Try::right:
@@ -207,7 +184,7 @@ bool ATM::checkPassword(std::string pwd) { return curAccount.checkPassword(pwd);
 void ATM::functionShow() {
     for (;;) {
         printMsg(msg::kBanner);
-        if (g_debug) printMsg(msg::kHintMenu);
+        if (m_options.debugHints) printMsg(msg::kHintMenu);
         printMsg(msg::kMenu);
         int n = 0;
         while (consoleInput::wholeNumberOrExit(n) != Read::ok || n < 1 || n > 6) printMsg(msg::kBadChoice);
@@ -238,36 +215,34 @@ void ATM::functionShow() {
 // An empty line at an amount or target prompt goes back to the menu.
 void ATM::depositMoney() {
     printMsg(msg::kBanner);
-    if (g_debug) printMsg(msg::kHintDeposit);
+    if (m_options.debugHints) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kDepositPrompt, [this](const decimal::Number& a) {
-                return onAccount(curAccount, [&a](accountFile::Record& r) { return bank::engine().deposit(r, a); });
-            }, tmp)) {
+            msg::kDepositPrompt, [this](const decimal::Number& a) { return m_bank.deposit(curAccount.record(), a); },
+            tmp)) {
         return;
     }
-    printMsg(msg::kDeposited, decimal::toFloat(tmp));
-    printMsg(msg::kBalance, curAccount.queryMoney());
+    printMsg(msg::kDeposited, tmp);
+    printMsg(msg::kBalance, curAccount.balance());
 }
 
 void ATM::withdrawMoney() {
     printMsg(msg::kBanner);
-    if (g_debug) printMsg(msg::kHintWithdraw);
+    if (m_options.debugHints) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
     if (!amountPosted(
-            msg::kWithdrawPrompt, [this](const decimal::Number& a) {
-                return onAccount(curAccount, [&a](accountFile::Record& r) { return bank::engine().withdraw(r, a); });
-            }, tmp)) {
+            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return m_bank.withdraw(curAccount.record(), a); },
+            tmp)) {
         return;
     }
-    printMsg(msg::kWithdrawn, decimal::toFloat(tmp));
-    printMsg(msg::kBalance, curAccount.queryMoney());
+    printMsg(msg::kWithdrawn, tmp);
+    printMsg(msg::kBalance, curAccount.balance());
 }
 
 void ATM::queryMoney() {
-    onAccount(curAccount, [](accountFile::Record& r) { bank::engine().refresh(r); });
+    m_bank.refresh(curAccount.record());
     printMsg(msg::kBanner);
-    printMsg(msg::kBalance, curAccount.queryMoney());
+    printMsg(msg::kBalance, curAccount.balance());
 }
 
 // An empty entry at the current password or at a new-password prompt goes
@@ -275,7 +250,7 @@ void ATM::queryMoney() {
 bool ATM::changePassword() {
     printMsg(msg::kBanner);
     for (;;) {
-        const std::optional<bank::Try> tried = passwordTries(curAccount.getCardNum(), curAccount, inputPassword);
+        const std::optional<bank::Try> tried = passwordTries(m_bank, curAccount.getCardNum(), curAccount, inputPassword);
         if (!tried) return true;
         if (*tried != bank::Try::right) {
             // Three wrong tries, or the card kept or gone meanwhile: it stays
@@ -285,11 +260,7 @@ bool ATM::changePassword() {
         }
         const std::optional<std::string> password = newPasswordTwice(inputPassword);
         if (!password) return true;
-        if (onAccount(curAccount, [&password](accountFile::Record& r) {
-                return bank::engine().changePassword(r, *password);
-            })) {
-            break;
-        }
+        if (m_bank.changePassword(curAccount.record(), *password)) break;
         // Another machine or the bank changed the password since it was
         // typed: that change stands, and the current password is asked again.
         printMsg(msg::kWrongPassword);
@@ -300,7 +271,7 @@ bool ATM::changePassword() {
 
 void ATM::transferMoney() {
     printMsg(msg::kBanner);
-    if (g_debug) printMsg(msg::kHintAccounts);
+    if (m_options.debugHints) printMsg(msg::kHintAccounts);
     std::string cardNum;
     for (;;) {
         printMsg(msg::kTargetPrompt);
@@ -310,24 +281,22 @@ void ATM::transferMoney() {
             printMsg(msg::kOwnAccount);
             continue;
         }
-        if (read == Read::ok && bank::engine().accountExists(cardNum)) break;
+        if (read == Read::ok && m_bank.accountExists(cardNum)) break;
         printMsg(msg::kNoAccount);
     }
     decimal::Number amount;
     if (!amountPosted(
             msg::kTransferPrompt,
-            [this, &cardNum](const decimal::Number& a) {
-                return onAccount(curAccount,
-                                 [&](accountFile::Record& r) { return bank::engine().transfer(r, cardNum, a); });
-            }, amount)) {
+            [this, &cardNum](const decimal::Number& a) { return m_bank.transfer(curAccount.record(), cardNum, a); },
+            amount)) {
         return;
     }
     printMsg(msg::kTransferred);
-    printMsg(msg::kBalance, curAccount.queryMoney());
+    printMsg(msg::kBalance, curAccount.balance());
 }
 
 void ATM::getCardBack() {
-    onAccount(curAccount, [](accountFile::Record& r) { bank::engine().returnCard(r); });
+    m_bank.returnCard(curAccount.record());
     printMsg(msg::kBanner);
     printMsg(msg::kEjected);
 }

@@ -1,5 +1,5 @@
-// The account record: balance arithmetic, password operations and the
-// three-line account file.
+// The account: the bank's record of it, its exact balance arithmetic, its
+// password operations and its three-line account file.
 #include "accountFile.h"
 #include "bankFiles.h"
 #include "fatal.h"
@@ -17,37 +17,26 @@ bool numberOf(const std::string& filename, std::string& cardNum) {
 
 }  // namespace
 
-account::account(std::string num, std::string pwd, float money)
-    : m_cardNum(num), m_password(storedPassword::make(pwd)), m_money(money) {}
+account::account(std::string num, std::string pwd, float money) {
+    m_record.cardNum = num;
+    m_record.password = storedPassword::make(pwd);
+    if (!decimal::fromFloat(money, m_record.balance)) m_record.balance = decimal::Number();
+}
 
-std::string account::getPassword() { return m_password; }
+std::string account::getPassword() { return m_record.password; }
 
 bool account::checkPassword(std::string pwd) {
-    if (m_password.empty()) return false;
-    return storedPassword::verify(m_password, pwd);
+    if (m_record.password.empty()) return false;
+    return storedPassword::verify(m_record.password, pwd);
 }
 
-void account::changePassword(std::string newPassword) { m_password = storedPassword::make(newPassword); }
-
-account account::withStoredPassword(std::string num, std::string storedForm, float money) {
-    account a;
-    a.m_cardNum = num;
-    a.m_password = storedForm;
-    a.m_money = money;
-    return a;
-}
+void account::changePassword(std::string newPassword) { m_record.password = storedPassword::make(newPassword); }
 
 void account::toFile(std::string filename) {
-    accountFile::Record record;
-    record.cardNum = m_cardNum;
-    record.password = m_password;
     std::string number;
-    if (!numberOf(filename, number) || !decimal::fromFloat(m_money, record.balance) ||
-        decimal::rangeOf(record.balance) != decimal::Range::ok) {
-        fatalOutput();
-    }
+    if (!numberOf(filename, number) || decimal::rangeOf(m_record.balance) != decimal::Range::ok) fatalOutput();
     platform::PreparedFile prepared;
-    if (!bank::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
+    if (!bank::prepareFile(filename, accountFile::content(m_record), prepared)) fatalOutput();
     if (!platform::commitFile(prepared)) fatalOutput();
 }
 
@@ -55,9 +44,8 @@ void account::fromFile(std::string filename) {
     std::string number;
     accountFile::Record record;
     if (!numberOf(filename, number) || accountFile::read(number, record) != accountFile::Problem::none) fatalInput();
-    m_cardNum = record.cardNum;
-    m_password = storedPassword::storedFormOf(record.password);
-    m_money = decimal::toFloat(record.balance);
+    record.password = storedPassword::storedFormOf(record.password);
+    m_record = record;
 }
 
 bool account::isAccountFileExist(std::string cardNum) {
@@ -66,13 +54,22 @@ bool account::isAccountFileExist(std::string cardNum) {
 }
 
 bool account::minusMoney(float money) {
-    if (money > m_money) return false;
-    m_money = m_money - money;
+    decimal::Number amount;
+    decimal::Number rest;
+    if (!decimal::fromFloat(money, amount) || decimal::compare(amount, m_record.balance) > 0 ||
+        !decimal::subtract(m_record.balance, amount, rest)) {
+        return false;
+    }
+    m_record.balance = rest;
     return true;
 }
 
-void account::addMoney(float money) { m_money = m_money + money; }
+void account::addMoney(float money) {
+    decimal::Number amount;
+    decimal::Number sum;
+    if (decimal::fromFloat(money, amount) && decimal::add(m_record.balance, amount, sum)) m_record.balance = sum;
+}
 
-float account::queryMoney() { return m_money; }
+float account::queryMoney() { return decimal::toFloat(m_record.balance); }
 
-std::string account::getCardNum() { return m_cardNum; }
+std::string account::getCardNum() { return m_record.cardNum; }

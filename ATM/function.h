@@ -1,15 +1,17 @@
 // The shared header of the teller machine: the controller ATM, the account
-// record, the printer and the build switch for debug hints.
+// record and the printer.
 #pragma once
 
 #include <string>
 
+#include "accountFile.h"
+#include "bankEngine.h"
 #include "catalogue.h"
 #include "consoleInput.h"
+#include "decimal.h"
 
-// Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm. Each
-// program's entry (main.cpp) fixes it.
-extern const int g_debug;
+// How long the delivered programs leave a result on the screen.
+constexpr int kResultPauseMs = 3000;
 
 // The printer: every text the customer sees is shown through it by message
 // code (catalogue.h), in Chinese (GBK bytes) or, when the locale's language is
@@ -17,8 +19,9 @@ extern const int g_debug;
 // Codes outside the catalogue show nothing.
 //
 // Shows message `index`; messages 107, 108, 110 and 403 append `extraInfo`.
-// Returns only once the text is on the console, and after the 3000 ms pause
-// of messages 108, 113, 117 and 303.
+// Returns only once the text is on the console, and after the pause of
+// messages 108, 113, 117 and 303: `pauseMs`, kResultPauseMs when not given.
+void printMsg(int index, std::string extraInfo, int pauseMs);
 void printMsg(int index, std::string extraInfo);
 
 // printMsg(index, "").
@@ -27,23 +30,34 @@ void printMsg(int index);
 // printMsg(index, floatToString(extraInfo)).
 void printMsg(int index, float extraInfo);
 
+// printMsg(index, decimal::format(amount), pauseMs): an amount shown from
+// its exact number, in the bytes floatToString shows for its float.
+void printMsg(int index, const decimal::Number& amount, int pauseMs = kResultPauseMs);
+
 // An amount as text: %g with six significant digits ("1.23457e+06").
 std::string floatToString(float data);
 
-// One bank account as a copyable value: card number, password in stored
-// form, balance. The programs read and write account files through the bank
-// (bank.h, under its lock) and accountFile.h; toFile, fromFile and
-// isAccountFileExist below work on one file ("<number>.txt", three lines
-// ended by CR LF: number, stored password, balance in %g notation) with the
-// same reading and writing rules, without the lock.
+// One bank account as a copyable value: the bank's record of it (card
+// number, password in stored form, exact balance) and the operations on it.
+// The dialogue hands the record to the bank's engine, which reads its number
+// and stored password and leaves in it the account as the bank holds it; the
+// screen shows its exact balance. The float operations (addMoney, minusMoney,
+// queryMoney) and the file operations (toFile, fromFile, isAccountFileExist:
+// one file "<number>.txt" of three lines ended by CR LF, read and written by
+// the rules of accountFile.h, without the bank lock) are the account's
+// interface for code outside the programs; no program calls them.
 class account {
 public:
     // Empty number and password (which matches nothing), balance 0.
-    account() : m_money(0.0f) {}
-    // The password is kept in its stored form.
+    account() = default;
+    // The password is kept in its stored form; the balance is the number the
+    // %g text of `money` shows (0 for a value that is not finite).
     account(std::string num, std::string pwd, float money);
-    // An account whose password is already in stored form (read from a file).
-    static account withStoredPassword(std::string num, std::string storedForm, float money);
+
+    // The bank's record of this account.
+    accountFile::Record& record() { return m_record; }
+    // The exact balance.
+    const decimal::Number& balance() const { return m_record.balance; }
 
     // The stored form, never the password as typed.
     std::string getPassword();
@@ -64,9 +78,14 @@ public:
     // ends the process with "打开输入文件错误!".
     void fromFile(std::string filename);
 
-    // Takes `money` off when the balance covers it; false changes nothing.
+    // Takes off the number the %g text of `money` shows when the balance
+    // covers it and the difference has at most six significant digits; false
+    // changes nothing.
     bool minusMoney(float money);
+    // Adds the number the %g text of `money` shows; a sum of more than six
+    // significant digits changes nothing.
     void addMoney(float money);
+    // The balance as the nearest float.
     float queryMoney();
     std::string getCardNum();
 
@@ -76,17 +95,36 @@ public:
     static bool isAccountFileExist(std::string cardNum);
 
 private:
-    std::string m_cardNum;
-    std::string m_password;
-    float m_money;
+    accountFile::Record m_record;
 };
 
-// The teller-machine controller: the card loop, the login and the services.
+// The teller-machine controller: the card loop, the login and the services,
+// on the bank's engine it is given.
 class ATM {
+public:
+    // What sets one machine apart, fixed by its program's entry.
+    struct Options {
+        // The "[调试]" hints of atm_debug.
+        bool debugHints = false;
+        // How long a result stays on the screen (kResultPauseMs in the
+        // delivered programs).
+        int pauseMs = kResultPauseMs;
+        // Called under each welcome banner until it answers false: a note
+        // the program shows there (its own line, on standard error).
+        bool (*welcomeNote)() = nullptr;
+    };
+
+    // A machine serving the accounts of `bank`, which outlives it.
+    ATM(bank::Engine& bank, Options options);
+    // The card loop: greets one customer after the other, for ever.
+    void start();
+
 private:
     [[maybe_unused]] int times = 0;
     bool stopFlag;
     account curAccount;
+    bank::Engine& m_bank;
+    Options m_options;
 
     bool checkPassword(std::string pwd);
     void functionShow();
@@ -103,13 +141,7 @@ private:
     // Backspace erases, Enter ends. At end of input the program ends.
     static std::string inputPassword() { return consoleInput::passwordOrExit(); }
 
-    bool (*welcomeNote)() = nullptr;
-
-public:
-    ATM() : stopFlag(false) {}
-    // Called under each welcome banner until it answers false: a note the
-    // program shows there (its own line, on standard error).
-    void setWelcomeNote(bool (*note)()) { welcomeNote = note; }
-    // The card loop: greets one customer after the other, for ever.
-    void start();
+    // The printer with this machine's pause: what the members show.
+    void printMsg(int index);
+    void printMsg(int index, const decimal::Number& amount);
 };

@@ -1,6 +1,6 @@
 // The program entry: one teller machine, serving cards until it is stopped.
-// Each program fixes its switches here: the debug hints (atm_debug) and the
-// pause after result messages.
+// Each program fixes its options here, the debug hints (atm_debug) and the
+// pause after result messages, and hands the machine the bank's engine.
 #include "engineChoice.h"
 #include "bankLock.h"
 #include "commandLine.h"
@@ -9,8 +9,12 @@
 #include "function.h"
 #include "pause.h"
 
-const int g_debug = ATM_G_DEBUG;
-const int g_pauseMs = ATM_PAUSE_MS;
+namespace {
+
+// Non-zero in atm_debug, which shows the "[调试]" hints; 0 in atm.
+constexpr int g_debug = ATM_G_DEBUG;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!platform::standardStreamsOpen()) fatalScreen();
@@ -19,10 +23,13 @@ int main(int argc, char** argv) {
     bank::startEngine();
     // A machine kept waiting by another's posting says so, and goes on waiting.
     bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
-    ATM atmServer;
+    ATM::Options options;
+    options.debugHints = g_debug != 0;
+    options.pauseMs = ATM_PAUSE_MS;
     // A folder without accounts is named under the banner, where the screen
     // clear cannot wipe it, until the first account file is there.
-    if (bank::choice() == bank::Choice::folder) atmServer.setWelcomeNote(commandLine::noteMissingAccounts);
+    if (bank::choice() == bank::Choice::folder) options.welcomeNote = commandLine::noteMissingAccounts;
+    ATM atmServer(bank::engine(), options);
     atmServer.start();
     return 0;
 }

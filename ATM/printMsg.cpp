@@ -57,7 +57,7 @@ std::string menuText() {
 
 namespace {
 
-void draw(int index, const std::string& extraInfo) {
+void draw(int index, const std::string& extraInfo, int pauseMs) {
     switch (index) {
         case msg::kBanner:
             platform::clearScreen();
@@ -72,21 +72,27 @@ void draw(int index, const std::string& extraInfo) {
         default:
             break;
     }
-    catalogue::show(index, extraInfo);
+    catalogue::show(index, extraInfo, pauseMs);
 }
 
 }  // namespace
 
-void printMsg(int index, std::string extraInfo) {
-    draw(index, extraInfo);
+void printMsg(int index, std::string extraInfo, int pauseMs) {
+    draw(index, extraInfo, pauseMs);
     // The screen is part of every posting: a machine that could not show
     // this text (nor the stars of an entry before it) stops here, before it
     // takes another answer, let alone posts.
     if (!platform::screenWritten()) fatalScreen();
 }
 
+void printMsg(int index, std::string extraInfo) { printMsg(index, extraInfo, kResultPauseMs); }
+
 void printMsg(int index) { printMsg(index, std::string()); }
 
 void printMsg(int index, float extraInfo) { printMsg(index, floatToString(extraInfo)); }
+
+void printMsg(int index, const decimal::Number& amount, int pauseMs) {
+    printMsg(index, decimal::format(amount), pauseMs);
+}
 
 std::string floatToString(float data) { return decimal::format(data); }

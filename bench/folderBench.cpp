@@ -27,8 +27,6 @@
 #include "decimal.h"
 #include "pause.h"
 
-const int g_pauseMs = 0;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,7 @@
 
 #include "accountFile.h"
 #include "decimal.h"
+#include "engineChoice.h"
 #include "function.h"
 #include "fuzzFolder.h"
 #include "storedPassword.h"
@@ -78,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::streambuf* realIn = std::cin.rdbuf(typed.rdbuf());
     std::cin.clear();
     try {
-        ATM machine;
+        ATM::Options options;
+        options.debugHints = true;
+        options.pauseMs = 0;
+        ATM machine(bank::engine(), options);
         machine.start();
     } catch (const InputEnded&) {
     }

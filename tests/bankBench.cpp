@@ -23,10 +23,6 @@
 #include "pgCluster.h"
 #include "pgPair.h"
 
-// The program's switches, which the dialogue's code expects.
-const int g_debug = 0;
-const int g_pauseMs = 0;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -2,9 +2,12 @@
 // the exact totals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "decimal.h"
+#include "testSeed.h"
 
 namespace {
 
@@ -135,6 +138,68 @@ TEST(Decimal, ComparisonRangeAndTheFloatRoundTrip) {
         decimal::Number back;
         ASSERT_TRUE(decimal::fromFloat(decimal::toFloat(number(word)), back)) << word;
         EXPECT_EQ(decimal::compare(back, number(word)), 0) << word << " came back as " << decimal::text(back);
+    }
+}
+
+// The screen shows amounts and balances from the exact number; it must show
+// the bytes the %g text of their float shows, at every switch of notation
+// and digit count.
+TEST(Decimal, ExactTextIsTheFloatsGText) {
+    struct Row {
+        const char* word;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"0", "0"},
+        {"100", "100"},
+        {"0.5", "0.5"},
+        {"100.25", "100.25"},
+        {"99.99", "99.99"},
+        {"-5", "-5"},
+        {"999999", "999999"},
+        {"1000000", "1e+06"},
+        {"1234570", "1.23457e+06"},
+        {"100000", "100000"},
+        {"0.0001", "0.0001"},
+        {"0.00012", "0.00012"},
+        {"0.00001", "1e-05"},
+        {"0.0000123456", "1.23456e-05"},
+        {"120000", "120000"},
+        {"1.2e7", "1.2e+07"},
+        {"3.40282e38", "3.40282e+38"},
+        {"1.17550e-38", "1.1755e-38"},
+        {"1e100", "1e+100"},
+        {"-0.000999999", "-0.000999999"},
+        {"1000.12", "1000.12"},
+        {"10e5", "1e+06"},
+    };
+    for (const Row& r : rows) {
+        const decimal::Number n = number(r.word);
+        EXPECT_EQ(decimal::format(n), r.shown) << "row " << r.word;
+        if (decimal::rangeOf(n) == decimal::Range::ok) {
+            EXPECT_EQ(decimal::format(n), decimal::format(decimal::toFloat(n))) << "row " << r.word;
+        }
+    }
+    decimal::Number notNormal;  // trailing zeros in the coefficient
+    notNormal.coefficient = 1000;
+    notNormal.exponent = 3;
+    EXPECT_EQ(decimal::format(notNormal), "1e+06");
+    // Random numbers of one to six digits across the float's exponents,
+    // against the C library's %g of their float.
+    std::mt19937 draw(testSeed());
+    for (int i = 0; i < 20000; ++i) {
+        decimal::Number n;
+        n.coefficient = std::uniform_int_distribution<std::uint32_t>(1, 999999)(draw);
+        n.exponent = std::uniform_int_distribution<int>(-43, 33)(draw);
+        n.negative = draw() % 2 == 1;
+        while (n.coefficient % 10 == 0) {
+            n.coefficient /= 10;
+            ++n.exponent;
+        }
+        if (decimal::rangeOf(n) != decimal::Range::ok) continue;
+        char c[64];
+        std::snprintf(c, sizeof c, "%g", static_cast<double>(decimal::toFloat(n)));
+        ASSERT_EQ(decimal::format(n), c) << decimal::text(n);
     }
 }
 

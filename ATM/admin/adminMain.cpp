@@ -18,12 +18,7 @@
 #include "bankLock.h"
 #include "catalogue.h"
 #include "commandLine.h"
-#include "pause.h"
 #include "platform.h"
-
-// The catalogue's pause, which every program fixes: atm_admin shows only the
-// fatal texts and the busy notice of the catalogue, and none of them waits.
-const int g_pauseMs = 0;
 
 namespace {
 

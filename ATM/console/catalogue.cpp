@@ -207,7 +207,7 @@ const char* text(int code) {
     return entry == nullptr ? nullptr : textOf(*entry);
 }
 
-void show(int code, const std::string& extra) {
+void show(int code, const std::string& extra, int pauseMs) {
     const Entry* entry = find(code);
     if (entry == nullptr) return;
     std::string line = textOf(*entry);
@@ -218,7 +218,7 @@ void show(int code, const std::string& extra) {
         return;
     }
     platform::writeOut(line);
-    if (entry->flags & kPause) consolePause(g_pauseMs);
+    if (entry->flags & kPause) consolePause(pauseMs);
 }
 
 }  // namespace catalogue

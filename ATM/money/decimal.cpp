@@ -195,6 +195,24 @@ std::string format(float value) {
     return result;
 }
 
+std::string format(const Number& value) {
+    if (value.coefficient == 0) return "0";
+    Number n = value;
+    while (n.coefficient % 10 == 0) {
+        n.coefficient /= 10;
+        ++n.exponent;
+    }
+    const std::string digits = std::to_string(n.coefficient);
+    // The power of ten of the first digit: %g writes it positionally from
+    // 10^-4 up to below 10^6, else as one digit, the others after a point,
+    // and an exponent of at least two digits.
+    const int first = n.exponent + static_cast<int>(digits.size()) - 1;
+    if (first >= -4 && first < kMaxDigits) return text(n);
+    const int magnitude = first < 0 ? -first : first;
+    return std::string(n.negative ? "-" : "") + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
+           "e" + (first < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+}
+
 bool fromFloat(float value, Number& out) {
     if (!std::isfinite(value)) return false;
     bool negative = false;

@@ -83,7 +83,7 @@ Problem read(const std::string& cardNum, Record& record, std::string& content) {
 }
 
 std::string content(const Record& record) {
-    return record.cardNum + "\r\n" + record.password + "\r\n" + decimal::format(decimal::toFloat(record.balance)) +
+    return record.cardNum + "\r\n" + record.password + "\r\n" + decimal::format(record.balance) +
            "\r\n";
 }
 

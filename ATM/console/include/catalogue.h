@@ -62,8 +62,8 @@ const char* text(int code);
 // Writes message `code` as its row says: its text, `extra` after it when the
 // row takes an amount, a line end unless it is a prompt; on standard error
 // when it is a fatal text. Returns once the text is out, and after the
-// g_pauseMs pause of the rows that pause (pause.h). A code the table does not
-// hold writes nothing.
-void show(int code, const std::string& extra);
+// pause of `pauseMs` of the rows that pause (pause.h; only the dialogue shows
+// those). A code the table does not hold writes nothing.
+void show(int code, const std::string& extra, int pauseMs = 0);
 
 }  // namespace catalogue

@@ -58,6 +58,11 @@ bool fromFloat(float value, Number& out);
 // amounts on the screen and of balances in the file.
 std::string format(float value);
 
+// The same text of a number computed exactly, without a float on the way:
+// for every number whose rangeOf is ok it is format(toFloat(value)), byte for
+// byte.
+std::string format(const Number& value);
+
 // a + b and a - b exactly; false when the result has more than six
 // significant digits (it is then not computed).
 bool add(const Number& a, const Number& b, Number& sum);
