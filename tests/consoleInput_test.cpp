@@ -244,4 +244,56 @@ TEST(MaskedEntry, KeysInTextAndEchoOut) {
     }
 }
 
+// Each character of the console's encoding is one star, and Backspace
+// erases all its bytes; the bytes stored are the keys' as typed.
+TEST(MaskedEntry, CharactersOfTheConsolesEncoding) {
+    using platform::Encoding;
+    struct Row {
+        const char* name;
+        Encoding encoding;
+        std::string keys;
+        std::string text;
+        std::string echo;
+    };
+    const Row rows[] = {
+        {"utf-8: é is one star", Encoding::utf8, "caf\xc3\xa9\r", "caf\xc3\xa9", "****\n"},
+        {"utf-8: é then backspace leaves no byte of it", Encoding::utf8, "a\xc3\xa9\b\r", "a", "**\b \b\n"},
+        {"utf-8: 中 (three bytes) erased whole", Encoding::utf8, "\xe4\xb8\xad\b1\r", "1", "*\b \b*\n"},
+        {"utf-8: four bytes, one star", Encoding::utf8, "\xf0\x9f\x98\x80x\r", "\xf0\x9f\x98\x80x", "**\n"},
+        {"utf-8: a stray continuation byte is a character", Encoding::utf8, "\xa9\xa9\b\r", "\xa9", "**\b \b\n"},
+        {"utf-8: a lead cut short by ASCII", Encoding::utf8, "\xc3" "a\b\r", "\xc3", "**\b \b\n"},
+        {"utf-8: GBK bytes stay bytes", Encoding::utf8, "\xd6\xd0\r", "\xd6\xd0", "**\n"},
+        {"gbk: 中 is two bytes, one star", Encoding::gbk, "\xd6\xd0\xce\xc4\b\r", "\xd6\xd0", "**\b \b\n"},
+        {"gbk: a trail byte in the ASCII range", Encoding::gbk, "\x81\x40\b\r", "", "*\b \b\n"},
+        {"gbk: gb18030's four bytes", Encoding::gbk, "\x81\x30\x81\x30\b\r", "", "*\b \b\n"},
+        {"gbk: ASCII after a whole character", Encoding::gbk, "\xd6\xd0" "1\r", "\xd6\xd0" "1", "**\n"},
+        {"gbk: 0x80 and 0xff stand alone", Encoding::gbk, "\x80\xff\r", "\x80\xff", "**\n"},
+    };
+    for (const Row& r : rows) {
+        consoleInput::EntryKeys keys;
+        keys.encoding = r.encoding;
+        std::size_t at = 0;
+        std::ostringstream echo;
+        consoleInput::Entry entry = consoleInput::maskedEntry(
+            [&] { return at < r.keys.size() ? static_cast<unsigned char>(r.keys[at++]) : -1; }, echo, keys);
+        EXPECT_EQ(entry.text, r.text) << "row " << r.name;
+        EXPECT_EQ(echo.str(), r.echo) << "row " << r.name;
+    }
+    // Past the bound: a character whose first byte is the last one kept
+    // keeps only that byte, and erasing it takes that byte.
+    consoleInput::EntryKeys keys;
+    const std::string full(consoleInput::kMaxWord, 'k');
+    const std::string typed = full + "\xc3\xa9\xc3\xa9\b";
+    std::size_t at = 0;
+    std::ostringstream echo;
+    consoleInput::Entry entry = consoleInput::maskedEntry(
+        [&] { return at < typed.size() ? static_cast<unsigned char>(typed[at++]) : -1; }, echo, keys);
+    EXPECT_EQ(entry.text, full + "\xc3") << "over-long while the first é stands";
+    at = 0;
+    const std::string erased = typed + "\b";
+    entry = consoleInput::maskedEntry(
+        [&] { return at < erased.size() ? static_cast<unsigned char>(erased[at++]) : -1; }, echo, keys);
+    EXPECT_EQ(entry.text, full);
+}
+
 }  // namespace

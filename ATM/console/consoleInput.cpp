@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <vector>
 
 #include "platform.h"
 
@@ -131,13 +132,43 @@ Read readAmount(std::istream& in, decimal::Number& value) {
     return Read::invalid;
 }
 
+bool continuesCharacter(platform::Encoding encoding, const std::string& soFar, unsigned char byte) {
+    if (soFar.empty()) return false;
+    const unsigned char lead = static_cast<unsigned char>(soFar[0]);
+    switch (encoding) {
+        case platform::Encoding::utf8: {
+            const std::size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 && lead <= 0xef ? 3
+                                       : lead >= 0xc2 && lead <= 0xdf                      ? 2
+                                                                                           : 1;
+            return soFar.size() < length && (byte & 0xc0) == 0x80;
+        }
+        case platform::Encoding::gbk: {
+            if (lead < 0x81 || lead == 0xff) return false;
+            const bool digit = byte >= 0x30 && byte <= 0x39;
+            if (soFar.size() == 1) return digit || (byte >= 0x40 && byte <= 0xfe && byte != 0x7f);
+            // The four-byte characters of GB18030: lead, digit, lead, digit.
+            const unsigned char second = static_cast<unsigned char>(soFar[1]);
+            if (second < 0x30 || second > 0x39) return false;
+            if (soFar.size() == 2) return byte >= 0x81 && byte <= 0xfe;
+            return soFar.size() == 3 && digit;
+        }
+    }
+    return false;
+}
+
 Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys) {
     Entry entry{std::string(), false};
-    std::size_t stars = 0;
+    // The characters typed: how many bytes of each the text kept (the first
+    // ones, within the bound), then how many came past the bound and kept
+    // none. A star stands for each of them.
+    std::vector<std::size_t> keptBytes;
+    std::size_t unkept = 0;
+    // The bytes of the last character, while more of it may follow.
+    std::string last;
     for (;;) {
         const int key = nextKey();
         if (key == platform::key::kResumed) {
-            echo << keys.prompt << std::string(stars, '*') << std::flush;
+            echo << keys.prompt << std::string(keptBytes.size() + unkept, '*') << std::flush;
             continue;
         }
         if (key < 0) return entry;
@@ -152,20 +183,38 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
             continue;
         }
         if (ch == platform::key::kBackspace) {
-            // A star stands for every key typed, kept or not: the text loses
-            // a byte only when the key erased was one it kept, so that keys
-            // typed past the bound and then erased leave the entry over-long
-            // until it is back within the bound.
-            if (stars > 0) {
-                --stars;
-                if (entry.text.size() > stars) entry.text.pop_back();
-                echo << "\b \b" << std::flush;
+            // The last character goes whole, and with it its star. Keys typed
+            // past the bound and then erased leave the entry over-long until
+            // it is back within the bound.
+            last.clear();
+            if (unkept > 0) {
+                --unkept;
+            } else if (!keptBytes.empty()) {
+                entry.text.resize(entry.text.size() - keptBytes.back());
+                keptBytes.pop_back();
+            } else {
+                continue;
+            }
+            echo << "\b \b" << std::flush;
+            continue;
+        }
+        const bool kept = entry.text.size() <= kMaxWord;
+        if (continuesCharacter(keys.encoding, last, static_cast<unsigned char>(ch))) {
+            last += static_cast<char>(ch);
+            if (unkept == 0 && kept) {
+                entry.text += static_cast<char>(ch);
+                ++keptBytes.back();
             }
             continue;
         }
-        if (entry.text.size() <= kMaxWord) entry.text += static_cast<char>(ch);
+        last.assign(1, static_cast<char>(ch));
+        if (unkept == 0 && kept) {
+            entry.text += static_cast<char>(ch);
+            keptBytes.push_back(1);
+        } else {
+            ++unkept;
+        }
         // Flushed at once so that the star shows while the customer types.
-        ++stars;
         echo << '*' << std::flush;
     }
 }
@@ -180,6 +229,7 @@ Entry keyboardEntry(std::ostream& echo, const std::string& prompt) {
     // LF, not CR.
     keys.lineFeedEnds = true;
     keys.prompt = prompt;
+    keys.encoding = platform::consoleEncoding();
     const Entry entry = maskedEntry(platform::readKey, echo, keys);
     if (!g_keysHeld) platform::endKeys();
     return entry;
@@ -219,6 +269,7 @@ std::string passwordOrExit() {
         if (pending != 0 && std::cin.peek() == '\n') std::cin.get();
         EntryKeys keys;
         keys.lineFeedEnds = true;
+        keys.encoding = platform::consoleEncoding();
         int last = 0;
         entry = maskedEntry(
             [&last] {

@@ -626,6 +626,8 @@ bool standardStreamsOpen() {
     return outputOpen;
 }
 
+Encoding consoleEncoding() { return localeIsGbk() ? Encoding::gbk : Encoding::utf8; }
+
 void writeOut(const std::string& gbk) {
     const std::string shown = localeIsGbk() ? gbk : gbkToUtf8(gbk);
     const std::string::size_type lineEnd = shown.rfind('\n');

@@ -388,6 +388,8 @@ bool screenWritten() { return std::cout.good(); }
 
 bool standardStreamsOpen() { return true; }
 
+Encoding consoleEncoding() { return Encoding::gbk; }
+
 void writeOut(const std::string& gbk) {
     std::cout.flush();
     if (!writeConsole(STD_OUTPUT_HANDLE, gbk)) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "platform.h"
 
 namespace consoleInput {
 
@@ -62,15 +63,24 @@ struct EntryKeys {
     bool endOfInputKey = false;  // the end-of-input key (Ctrl-D) ends input on
                                  // an empty entry and is ignored on any other
     std::string prompt;          // written again before the stars on key::kResumed
+    // How the keys' bytes make characters: each character is one star, and
+    // Backspace erases it whole.
+    platform::Encoding encoding = platform::Encoding::utf8;
 };
 
+// Whether `byte` continues the character whose bytes so far are `soFar` in
+// `encoding` (false when `soFar` is empty or already whole, or the byte
+// cannot follow: it then begins a character of its own).
+bool continuesCharacter(platform::Encoding encoding, const std::string& soFar, unsigned char byte);
+
 // Masked entry from a source of keys (platform.h's key names; key::kNone when
-// they run out): each key is stored and echoed as "*"; Backspace erases the
-// last byte and echoes "\b \b"; Enter ends the entry with a line end;
-// key::kResumed draws the prompt and the stars again. Keys beyond
-// kMaxWord + 1 bytes are echoed but not kept, so an over-long entry is
-// kMaxWord + 1 bytes; Backspace erases their stars first, and the entry is
-// over-long until no more than kMaxWord keys stand.
+// they run out): each key's byte is stored as it comes, in the console's
+// encoding, and each character is echoed as one "*"; Backspace erases the
+// last character, all its bytes, and echoes "\b \b"; Enter ends the entry
+// with a line end; key::kResumed draws the prompt and the stars again. Bytes
+// beyond kMaxWord + 1 are not kept (their characters are still echoed), so
+// an over-long entry is kMaxWord + 1 bytes; Backspace erases their stars
+// first, and the entry is over-long until no more than kMaxWord bytes stand.
 Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, EntryKeys keys = EntryKeys());
 
 // Masked entry from the terminal on standard input, after a prompt already

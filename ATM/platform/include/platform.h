@@ -195,6 +195,18 @@ void allowStops();
 
 // ---- Console ----
 
+// The character encoding of the console: what its keys type and what the
+// texts are written in.
+enum class Encoding {
+    utf8,
+    gbk,  // GBK and its family (GB2312, GB18030): code page 936
+};
+
+// On POSIX GBK when the locale (LC_ALL, else LC_CTYPE, else LANG) names a
+// character set of the GBK family, else UTF-8 (also when none of the three
+// is set); on Windows the console's code page 936.
+Encoding consoleEncoding();
+
 // Whether standard input is an interactive terminal.
 bool stdinIsTerminal();
 // Whether standard output, and standard error, is one.
