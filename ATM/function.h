@@ -14,7 +14,7 @@
 constexpr int kResultPauseMs = 3000;
 
 // The printer: every text the customer sees is shown through it by message
-// code (catalogue.h), in Chinese (GBK bytes) or, when the locale's language is
+// code (catalogue.h), in Chinese or, when the locale's language is
 // English, in English; the platform layer fits the bytes to the console.
 // Codes outside the catalogue show nothing.
 //

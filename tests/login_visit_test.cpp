@@ -139,6 +139,19 @@ TEST_F(Visit, BackspaceErasesTheLastStar) {
     see(kMenuHeading);
 }
 
+// Backspace erases the whole character the console typed: é (two bytes in
+// UTF-8) leaves no stray byte in front of the password, and its one star
+// goes.
+TEST_F(Visit, BackspaceErasesAWholeMultibyteCharacter) {
+    start(ATM_FAST_PROGRAM);
+    see(kAccountPrompt);
+    enter("123456");
+    see(kPasswordPrompt);
+    typePassword("\xc3\xa9\x7f" "12\xe4\xb8\xad\b" "34");
+    see("*\b \b***\b \b**\n" + kClear);
+    see(kMenuHeading);
+}
+
 TEST_F(Visit, KeysTypedAfterTheNumberWaitForTheMenu) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);

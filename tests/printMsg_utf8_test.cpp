@@ -9,6 +9,8 @@
 
 #include "gbk.h"
 #include "function.h"
+#include "language.h"
+#include "platform.h"
 #include "printerFixture.h"
 
 namespace {
@@ -87,6 +89,36 @@ TEST_F(Printer, TheEnglishBannerAndMenuKeepTheirLayout) {
     EXPECT_NE(menu.find("\n      (3) Balance inquiry \n      (4) Transfer        \n"), std::string::npos) << menu;
     printMsg(304);
     EXPECT_EQ(take(), "    [Error] Please enter a valid service number!\n    Please enter the number of a service: ");
+}
+
+// Texts are held as UTF-8, so a language whose letters GBK lacks reaches a
+// UTF-8 console whole; a GBK console gets "?" for such a letter, GBK for
+// the rest.
+TEST_F(Printer, ATextOutsideGbkReachesAUtf8ConsoleWhole) {
+    const language::Text french = {"    余额：", "    Retrait effectué : façade, cœur, ĳ, 😀"};
+    struct Row {
+        const char* name;
+        const char* lcAll;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"utf-8 console", "en_US.UTF-8", "    Retrait effectué : façade, cœur, ĳ, 😀"},
+        {"gbk console", "en_US.GBK", "    Retrait effectu" + toGbk("é") + " : fa?ade, c?ur, ?, ?"},
+        {"chinese on a utf-8 console", "zh_CN.UTF-8", "    余额："},
+        {"chinese on a gbk console", "zh_CN.GBK", toGbk("    余额：")},
+    };
+    for (const Row& row : rows) {
+        setEnvironment("LC_ALL", row.lcAll);
+        platform::writeOut(language::pick(french));
+        EXPECT_EQ(take(), row.shown) << "row " << row.name;
+    }
+    // Through the catalogue: a row's text and the text it appends.
+    setEnvironment("LC_ALL", "zh_CN.UTF-8");
+    printMsg(msg::kDeposited, std::string("ç œ"));
+    EXPECT_EQ(take(), "    已成功存入：ç œ\n");
+    setEnvironment("LC_ALL", "zh_CN.GBK");
+    printMsg(msg::kDeposited, std::string("ç é"));
+    EXPECT_EQ(take(), toGbk("    已成功存入：") + "? " + toGbk("é") + "\n");
 }
 
 }  // namespace

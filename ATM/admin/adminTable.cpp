@@ -38,16 +38,18 @@ void writeCsv(const std::vector<Column>& columns, const std::vector<std::vector<
     std::cout << out << std::flush;
 }
 
+std::size_t widthOf(const Cell& cell) { return cell.text ? language::columns(cell.shown) : cell.shown.size(); }
+
 // One line of aligned cells, two spaces apart, the last one unpadded when it
-// is aligned to the left, and empty cells at the end left out. The width of a text is its byte count before it is
-// fitted to the console: a GBK character is two bytes and two columns wide.
+// is aligned to the left, and empty cells at the end left out. The width of a text is its columns
+// (language::columns: a Chinese character takes two), of other bytes their count.
 void writeAligned(const std::vector<Cell>& cells, const std::vector<Column>& columns,
                   const std::vector<std::size_t>& widths) {
     // Nothing after the last cell that shows something: no trailing spaces.
     std::size_t end = cells.size();
     while (end > 0 && cells[end - 1].shown.empty()) --end;
     for (std::size_t i = 0; i < end; ++i) {
-        const std::string gap(widths[i] - std::min(widths[i], cells[i].shown.size()), ' ');
+        const std::string gap(widths[i] - std::min(widths[i], widthOf(cells[i])), ' ');
         const bool last = i + 1 == end;
         std::string before = i == 0 ? "" : "  ";
         if (columns[i].right) before += gap;
@@ -73,8 +75,8 @@ void write(Form form, const std::vector<Column>& columns, const std::vector<std:
     for (const Column& column : columns) header.push_back({true, language::pick(column.heading), column.csvName});
     std::vector<std::size_t> widths(columns.size(), 0);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        widths[i] = header[i].shown.size();
-        for (const std::vector<Cell>& row : rows) widths[i] = std::max(widths[i], row[i].shown.size());
+        widths[i] = widthOf(header[i]);
+        for (const std::vector<Cell>& row : rows) widths[i] = std::max(widths[i], widthOf(row[i]));
     }
     writeAligned(header, columns, widths);
     for (const std::vector<Cell>& row : rows) writeAligned(row, columns, widths);

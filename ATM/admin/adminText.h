@@ -23,20 +23,20 @@ namespace adminText {
 //   -C 文件夹         在该文件夹中工作（默认为当前文件夹）
 inline constexpr language::Text kUsage = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin [-C \xce\xc4\xbc\xfe\xbc\xd0] \xc3\xfc\xc1\xee\n"
-    "  open \xd5\xcb\xba\xc5 \xd3\xe0\xb6\xee    \xbf\xaa\xc1\xa2\xd0\xc2\xd5\xcb\xbb\xa7\xa3\xac\xd0\xc2\xc3\xdc\xc2\xeb\xca\xe4\xc8\xeb\xc1\xbd\xb4\xce\n"
-    "  passwd \xd5\xcb\xba\xc5       \xce\xaa\xd2\xd1\xd3\xd0\xd5\xcb\xbb\xa7\xc9\xe8\xd6\xc3\xd0\xc2\xc3\xdc\xc2\xeb\xa3\xac\xd3\xe0\xb6\xee\xb2\xbb\xb1\xe4\n"
-    "  list              \xc1\xd0\xb3\xf6\xc3\xbf\xb8\xf6\xd5\xcb\xbb\xa7\xba\xcd\xd2\xf8\xd0\xd0\xb5\xc4\xd7\xdc\xd3\xe0\xb6\xee\n"
-    "  check             \xbc\xec\xb2\xe9\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xce\xca\xcc\xe2\xa3\xac\xb2\xbb\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\n"
-    "  upgrade           \xb0\xd1\xc3\xf7\xce\xc4\xc3\xdc\xc2\xeb\xbb\xbb\xb3\xc9\xbc\xd3\xc3\xdc\xd0\xce\xca\xbd\xa3\xac\xd3\xe0\xb6\xee\xb2\xbb\xb1\xe4\n"
-    "  release \xd5\xcb\xba\xc5      \xbd\xe2\xb3\xfd\xb1\xbb\xc3\xbb\xca\xd5\xb5\xc4\xbf\xa8\n"
-    "  init              \xd4\xda\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xbd\xa8\xc1\xa2\xd2\xf8\xd0\xd0\xb5\xc4\xb1\xed\xa3\xa8\xbf\xc9\xd6\xd8\xb8\xb4\xd4\xcb\xd0\xd0\xa3\xa9\n"
-    "  import \xce\xc4\xbc\xfe\xbc\xd0     \xb0\xd1\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xbc\xd0\xb5\xbc\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xa8\xc8\xab\xb2\xbf\xbb\xf2\xc8\xab\xb2\xbb\xa3\xa9\n"
-    "  export \xce\xc4\xbc\xfe\xbc\xd0     \xb0\xd1\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xb5\xc4\xd2\xf8\xd0\xd0\xd0\xb4\xb3\xc9\xd0\xc2\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xbc\xd0\n"
-    "  history \xd5\xcb\xba\xc5      \xc1\xd0\xb3\xf6\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xbf\xb1\xca\xbd\xbb\xd2\xd7\n"
-    "  -h, --help        \xcf\xd4\xca\xbe\xb1\xbe\xcb\xb5\xc3\xf7\n"
-    "  --version         \xcf\xd4\xca\xbe\xb0\xe6\xb1\xbe\n"
-    "  -C \xce\xc4\xbc\xfe\xbc\xd0         \xd4\xda\xb8\xc3\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb9\xa4\xd7\xf7\xa3\xa8\xc4\xac\xc8\xcf\xce\xaa\xb5\xb1\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xa3\xa9\n",
+    "用法：" "atm_admin [-C 文件夹] 命令\n"
+    "  open 账号 余额    开立新账户，新密码输入两次\n"
+    "  passwd 账号       为已有账户设置新密码，余额不变\n"
+    "  list              列出每个账户和银行的总余额\n"
+    "  check             检查文件夹中的问题，不做任何修改\n"
+    "  upgrade           把明文密码换成加密形式，余额不变\n"
+    "  release 账号      解除被没收的卡\n"
+    "  init              在数据库中建立银行的表（可重复运行）\n"
+    "  import 文件夹     把账户文件夹导入数据库（全部或全不）\n"
+    "  export 文件夹     把数据库中的银行写成新的账户文件夹\n"
+    "  history 账号      列出该账户的每笔交易\n"
+    "  -h, --help        显示本说明\n"
+    "  --version         显示版本\n"
+    "  -C 文件夹         在该文件夹中工作（默认为当前文件夹）\n",
     // English
     "Usage: atm_admin [-C FOLDER] COMMAND\n"
     "  open NUMBER BALANCE  open a new account; its password is typed twice\n"
@@ -53,124 +53,124 @@ inline constexpr language::Text kUsage = {
     "  --version            show the version\n"
     "  -C FOLDER            work in that folder (by default the current one)\n"};
 // 请输入新密码：
-inline constexpr language::Text kNewPassword = {"\xc7\xeb\xca\xe4\xc8\xeb\xd0\xc2\xc3\xdc\xc2\xeb\xa3\xba", "Please enter the new password: "};
+inline constexpr language::Text kNewPassword = {"请输入新密码：", "Please enter the new password: "};
 // 请再次输入新密码：
-inline constexpr language::Text kRepeatPassword = {"\xc7\xeb\xd4\xd9\xb4\xce\xca\xe4\xc8\xeb\xd0\xc2\xc3\xdc\xc2\xeb\xa3\xba", "Please enter the new password again: "};
+inline constexpr language::Text kRepeatPassword = {"请再次输入新密码：", "Please enter the new password again: "};
 // 已开户：
-inline constexpr language::Text kOpened = {"\xd2\xd1\xbf\xaa\xbb\xa7\xa3\xba", "Account opened: "};
+inline constexpr language::Text kOpened = {"已开户：", "Account opened: "};
 // ，余额 
-inline constexpr language::Text kBalanceWord = {"\xa3\xac\xd3\xe0\xb6\xee ", ", balance "};
+inline constexpr language::Text kBalanceWord = {"，余额 ", ", balance "};
 // 密码已修改：
-inline constexpr language::Text kPasswordChanged = {"\xc3\xdc\xc2\xeb\xd2\xd1\xd0\xde\xb8\xc4\xa3\xba", "Password changed: "};
+inline constexpr language::Text kPasswordChanged = {"密码已修改：", "Password changed: "};
 // 密码已加密：
-inline constexpr language::Text kUpgraded = {"\xc3\xdc\xc2\xeb\xd2\xd1\xbc\xd3\xc3\xdc\xa3\xba", "Password put in stored form: "};
+inline constexpr language::Text kUpgraded = {"密码已加密：", "Password put in stored form: "};
 // 共加密 
-inline constexpr language::Text kUpgradedHead = {"\xb9\xb2\xbc\xd3\xc3\xdc ", "Passwords put in stored form: "};
+inline constexpr language::Text kUpgradedHead = {"共加密 ", "Passwords put in stored form: "};
 //  个账户的密码
-inline constexpr language::Text kUpgradedTail = {" \xb8\xf6\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xdc\xc2\xeb", ""};
+inline constexpr language::Text kUpgradedTail = {" 个账户的密码", ""};
 // 已解除没收：
-inline constexpr language::Text kReleased = {"\xd2\xd1\xbd\xe2\xb3\xfd\xc3\xbb\xca\xd5\xa3\xba", "Card released: "};
+inline constexpr language::Text kReleased = {"已解除没收：", "Card released: "};
 // 密码已加密
-inline constexpr language::Text kStored = {"\xc3\xdc\xc2\xeb\xd2\xd1\xbc\xd3\xc3\xdc", "password stored"};
+inline constexpr language::Text kStored = {"密码已加密", "password stored"};
 // 密码未加密
-inline constexpr language::Text kBare = {"\xc3\xdc\xc2\xeb\xce\xb4\xbc\xd3\xc3\xdc", "bare password"};
+inline constexpr language::Text kBare = {"密码未加密", "bare password"};
 // 卡已没收
-inline constexpr language::Text kKept = {"\xbf\xa8\xd2\xd1\xc3\xbb\xca\xd5", "card confiscated"};
+inline constexpr language::Text kKept = {"卡已没收", "card confiscated"};
 // 共 
-inline constexpr language::Text kListHead = {"\xb9\xb2 ", "Total: "};
+inline constexpr language::Text kListHead = {"共 ", "Total: "};
 //  个账户，总余额 
-inline constexpr language::Text kListMiddle = {" \xb8\xf6\xd5\xcb\xbb\xa7\xa3\xac\xd7\xdc\xd3\xe0\xb6\xee ", " accounts, balance "};
+inline constexpr language::Text kListMiddle = {" 个账户，总余额 ", " accounts, balance "};
 // [错误]柜员机不接受这个账号：
-inline constexpr language::Text kBadNumber = {"[\xb4\xed\xce\xf3]\xb9\xf1\xd4\xb1\xbb\xfa\xb2\xbb\xbd\xd3\xca\xdc\xd5\xe2\xb8\xf6\xd5\xcb\xba\xc5\xa3\xba", "[Error] The machine does not accept this account number: "};
+inline constexpr language::Text kBadNumber = {"[错误]柜员机不接受这个账号：", "[Error] The machine does not accept this account number: "};
 // [错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：
-inline constexpr language::Text kBadBalance = {"[\xb4\xed\xce\xf3]\xd3\xe0\xb6\xee\xb1\xd8\xd0\xeb\xca\xc7\xb9\xf1\xd4\xb1\xbb\xfa\xbd\xd3\xca\xdc\xb5\xc4\xbd\xf0\xb6\xee\xa3\xa8\xb2\xbb\xce\xaa\xb8\xba\xca\xfd\xa3\xac\xd7\xee\xb6\xe0\xc1\xf9\xce\xbb\xd3\xd0\xd0\xa7\xca\xfd\xd7\xd6\xa3\xa9\xa3\xba", "[Error] The balance must be an amount the machine accepts (not negative, at most six significant digits): "};
+inline constexpr language::Text kBadBalance = {"[错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：", "[Error] The balance must be an amount the machine accepts (not negative, at most six significant digits): "};
 // [错误]该账号的文件已存在：
-inline constexpr language::Text kExists = {"[\xb4\xed\xce\xf3]\xb8\xc3\xd5\xcb\xba\xc5\xb5\xc4\xce\xc4\xbc\xfe\xd2\xd1\xb4\xe6\xd4\xda\xa3\xba", "[Error] The file of this account already exists: "};
+inline constexpr language::Text kExists = {"[错误]该账号的文件已存在：", "[Error] The file of this account already exists: "};
 // [错误]该卡号留有没收记录，请先用 release 解除：
-inline constexpr language::Text kKeptNumber = {"[\xb4\xed\xce\xf3]\xb8\xc3\xbf\xa8\xba\xc5\xc1\xf4\xd3\xd0\xc3\xbb\xca\xd5\xbc\xc7\xc2\xbc\xa3\xac\xc7\xeb\xcf\xc8\xd3\xc3 release \xbd\xe2\xb3\xfd\xa3\xba", "[Error] This card number has a confiscation record; release it first: "};
+inline constexpr language::Text kKeptNumber = {"[错误]该卡号留有没收记录，请先用 release 解除：", "[Error] This card number has a confiscation record; release it first: "};
 // [错误]两次输入的密码不一致，未做任何修改。
-inline constexpr language::Text kDiffer = {"[\xb4\xed\xce\xf3]\xc1\xbd\xb4\xce\xca\xe4\xc8\xeb\xb5\xc4\xc3\xdc\xc2\xeb\xb2\xbb\xd2\xbb\xd6\xc2\xa3\xac\xce\xb4\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\xa1\xa3", "[Error] The two passwords differ; nothing was changed."};
+inline constexpr language::Text kDiffer = {"[错误]两次输入的密码不一致，未做任何修改。", "[Error] The two passwords differ; nothing was changed."};
 // [错误]密码过长，未做任何修改。
-inline constexpr language::Text kOverlong = {"[\xb4\xed\xce\xf3]\xc3\xdc\xc2\xeb\xb9\xfd\xb3\xa4\xa3\xac\xce\xb4\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\xa1\xa3", "[Error] The password is too long; nothing was changed."};
+inline constexpr language::Text kOverlong = {"[错误]密码过长，未做任何修改。", "[Error] The password is too long; nothing was changed."};
 // [错误]输入已结束，未做任何修改。
-inline constexpr language::Text kEnded = {"[\xb4\xed\xce\xf3]\xca\xe4\xc8\xeb\xd2\xd1\xbd\xe1\xca\xf8\xa3\xac\xce\xb4\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\xa1\xa3", "[Error] The input ended; nothing was changed."};
+inline constexpr language::Text kEnded = {"[错误]输入已结束，未做任何修改。", "[Error] The input ended; nothing was changed."};
 // [错误]该账户无法使用：
-inline constexpr language::Text kNoAccount = {"[\xb4\xed\xce\xf3]\xb8\xc3\xd5\xcb\xbb\xa7\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xba", "[Error] This account cannot be used: "};
+inline constexpr language::Text kNoAccount = {"[错误]该账户无法使用：", "[Error] This account cannot be used: "};
 // [错误]该卡没有被没收：
-inline constexpr language::Text kNotKept = {"[\xb4\xed\xce\xf3]\xb8\xc3\xbf\xa8\xc3\xbb\xd3\xd0\xb1\xbb\xc3\xbb\xca\xd5\xa3\xba", "[Error] This card has not been confiscated: "};
+inline constexpr language::Text kNotKept = {"[错误]该卡没有被没收：", "[Error] This card has not been confiscated: "};
 // [错误]无法写入文件：
-inline constexpr language::Text kWriteFailed = {"[\xb4\xed\xce\xf3]\xce\xde\xb7\xa8\xd0\xb4\xc8\xeb\xce\xc4\xbc\xfe\xa3\xba", "[Error] Cannot write the file: "};
+inline constexpr language::Text kWriteFailed = {"[错误]无法写入文件：", "[Error] Cannot write the file: "};
 // [错误]无法进入文件夹：
-inline constexpr language::Text kNoFolder = {"[\xb4\xed\xce\xf3]\xce\xde\xb7\xa8\xbd\xf8\xc8\xeb\xce\xc4\xbc\xfe\xbc\xd0\xa3\xba", "[Error] Cannot enter the folder: "};
+inline constexpr language::Text kNoFolder = {"[错误]无法进入文件夹：", "[Error] Cannot enter the folder: "};
 // ：不是账户，
-inline constexpr language::Text kNotAccount = {"\xa3\xba\xb2\xbb\xca\xc7\xd5\xcb\xbb\xa7\xa3\xac", ": not an account, "};
+inline constexpr language::Text kNotAccount = {"：不是账户，", ": not an account, "};
 // ：密码未加密（可用 upgrade 加密）
-inline constexpr language::Text kBarePassword = {"\xa3\xba\xc3\xdc\xc2\xeb\xce\xb4\xbc\xd3\xc3\xdc\xa3\xa8\xbf\xc9\xd3\xc3 upgrade \xbc\xd3\xc3\xdc\xa3\xa9", ": bare password (upgrade puts it in stored form)"};
+inline constexpr language::Text kBarePassword = {"：密码未加密（可用 upgrade 加密）", ": bare password (upgrade puts it in stored form)"};
 // ：遗留的临时文件
-inline constexpr language::Text kStaleTemporary = {"\xa3\xba\xd2\xc5\xc1\xf4\xb5\xc4\xc1\xd9\xca\xb1\xce\xc4\xbc\xfe", ": a temporary file left behind"};
+inline constexpr language::Text kStaleTemporary = {"：遗留的临时文件", ": a temporary file left behind"};
 // ：未完成的转账记录
-inline constexpr language::Text kLeftoverIntent = {"\xa3\xba\xce\xb4\xcd\xea\xb3\xc9\xb5\xc4\xd7\xaa\xd5\xcb\xbc\xc7\xc2\xbc", ": an unfinished transfer record"};
+inline constexpr language::Text kLeftoverIntent = {"：未完成的转账记录", ": an unfinished transfer record"};
 // ：没收记录没有对应的账户文件
-inline constexpr language::Text kOrphanMark = {"\xa3\xba\xc3\xbb\xca\xd5\xbc\xc7\xc2\xbc\xc3\xbb\xd3\xd0\xb6\xd4\xd3\xa6\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe", ": a confiscation record with no account file"};
+inline constexpr language::Text kOrphanMark = {"：没收记录没有对应的账户文件", ": a confiscation record with no account file"};
 // 发现 
-inline constexpr language::Text kProblemsHead = {"\xb7\xa2\xcf\xd6 ", "Problems found: "};
+inline constexpr language::Text kProblemsHead = {"发现 ", "Problems found: "};
 //  个问题。
-inline constexpr language::Text kProblemsTail = {" \xb8\xf6\xce\xca\xcc\xe2\xa1\xa3", "."};
+inline constexpr language::Text kProblemsTail = {" 个问题。", "."};
 // 没有发现问题。
-inline constexpr language::Text kNoProblems = {"\xc3\xbb\xd3\xd0\xb7\xa2\xcf\xd6\xce\xca\xcc\xe2\xa1\xa3", "No problems found."};
+inline constexpr language::Text kNoProblems = {"没有发现问题。", "No problems found."};
 // （
-inline constexpr language::Text kOpenParen = {"\xa3\xa8", " ("};
+inline constexpr language::Text kOpenParen = {"（", " ("};
 // ）
-inline constexpr language::Text kCloseParen = {"\xa3\xa9", ")"};
+inline constexpr language::Text kCloseParen = {"）", ")"};
 // 文件名不能作为账号
-inline constexpr language::Text kWhyUnsafe = {"\xce\xc4\xbc\xfe\xc3\xfb\xb2\xbb\xc4\xdc\xd7\xf7\xce\xaa\xd5\xcb\xba\xc5", "the file name cannot be an account number"};
+inline constexpr language::Text kWhyUnsafe = {"文件名不能作为账号", "the file name cannot be an account number"};
 // 无法读取
-inline constexpr language::Text kWhyMissing = {"\xce\xde\xb7\xa8\xb6\xc1\xc8\xa1", "cannot be read"};
+inline constexpr language::Text kWhyMissing = {"无法读取", "cannot be read"};
 // 不是普通文件
-inline constexpr language::Text kWhyNotRegular = {"\xb2\xbb\xca\xc7\xc6\xd5\xcd\xa8\xce\xc4\xbc\xfe", "not a regular file"};
+inline constexpr language::Text kWhyNotRegular = {"不是普通文件", "not a regular file"};
 // 文件超过 4 KiB
-inline constexpr language::Text kWhyTooLarge = {"\xce\xc4\xbc\xfe\xb3\xac\xb9\xfd 4 KiB", "the file is larger than 4 KiB"};
+inline constexpr language::Text kWhyTooLarge = {"文件超过 4 KiB", "the file is larger than 4 KiB"};
 // 不是恰好三项（账号、密码、余额）
-inline constexpr language::Text kWhyWordCount = {"\xb2\xbb\xca\xc7\xc7\xa1\xba\xc3\xc8\xfd\xcf\xee\xa3\xa8\xd5\xcb\xba\xc5\xa1\xa2\xc3\xdc\xc2\xeb\xa1\xa2\xd3\xe0\xb6\xee\xa3\xa9", "not exactly three items (number, password, balance)"};
+inline constexpr language::Text kWhyWordCount = {"不是恰好三项（账号、密码、余额）", "not exactly three items (number, password, balance)"};
 // 文件中的账号与文件名不同
-inline constexpr language::Text kWhyNumberDiffers = {"\xce\xc4\xbc\xfe\xd6\xd0\xb5\xc4\xd5\xcb\xba\xc5\xd3\xeb\xce\xc4\xbc\xfe\xc3\xfb\xb2\xbb\xcd\xac", "the number in the file differs from the file name"};
+inline constexpr language::Text kWhyNumberDiffers = {"文件中的账号与文件名不同", "the number in the file differs from the file name"};
 // 余额不是最多六位有效数字的数
-inline constexpr language::Text kWhyBadBalance = {"\xd3\xe0\xb6\xee\xb2\xbb\xca\xc7\xd7\xee\xb6\xe0\xc1\xf9\xce\xbb\xd3\xd0\xd0\xa7\xca\xfd\xd7\xd6\xb5\xc4\xca\xfd", "the balance is not a number of at most six significant digits"};
+inline constexpr language::Text kWhyBadBalance = {"余额不是最多六位有效数字的数", "the balance is not a number of at most six significant digits"};
 
 // [错误]未知的命令：
-inline constexpr language::Text kUnknownCommand = {"[\xb4\xed\xce\xf3]\xce\xb4\xd6\xaa\xb5\xc4\xc3\xfc\xc1\xee\xa3\xba", "[Error] Unknown command: "};
+inline constexpr language::Text kUnknownCommand = {"[错误]未知的命令：", "[Error] Unknown command: "};
 // [错误] (a command, then kMissingTail and the argument's name)
-inline constexpr language::Text kMissingHead = {"[\xb4\xed\xce\xf3]", "[Error] Missing argument of "};
+inline constexpr language::Text kMissingHead = {"[错误]", "[Error] Missing argument of "};
 //  缺少参数：
-inline constexpr language::Text kMissingTail = {" \xc8\xb1\xc9\xd9\xb2\xce\xca\xfd\xa3\xba", ": "};
+inline constexpr language::Text kMissingTail = {" 缺少参数：", ": "};
 // 账号
-inline constexpr language::Text kArgNumber = {"\xd5\xcb\xba\xc5", "NUMBER"};
+inline constexpr language::Text kArgNumber = {"账号", "NUMBER"};
 // 余额
-inline constexpr language::Text kArgBalance = {"\xd3\xe0\xb6\xee", "BALANCE"};
+inline constexpr language::Text kArgBalance = {"余额", "BALANCE"};
 // 命令
-inline constexpr language::Text kArgCommand = {"\xc3\xfc\xc1\xee", "COMMAND"};
+inline constexpr language::Text kArgCommand = {"命令", "COMMAND"};
 // 文件夹
-inline constexpr language::Text kArgFolder = {"\xce\xc4\xbc\xfe\xbc\xd0", "FOLDER"};
+inline constexpr language::Text kArgFolder = {"文件夹", "FOLDER"};
 // [错误]多余的参数：
-inline constexpr language::Text kExtraArgument = {"[\xb4\xed\xce\xf3]\xb6\xe0\xd3\xe0\xb5\xc4\xb2\xce\xca\xfd\xa3\xba", "[Error] Unexpected argument: "};
+inline constexpr language::Text kExtraArgument = {"[错误]多余的参数：", "[Error] Unexpected argument: "};
 // [错误]该账户不存在： (the machine's words)
-inline constexpr language::Text kNoSuchAccount = {"[\xb4\xed\xce\xf3]\xb8\xc3\xd5\xcb\xbb\xa7\xb2\xbb\xb4\xe6\xd4\xda\xa3\xba", "[Error] This account does not exist: "};
+inline constexpr language::Text kNoSuchAccount = {"[错误]该账户不存在：", "[Error] This account does not exist: "};
 // ：被搁置的转账记录（账户文件已改变，未重放，请核对）
-inline constexpr language::Text kSetAsideIntent = {"\xa3\xba\xb1\xbb\xb8\xe9\xd6\xc3\xb5\xc4\xd7\xaa\xd5\xcb\xbc\xc7\xc2\xbc\xa3\xa8\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xd2\xd1\xb8\xc4\xb1\xe4\xa3\xac\xce\xb4\xd6\xd8\xb7\xc5\xa3\xac\xc7\xeb\xba\xcb\xb6\xd4\xa3\xa9", ": a transfer record set aside (the account files have changed since; not replayed; please reconcile)"};
+inline constexpr language::Text kSetAsideIntent = {"：被搁置的转账记录（账户文件已改变，未重放，请核对）", ": a transfer record set aside (the account files have changed since; not replayed; please reconcile)"};
 // ：无法使用（不是普通文件，或无法读写）
-inline constexpr language::Text kUnusableFile = {"\xa3\xba\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xa8\xb2\xbb\xca\xc7\xc6\xd5\xcd\xa8\xce\xc4\xbc\xfe\xa3\xac\xbb\xf2\xce\xde\xb7\xa8\xb6\xc1\xd0\xb4\xa3\xa9", ": cannot be used (not a regular file, or cannot be read or written)"};
+inline constexpr language::Text kUnusableFile = {"：无法使用（不是普通文件，或无法读写）", ": cannot be used (not a regular file, or cannot be read or written)"};
 // ：银行锁被进程 
-inline constexpr language::Text kLockHeldHead = {"\xa3\xba\xd2\xf8\xd0\xd0\xcb\xf8\xb1\xbb\xbd\xf8\xb3\xcc ", ": the bank lock has been held by process "};
+inline constexpr language::Text kLockHeldHead = {"：银行锁被进程 ", ": the bank lock has been held by process "};
 //  占用超过 3 秒（切勿删除此文件）
-inline constexpr language::Text kLockHeldTail = {" \xd5\xbc\xd3\xc3\xb3\xac\xb9\xfd 3 \xc3\xeb\xa3\xa8\xc7\xd0\xce\xf0\xc9\xbe\xb3\xfd\xb4\xcb\xce\xc4\xbc\xfe\xa3\xa9", " for more than 3 seconds (never delete this file)"};
+inline constexpr language::Text kLockHeldTail = {" 占用超过 3 秒（切勿删除此文件）", " for more than 3 seconds (never delete this file)"};
 // 密码行像加密形式，但不是完好的加密形式
-inline constexpr language::Text kWhyBadStoredForm = {"\xc3\xdc\xc2\xeb\xd0\xd0\xcf\xf1\xbc\xd3\xc3\xdc\xd0\xce\xca\xbd\xa3\xac\xb5\xab\xb2\xbb\xca\xc7\xcd\xea\xba\xc3\xb5\xc4\xbc\xd3\xc3\xdc\xd0\xce\xca\xbd", "the password line looks like a stored form but is not a sound one"};
+inline constexpr language::Text kWhyBadStoredForm = {"密码行像加密形式，但不是完好的加密形式", "the password line looks like a stored form but is not a sound one"};
 // ：密码错误次数记录没有对应的账户文件
-inline constexpr language::Text kOrphanTries = {"\xa3\xba\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3\xb4\xce\xca\xfd\xbc\xc7\xc2\xbc\xc3\xbb\xd3\xd0\xb6\xd4\xd3\xa6\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe", ": a count of wrong tries without its account file"};
+inline constexpr language::Text kOrphanTries = {"：密码错误次数记录没有对应的账户文件", ": a count of wrong tries without its account file"};
 // ：余额为负数
-inline constexpr language::Text kNegativeBalance = {"\xa3\xba\xd3\xe0\xb6\xee\xce\xaa\xb8\xba\xca\xfd", ": the balance is negative"};
+inline constexpr language::Text kNegativeBalance = {"：余额为负数", ": the balance is negative"};
 // [错误]密码不能为空，未做任何修改。
-inline constexpr language::Text kEmptyPassword = {"[\xb4\xed\xce\xf3]\xc3\xdc\xc2\xeb\xb2\xbb\xc4\xdc\xce\xaa\xbf\xd5\xa3\xac\xce\xb4\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\xa1\xa3", "[Error] The password cannot be empty; nothing was changed."};
+inline constexpr language::Text kEmptyPassword = {"[错误]密码不能为空，未做任何修改。", "[Error] The password cannot be empty; nothing was changed."};
 
 // ---- The help of each command, table headings, and the command-line refusals ----
 
@@ -179,48 +179,48 @@ inline constexpr language::Text kEmptyPassword = {"[\xb4\xed\xce\xf3]\xc3\xdc\xc
 // 银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。
 inline constexpr language::Text kUsageMore = {
     // Chinese
-    "  help \xc3\xfc\xc1\xee         \xcb\xb5\xc3\xf7\xd2\xbb\xb8\xf6\xc3\xfc\xc1\xee\xa3\xa8\xd2\xb2\xbf\xc9\xd0\xb4\xd7\xf7\xa3\xba\xc3\xfc\xc1\xee --help\xa3\xa9\n"
-    "  --csv             \xd3\xeb list\xa1\xa2history \xcd\xac\xd3\xc3\xa3\xba\xb6\xba\xba\xc5\xb7\xd6\xb8\xf4\xb5\xc4\xd6\xb5\xa3\xac\xb9\xa9\xb3\xcc\xd0\xf2\xb6\xc1\xc8\xa1\n"
-    "\xd2\xf8\xd0\xd0\xa3\xba\xb5\xb1\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xa3\xa8\xbb\xf2 -C \xce\xc4\xbc\xfe\xbc\xd0\xa3\xa9\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa3\xbb\xbb\xb7\xbe\xb3\xb1\xe4\xc1\xbf ATM_BANK=postgresql://... \xc9\xe8\xd6\xc3\xca\xb1\xce\xaa\xb8\xc3\xca\xfd\xbe\xdd\xbf\xe2\xa1\xa3\n",
+    "  help 命令         说明一个命令（也可写作：命令 --help）\n"
+    "  --csv             与 list、history 同用：逗号分隔的值，供程序读取\n"
+    "银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。\n",
     // English
     "  help COMMAND         explain one command (also: COMMAND --help)\n"
     "  --csv                with list and history: comma-separated values for programs\n"
     "The bank: the account files of the current folder (or of -C FOLDER); the database ATM_BANK=postgresql://... names when it is set.\n"
 };
 // [错误]ATM_BANK 与 -C 不能同时使用：ATM_BANK 选择数据库银行，-C 选择文件夹银行
-inline constexpr language::Text kBankAndFolder = {"[\xb4\xed\xce\xf3]ATM_BANK \xd3\xeb -C \xb2\xbb\xc4\xdc\xcd\xac\xca\xb1\xca\xb9\xd3\xc3\xa3\xba" "ATM_BANK \xd1\xa1\xd4\xf1\xca\xfd\xbe\xdd\xbf\xe2\xd2\xf8\xd0\xd0\xa3\xac-C \xd1\xa1\xd4\xf1\xce\xc4\xbc\xfe\xbc\xd0\xd2\xf8\xd0\xd0", "[Error] ATM_BANK and -C cannot be used together: ATM_BANK chooses a database bank, -C a folder bank"};
+inline constexpr language::Text kBankAndFolder = {"[错误]ATM_BANK 与 -C 不能同时使用：" "ATM_BANK 选择数据库银行，-C 选择文件夹银行", "[Error] ATM_BANK and -C cannot be used together: ATM_BANK chooses a database bank, -C a folder bank"};
 // [错误]账号不能以“-”开头（这是选项的写法）：
-inline constexpr language::Text kNumberIsOption = {"[\xb4\xed\xce\xf3]\xd5\xcb\xba\xc5\xb2\xbb\xc4\xdc\xd2\xd4\xa1\xb0-\xa1\xb1\xbf\xaa\xcd\xb7\xa3\xa8\xd5\xe2\xca\xc7\xd1\xa1\xcf\xee\xb5\xc4\xd0\xb4\xb7\xa8\xa3\xa9\xa3\xba", "[Error] An account number cannot begin with \"-\" (that is how options are written): "};
+inline constexpr language::Text kNumberIsOption = {"[错误]账号不能以“-”开头（这是选项的写法）：", "[Error] An account number cannot begin with \"-\" (that is how options are written): "};
 // [错误]新账号只能由数字组成：
-inline constexpr language::Text kNumberNotDigits = {"[\xb4\xed\xce\xf3]\xd0\xc2\xd5\xcb\xba\xc5\xd6\xbb\xc4\xdc\xd3\xc9\xca\xfd\xd7\xd6\xd7\xe9\xb3\xc9\xa3\xba", "[Error] A new account number is digits only: "};
+inline constexpr language::Text kNumberNotDigits = {"[错误]新账号只能由数字组成：", "[Error] A new account number is digits only: "};
 // 账号
-inline constexpr language::Text kHeadNumber = {"\xd5\xcb\xba\xc5", "number"};
+inline constexpr language::Text kHeadNumber = {"账号", "number"};
 // 余额
-inline constexpr language::Text kHeadBalance = {"\xd3\xe0\xb6\xee", "balance"};
+inline constexpr language::Text kHeadBalance = {"余额", "balance"};
 // 密码
-inline constexpr language::Text kHeadPassword = {"\xc3\xdc\xc2\xeb", "password"};
+inline constexpr language::Text kHeadPassword = {"密码", "password"};
 // 卡
-inline constexpr language::Text kHeadCard = {"\xbf\xa8", "card"};
+inline constexpr language::Text kHeadCard = {"卡", "card"};
 // 时间
-inline constexpr language::Text kHeadTime = {"\xca\xb1\xbc\xe4", "time"};
+inline constexpr language::Text kHeadTime = {"时间", "time"};
 // 类型
-inline constexpr language::Text kHeadKind = {"\xc0\xe0\xd0\xcd", "kind"};
+inline constexpr language::Text kHeadKind = {"类型", "kind"};
 // 金额
-inline constexpr language::Text kHeadAmount = {"\xbd\xf0\xb6\xee", "amount"};
+inline constexpr language::Text kHeadAmount = {"金额", "amount"};
 // 对方账号
-inline constexpr language::Text kHeadOther = {"\xb6\xd4\xb7\xbd\xd5\xcb\xba\xc5", "other account"};
+inline constexpr language::Text kHeadOther = {"对方账号", "other account"};
 // 柜员机
-inline constexpr language::Text kHeadMachine = {"\xb9\xf1\xd4\xb1\xbb\xfa", "machine"};
+inline constexpr language::Text kHeadMachine = {"柜员机", "machine"};
 // 交易编号
-inline constexpr language::Text kHeadPosting = {"\xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5", "posting"};
+inline constexpr language::Text kHeadPosting = {"交易编号", "posting"};
 // 用法：atm_admin open 账号 余额
 // 开立新账户：新密码输入两次（在终端上不回显，从管道读入时每次一行）。
 // 账号只能由数字组成；余额必须是柜员机接受的金额（不为负数，最多六位有效数字）。
 inline constexpr language::Text kHelpOpen = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin open \xd5\xcb\xba\xc5 \xd3\xe0\xb6\xee\n"
-    "\xbf\xaa\xc1\xa2\xd0\xc2\xd5\xcb\xbb\xa7\xa3\xba\xd0\xc2\xc3\xdc\xc2\xeb\xca\xe4\xc8\xeb\xc1\xbd\xb4\xce\xa3\xa8\xd4\xda\xd6\xd5\xb6\xcb\xc9\xcf\xb2\xbb\xbb\xd8\xcf\xd4\xa3\xac\xb4\xd3\xb9\xdc\xb5\xc0\xb6\xc1\xc8\xeb\xca\xb1\xc3\xbf\xb4\xce\xd2\xbb\xd0\xd0\xa3\xa9\xa1\xa3\n"
-    "\xd5\xcb\xba\xc5\xd6\xbb\xc4\xdc\xd3\xc9\xca\xfd\xd7\xd6\xd7\xe9\xb3\xc9\xa3\xbb\xd3\xe0\xb6\xee\xb1\xd8\xd0\xeb\xca\xc7\xb9\xf1\xd4\xb1\xbb\xfa\xbd\xd3\xca\xdc\xb5\xc4\xbd\xf0\xb6\xee\xa3\xa8\xb2\xbb\xce\xaa\xb8\xba\xca\xfd\xa3\xac\xd7\xee\xb6\xe0\xc1\xf9\xce\xbb\xd3\xd0\xd0\xa7\xca\xfd\xd7\xd6\xa3\xa9\xa1\xa3\n",
+    "用法：" "atm_admin open 账号 余额\n"
+    "开立新账户：新密码输入两次（在终端上不回显，从管道读入时每次一行）。\n"
+    "账号只能由数字组成；余额必须是柜员机接受的金额（不为负数，最多六位有效数字）。\n",
     // English
     "Usage: atm_admin open NUMBER BALANCE\n"
     "Opens a new account; its password is typed twice (blind at a terminal, one line each from a pipe).\n"
@@ -230,8 +230,8 @@ inline constexpr language::Text kHelpOpen = {
 // 为已有账户设置新密码，输入两次；余额不变，密码错误次数重新计算。
 inline constexpr language::Text kHelpPasswd = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin passwd \xd5\xcb\xba\xc5\n"
-    "\xce\xaa\xd2\xd1\xd3\xd0\xd5\xcb\xbb\xa7\xc9\xe8\xd6\xc3\xd0\xc2\xc3\xdc\xc2\xeb\xa3\xac\xca\xe4\xc8\xeb\xc1\xbd\xb4\xce\xa3\xbb\xd3\xe0\xb6\xee\xb2\xbb\xb1\xe4\xa3\xac\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3\xb4\xce\xca\xfd\xd6\xd8\xd0\xc2\xbc\xc6\xcb\xe3\xa1\xa3\n",
+    "用法：" "atm_admin passwd 账号\n"
+    "为已有账户设置新密码，输入两次；余额不变，密码错误次数重新计算。\n",
     // English
     "Usage: atm_admin passwd NUMBER\n"
     "Sets a new password, typed twice, for an existing account; the balance stays and the count of wrong tries starts afresh.\n"
@@ -241,9 +241,9 @@ inline constexpr language::Text kHelpPasswd = {
 // 在终端上带表头并对齐各列；--csv 输出 number,balance,password,kept 供程序读取（RFC 4180，金额准确，无总计行）。
 inline constexpr language::Text kHelpList = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin list [--csv]\n"
-    "\xc1\xd0\xb3\xf6\xc3\xbf\xb8\xf6\xd5\xcb\xbb\xa7\xa3\xa8\xd5\xcb\xba\xc5\xa1\xa2\xd3\xe0\xb6\xee\xa1\xa2\xc3\xdc\xc2\xeb\xca\xc7\xb7\xf1\xbc\xd3\xc3\xdc\xa1\xa2\xbf\xa8\xca\xc7\xb7\xf1\xb1\xbb\xc3\xbb\xca\xd5\xa3\xa9\xa3\xac\xc8\xbb\xba\xf3\xca\xc7\xd2\xf8\xd0\xd0\xb5\xc4\xd7\xbc\xc8\xb7\xd7\xdc\xd3\xe0\xb6\xee\xa1\xa3\n"
-    "\xd4\xda\xd6\xd5\xb6\xcb\xc9\xcf\xb4\xf8\xb1\xed\xcd\xb7\xb2\xa2\xb6\xd4\xc6\xeb\xb8\xf7\xc1\xd0\xa3\xbb--csv \xca\xe4\xb3\xf6 number,balance,password,kept \xb9\xa9\xb3\xcc\xd0\xf2\xb6\xc1\xc8\xa1\xa3\xa8RFC 4180\xa3\xac\xbd\xf0\xb6\xee\xd7\xbc\xc8\xb7\xa3\xac\xce\xde\xd7\xdc\xbc\xc6\xd0\xd0\xa3\xa9\xa1\xa3\n",
+    "用法：" "atm_admin list [--csv]\n"
+    "列出每个账户（账号、余额、密码是否加密、卡是否被没收），然后是银行的准确总余额。\n"
+    "在终端上带表头并对齐各列；--csv 输出 number,balance,password,kept 供程序读取（RFC 4180，金额准确，无总计行）。\n",
     // English
     "Usage: atm_admin list [--csv]\n"
     "Lists every account (number, balance, stored or bare password, kept card), then the bank's exact total.\n"
@@ -253,8 +253,8 @@ inline constexpr language::Text kHelpList = {
 // 检查银行中的每个问题并逐一说明，不做任何修改；发现问题时退出状态为 1。
 inline constexpr language::Text kHelpCheck = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin check\n"
-    "\xbc\xec\xb2\xe9\xd2\xf8\xd0\xd0\xd6\xd0\xb5\xc4\xc3\xbf\xb8\xf6\xce\xca\xcc\xe2\xb2\xa2\xd6\xf0\xd2\xbb\xcb\xb5\xc3\xf7\xa3\xac\xb2\xbb\xd7\xf6\xc8\xce\xba\xce\xd0\xde\xb8\xc4\xa3\xbb\xb7\xa2\xcf\xd6\xce\xca\xcc\xe2\xca\xb1\xcd\xcb\xb3\xf6\xd7\xb4\xcc\xac\xce\xaa 1\xa1\xa3\n",
+    "用法：" "atm_admin check\n"
+    "检查银行中的每个问题并逐一说明，不做任何修改；发现问题时退出状态为 1。\n",
     // English
     "Usage: atm_admin check\n"
     "Names every problem in the bank and changes nothing; exit status 1 when there is one.\n"
@@ -263,8 +263,8 @@ inline constexpr language::Text kHelpCheck = {
 // 把每个明文密码换成加密形式，余额不变。
 inline constexpr language::Text kHelpUpgrade = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin upgrade\n"
-    "\xb0\xd1\xc3\xbf\xb8\xf6\xc3\xf7\xce\xc4\xc3\xdc\xc2\xeb\xbb\xbb\xb3\xc9\xbc\xd3\xc3\xdc\xd0\xce\xca\xbd\xa3\xac\xd3\xe0\xb6\xee\xb2\xbb\xb1\xe4\xa1\xa3\n",
+    "用法：" "atm_admin upgrade\n"
+    "把每个明文密码换成加密形式，余额不变。\n",
     // English
     "Usage: atm_admin upgrade\n"
     "Puts every bare password in stored form; balances stay.\n"
@@ -273,8 +273,8 @@ inline constexpr language::Text kHelpUpgrade = {
 // 解除被没收的卡。
 inline constexpr language::Text kHelpRelease = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "atm_admin release \xd5\xcb\xba\xc5\n"
-    "\xbd\xe2\xb3\xfd\xb1\xbb\xc3\xbb\xca\xd5\xb5\xc4\xbf\xa8\xa1\xa3\n",
+    "用法：" "atm_admin release 账号\n"
+    "解除被没收的卡。\n",
     // English
     "Usage: atm_admin release NUMBER\n"
     "Gives a confiscated card back.\n"
@@ -283,8 +283,8 @@ inline constexpr language::Text kHelpRelease = {
 // 在 ATM_BANK 指定的数据库中建立银行的表（可重复运行）。
 inline constexpr language::Text kHelpInit = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin init\n"
-    "\xd4\xda ATM_BANK \xd6\xb8\xb6\xa8\xb5\xc4\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xbd\xa8\xc1\xa2\xd2\xf8\xd0\xd0\xb5\xc4\xb1\xed\xa3\xa8\xbf\xc9\xd6\xd8\xb8\xb4\xd4\xcb\xd0\xd0\xa3\xa9\xa1\xa3\n",
+    "用法：" "ATM_BANK=postgresql://... atm_admin init\n"
+    "在 ATM_BANK 指定的数据库中建立银行的表（可重复运行）。\n",
     // English
     "Usage: ATM_BANK=postgresql://... atm_admin init\n"
     "Creates the bank's tables in the database ATM_BANK names (safe to repeat).\n"
@@ -293,8 +293,8 @@ inline constexpr language::Text kHelpInit = {
 // 把该文件夹中的账户文件导入数据库，全部或全不。
 inline constexpr language::Text kHelpImport = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin import \xce\xc4\xbc\xfe\xbc\xd0\n"
-    "\xb0\xd1\xb8\xc3\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xb5\xbc\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc8\xab\xb2\xbf\xbb\xf2\xc8\xab\xb2\xbb\xa1\xa3\n",
+    "用法：" "ATM_BANK=postgresql://... atm_admin import 文件夹\n"
+    "把该文件夹中的账户文件导入数据库，全部或全不。\n",
     // English
     "Usage: ATM_BANK=postgresql://... atm_admin import FOLDER\n"
     "Moves the folder bank in FOLDER into the database, all or nothing.\n"
@@ -303,8 +303,8 @@ inline constexpr language::Text kHelpImport = {
 // 把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。
 inline constexpr language::Text kHelpExport = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin export \xce\xc4\xbc\xfe\xbc\xd0\n"
-    "\xb0\xd1\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xb5\xc4\xd2\xf8\xd0\xd0\xd0\xb4\xb3\xc9\xb8\xc3\xce\xc4\xbc\xfe\xbc\xd0\xa3\xa8\xb2\xbb\xb4\xe6\xd4\xda\xbb\xf2\xce\xaa\xbf\xd5\xa3\xa9\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa1\xa3\n",
+    "用法：" "ATM_BANK=postgresql://... atm_admin export 文件夹\n"
+    "把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。\n",
     // English
     "Usage: ATM_BANK=postgresql://... atm_admin export FOLDER\n"
     "Writes the database's bank as a new folder bank in FOLDER (missing or empty).\n"
@@ -314,27 +314,27 @@ inline constexpr language::Text kHelpExport = {
 // --csv 输出 time,kind,amount,other,balance,machine,posting 供程序读取（RFC 4180）。
 inline constexpr language::Text kHelpHistory = {
     // Chinese
-    "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin history \xd5\xcb\xba\xc5 [--csv]\n"
-    "\xc1\xd0\xb3\xf6\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xbf\xb1\xca\xbd\xbb\xd2\xd7\xa3\xba\xca\xb1\xbc\xe4\xa1\xa2\xc0\xe0\xd0\xcd\xa1\xa2\xbd\xf0\xb6\xee\xa1\xa2\xb6\xd4\xb7\xbd\xd5\xcb\xba\xc5\xa1\xa2\xbd\xbb\xd2\xd7\xba\xf3\xd3\xe0\xb6\xee\xa1\xa2\xb9\xf1\xd4\xb1\xbb\xfa\xa1\xa2\xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5\xa1\xa3\n"
-    "--csv \xca\xe4\xb3\xf6 time,kind,amount,other,balance,machine,posting \xb9\xa9\xb3\xcc\xd0\xf2\xb6\xc1\xc8\xa1\xa3\xa8RFC 4180\xa3\xa9\xa1\xa3\n",
+    "用法：" "ATM_BANK=postgresql://... atm_admin history 账号 [--csv]\n"
+    "列出该账户的每笔交易：时间、类型、金额、对方账号、交易后余额、柜员机、交易编号。\n"
+    "--csv 输出 time,kind,amount,other,balance,machine,posting 供程序读取（RFC 4180）。\n",
     // English
     "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n"
     "Lists every posting on the account: time, kind, amount, other account, balance after it, machine, posting id.\n"
     "--csv writes time,kind,amount,other,balance,machine,posting for programs (RFC 4180).\n"
 };
 // [错误]该账户的文件无法如实保存它，未导出任何账户：
-inline constexpr language::Text kExportUnfit = {"[\xb4\xed\xce\xf3]\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xc8\xe7\xca\xb5\xb1\xa3\xb4\xe6\xcb\xfc\xa3\xac\xce\xb4\xb5\xbc\xb3\xf6\xc8\xce\xba\xce\xd5\xcb\xbb\xa7\xa3\xba",
+inline constexpr language::Text kExportUnfit = {"[错误]该账户的文件无法如实保存它，未导出任何账户：",
     "[Error] This account's file could not hold it as it is; no account exported: "};
 
 // ：未完成的导出（这个文件夹不是完整的银行，请重新导出）
-inline constexpr language::Text kUnfinishedExport = {"\xa3\xba\xce\xb4\xcd\xea\xb3\xc9\xb5\xc4\xb5\xbc\xb3\xf6\xa3\xa8\xd5\xe2\xb8\xf6\xce\xc4\xbc\xfe\xbc\xd0\xb2\xbb\xca\xc7\xcd\xea\xd5\xfb\xb5\xc4\xd2\xf8\xd0\xd0\xa3\xac\xc7\xeb\xd6\xd8\xd0\xc2\xb5\xbc\xb3\xf6\xa3\xa9",
+inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行，请重新导出）",
     ": an unfinished export (this folder is not a whole bank; export again)"};
 
 // [错误]没收记录不是普通文件，无法解除，请先查看并手动删除：
-inline constexpr language::Text kKeptNotFile = {"[\xb4\xed\xce\xf3]\xc3\xbb\xca\xd5\xbc\xc7\xc2\xbc\xb2\xbb\xca\xc7\xc6\xd5\xcd\xa8\xce\xc4\xbc\xfe\xa3\xac\xce\xde\xb7\xa8\xbd\xe2\xb3\xfd\xa3\xac\xc7\xeb\xcf\xc8\xb2\xe9\xbf\xb4\xb2\xa2\xca\xd6\xb6\xaf\xc9\xbe\xb3\xfd\xa3\xba",
+inline constexpr language::Text kKeptNotFile = {"[错误]没收记录不是普通文件，无法解除，请先查看并手动删除：",
     "[Error] The confiscation mark is not a regular file, so it cannot be removed; look at it and remove it by hand: "};
 
 // ：密码核对被进程 
-inline constexpr language::Text kTryHeldHead = {"\xa3\xba\xc3\xdc\xc2\xeb\xba\xcb\xb6\xd4\xb1\xbb\xbd\xf8\xb3\xcc ", ": a password check has been held by process "};
+inline constexpr language::Text kTryHeldHead = {"：密码核对被进程 ", ": a password check has been held by process "};
 
 }  // namespace adminText

@@ -1,5 +1,5 @@
 // The platform layer on Linux and other POSIX systems: termios for keys,
-// getrandom for salts, rename and fsync for durable files, iconv for UTF-8
+// getrandom for salts, rename and fsync for durable files, iconv for GBK
 // consoles.
 #include <dirent.h>
 #include <errno.h>
@@ -163,11 +163,11 @@ std::string codesetOf(const char* name) {
     return codeset;
 }
 
-// The texts are GBK bytes; they are written as they are only when the
-// locale's character set is of the GBK family (GBK, GB2312 and its EUC-CN
-// form, GB18030), for a GBK terminal. Every other locale, "C" and "POSIX"
-// and none at all included, gets UTF-8, as today's terminals take. The
-// first of LC_ALL, LC_CTYPE and LANG that is set decides.
+// The texts are UTF-8; they are converted to GBK only when the locale's
+// character set is of the GBK family (GBK, GB2312 and its EUC-CN form,
+// GB18030), for a GBK terminal. Every other locale, "C" and "POSIX" and
+// none at all included, gets UTF-8, as today's terminals take. The first of
+// LC_ALL, LC_CTYPE and LANG that is set decides.
 bool localeIsGbk() {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (const char* name : names) {
@@ -182,12 +182,29 @@ bool localeIsGbk() {
     return false;
 }
 
-std::string gbkToUtf8(const std::string& gbk) {
-    static iconv_t converter = iconv_open("UTF-8", "GBK");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return gbk;
+// The bytes of the UTF-8 character that begins `text`, when it is a whole
+// one; 0 otherwise.
+std::size_t utf8Length(const char* text, std::size_t left) {
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4                ? 4
+                                                                             : 0;
+    if (length == 0 || length > left) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// A UTF-8 text in GBK, for a GBK console: a character GBK lacks becomes "?",
+// and a byte that does not belong to a UTF-8 character (a name in another
+// encoding) is passed on as it is.
+std::string utf8ToGbk(const std::string& text) {
+    static iconv_t converter = iconv_open("GBK", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return text;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     std::string out;
-    std::string in = gbk;
+    std::string in = text;
     char* inPtr = &in[0];
     std::size_t inLeft = in.size();
     char buffer[1024];
@@ -197,9 +214,11 @@ std::string gbkToUtf8(const std::string& gbk) {
         std::size_t r = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // A byte that is not GBK is passed on as it is.
-            out += *inPtr++;
-            --inLeft;
+            const std::size_t length = utf8Length(inPtr, inLeft);
+            out += length == 0 ? *inPtr : '?';
+            const std::size_t skip = length == 0 ? 1 : length;
+            inPtr += skip;
+            inLeft -= skip;
         }
     }
     return out;
@@ -628,8 +647,8 @@ bool standardStreamsOpen() {
 
 Encoding consoleEncoding() { return localeIsGbk() ? Encoding::gbk : Encoding::utf8; }
 
-void writeOut(const std::string& gbk) {
-    const std::string shown = localeIsGbk() ? gbk : gbkToUtf8(gbk);
+void writeOut(const std::string& text) {
+    const std::string shown = shownText(text);
     const std::string::size_type lineEnd = shown.rfind('\n');
     // Each text is written after an answer that ended the line on the
     // screen (a word typed at a prompt ends with the terminal's own echo of
@@ -641,11 +660,11 @@ void writeOut(const std::string& gbk) {
 
 std::string openLine() { return g_openLine; }
 
-std::string shownText(const std::string& gbk) { return localeIsGbk() ? gbk : gbkToUtf8(gbk); }
+std::string shownText(const std::string& text) { return localeIsGbk() ? utf8ToGbk(text) : text; }
 
-void writeError(const std::string& gbk) {
+void writeError(const std::string& text) {
     std::cout.flush();
-    std::cerr << (localeIsGbk() ? gbk : gbkToUtf8(gbk));
+    std::cerr << shownText(text);
     std::cerr.flush();
 }
 

@@ -66,6 +66,20 @@ bool writeConsole(DWORD which, const std::string& gbk) {
     return true;
 }
 
+// A UTF-8 text in code page 936: a character it lacks becomes "?".
+std::string gbkOf(const std::string& text) {
+    if (text.empty()) return text;
+    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (wideLength <= 0) return text;
+    std::wstring wideText(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wideText[0], wideLength);
+    const int length = WideCharToMultiByte(936, 0, wideText.data(), wideLength, nullptr, 0, "?", nullptr);
+    if (length <= 0) return text;
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(936, 0, wideText.data(), wideLength, &out[0], length, "?", nullptr);
+    return out;
+}
+
 }  // namespace
 
 void randomBytes(unsigned char* out, std::size_t length) {
@@ -390,7 +404,8 @@ bool standardStreamsOpen() { return true; }
 
 Encoding consoleEncoding() { return Encoding::gbk; }
 
-void writeOut(const std::string& gbk) {
+void writeOut(const std::string& text) {
+    const std::string gbk = gbkOf(text);
     std::cout.flush();
     if (!writeConsole(STD_OUTPUT_HANDLE, gbk)) {
         std::cout << gbk;
@@ -398,7 +413,8 @@ void writeOut(const std::string& gbk) {
     }
 }
 
-void writeError(const std::string& gbk) {
+void writeError(const std::string& text) {
+    const std::string gbk = gbkOf(text);
     std::cout.flush();
     if (!writeConsole(STD_ERROR_HANDLE, gbk)) {
         std::cerr << gbk;
@@ -409,7 +425,7 @@ void writeError(const std::string& gbk) {
 // No job control stops the program, so no entry is drawn again.
 std::string openLine() { return std::string(); }
 
-std::string shownText(const std::string& gbk) { return gbk; }
+std::string shownText(const std::string& text) { return gbkOf(text); }
 
 // _getch reads the console directly; there is no mode to switch.
 void beginKeys() {}

@@ -17,39 +17,26 @@
 namespace commandLine {
 namespace {
 
-// 用法：
-constexpr language::Text kUsageHead = {"\xd3\xc3\xb7\xa8\xa3\xba", "Usage: "};
-//  [-h | --help | --version]
-// 不带参数时启动柜员机，使用当前文件夹中的账户文件。
-//   -h, --help  显示本说明
-//   --version   显示版本
-// 银行：当前文件夹中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。
+constexpr language::Text kUsageHead = {"用法：", "Usage: "};
 constexpr language::Text kUsageBody = {
     " [-h | --help | --version]\n"
-    "\xb2\xbb\xb4\xf8\xb2\xce\xca\xfd\xca\xb1\xc6\xf4\xb6\xaf\xb9\xf1\xd4\xb1\xbb\xfa\xa3\xac\xca\xb9\xd3\xc3\xb5\xb1"
-    "\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa1\xa3\n"
-    "  -h, --help  \xcf\xd4\xca\xbe\xb1\xbe\xcb\xb5\xc3\xf7\n"
-    "  --version   \xcf\xd4\xca\xbe\xb0\xe6\xb1\xbe\n"
-    "\xd2\xf8\xd0\xd0\xa3\xba\xb5\xb1\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa3\xbb\xbb\xb7\xbe\xb3\xb1\xe4\xc1\xbf ATM_BANK=postgresql://... \xc9\xe8\xd6\xc3\xca\xb1\xce\xaa\xb8\xc3\xca\xfd\xbe\xdd\xbf\xe2\xa1\xa3\n",
+    "不带参数时启动柜员机，使用当前文件夹中的账户文件。\n"
+    "  -h, --help  显示本说明\n"
+    "  --version   显示版本\n"
+    "银行：当前文件夹中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。\n",
     " [-h | --help | --version]\n"
     "Without arguments, starts the teller machine on the account files of the current folder.\n"
     "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "The bank: the account files of the current folder; the database ATM_BANK=postgresql://... names when it is set.\n"};
-//  版本 
-constexpr language::Text kVersionWord = {" \xb0\xe6\xb1\xbe ", " version "};
-// ，SHA-256 引擎：
-constexpr language::Text kEngineWord = {"\xa3\xacSHA-256 \xd2\xfd\xc7\xe6\xa3\xba", ", SHA-256 engine: "};
-// [错误]未知的参数：
-constexpr language::Text kUnknownArgument = {"[\xb4\xed\xce\xf3]\xce\xb4\xd6\xaa\xb5\xc4\xb2\xce\xca\xfd\xa3\xba",
+constexpr language::Text kVersionWord = {" 版本 ", " version "};
+constexpr language::Text kEngineWord = {"，SHA-256 引擎：", ", SHA-256 engine: "};
+constexpr language::Text kUnknownArgument = {"[错误]未知的参数：",
                                              "[Error] Unknown argument: "};
-// [错误]多余的参数：
-constexpr language::Text kExtraArgument = {"[\xb4\xed\xce\xf3]\xb6\xe0\xd3\xe0\xb5\xc4\xb2\xce\xca\xfd\xa3\xba",
+constexpr language::Text kExtraArgument = {"[错误]多余的参数：",
                                            "[Error] Unexpected argument: "};
-// [注意]此文件夹中没有账户文件（账号.txt），没有账户可以登录：
 constexpr language::Text kNoAccountFiles = {
-    "[\xd7\xa2\xd2\xe2]\xb4\xcb\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xc3\xbb\xd3\xd0\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xa3\xa8"
-    "\xd5\xcb\xba\xc5.txt\xa3\xa9\xa3\xac\xc3\xbb\xd3\xd0\xd5\xcb\xbb\xa7\xbf\xc9\xd2\xd4\xb5\xc7\xc2\xbc\xa3\xba",
+    "[注意]此文件夹中没有账户文件（账号.txt），没有账户可以登录：",
     "[Note] No account files (NUMBER.txt) in this folder, so no account can log in: "};
 
 // A line on standard error: one of the texts, then words as they were typed

@@ -1,5 +1,5 @@
 // The message catalogue: every text the machine shows by code, in Chinese
-// (GBK bytes) and in English, with what the console does with it (a prompt
+// and in English (both UTF-8), with what the console does with it (a prompt
 // stays on its line, an amount follows, a pause after it, a fatal text goes
 // to standard error).
 #pragma once

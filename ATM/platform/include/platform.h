@@ -217,11 +217,9 @@ bool stderrIsTerminal();
 // standard output is not a console, writes a form feed to it instead.
 void clearScreen();
 
-// Writes GBK text to standard output (std::cout) and flushes it, fitted to
-// the console: on POSIX converted to UTF-8 when the locale (LC_ALL, else
-// LC_CTYPE, else LANG) names UTF-8 or none of the three is set, else
-// unchanged; on Windows shown through the console in code page 936.
-void writeOut(const std::string& gbk);
+// Writes a text (UTF-8, as every text is held) to standard output
+// (std::cout) and flushes it, fitted to the console (shownText).
+void writeOut(const std::string& text);
 
 // Whether everything written to standard output so far reached it (false
 // once a write failed: the output closed, a full device).
@@ -239,12 +237,15 @@ bool standardStreamsOpen();
 // typed at a terminal ends its line with the terminal's own echo.
 std::string openLine();
 
-// A text (GBK) as writeOut and writeError write it to this console: UTF-8
-// unless the locale is of the GBK family (on Windows, as it is).
-std::string shownText(const std::string& gbk);
+// A text (UTF-8) as writeOut and writeError write it to this console: as it
+// is, unless the console's encoding is GBK (consoleEncoding); then in GBK,
+// with "?" for a character GBK lacks (on POSIX a byte that is not UTF-8 is
+// passed on as it is).
+std::string shownText(const std::string& text);
 
-// Writes GBK text to standard error, fitted to the console like writeOut.
-void writeError(const std::string& gbk);
+// Writes a text (UTF-8) to standard error, fitted to the console like
+// writeOut.
+void writeError(const std::string& text);
 
 // ---- Keys ----
 

@@ -11,7 +11,7 @@ namespace commandLine {
 constexpr char kVersion[] = ATM_VERSION;
 
 // "<program> 版本 <version>，SHA-256 引擎：<engine>，银行引擎：<bank>" and a
-// line end (GBK), or its English when the screens are English: the digest
+// line end, or its English when the screens are English: the digest
 // engine this process runs, and the bank engine that ATM_BANK chooses.
 std::string versionText(const std::string& program);
 
