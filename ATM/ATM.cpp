@@ -14,7 +14,7 @@ namespace {
 // most six significant digits in the float range; the error line for
 // anything else, then the prompt again. False when the customer answers with
 // an empty line.
-bool readAmount(int prompt, decimal::Number& amount) {
+bool askAmount(int prompt, decimal::Number& amount) {
     for (;;) {
         printMsg(prompt);
         switch (consoleInput::amountOrExit(amount)) {
@@ -61,7 +61,7 @@ int refusalMessage(bank::Outcome outcome) {
 template <typename Post>
 bool amountPosted(int prompt, Post post, decimal::Number& amount) {
     for (;;) {
-        if (!readAmount(prompt, amount)) return false;
+        if (!askAmount(prompt, amount)) return false;
         const bank::Outcome outcome = post(amount);
         if (outcome == bank::Outcome::done) return true;
         printMsg(refusalMessage(outcome));

@@ -1,5 +1,5 @@
-// The texts of atm_admin's commands on a database bank: GBK bytes written as
-// escapes, each with its Chinese text beside it, and their English.
+// The texts of atm_admin's commands on a database bank, Chinese and English,
+// each UTF-8.
 #pragma once
 
 #include "language.h"

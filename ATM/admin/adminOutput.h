@@ -10,7 +10,7 @@
 
 namespace adminOutput {
 
-// A piece of a line: one of the tool's texts (`text` true: GBK or English,
+// A piece of a line: one of the tool's texts (`text` true: Chinese or English,
 // fitted to the console), or bytes as they are.
 struct Piece {
     bool text;

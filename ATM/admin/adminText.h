@@ -1,5 +1,5 @@
-// The texts of atm_admin in both languages: Chinese as GBK bytes written as
-// escapes, with the Chinese text above each, and English. Command names stay
+// The texts of atm_admin in both languages, Chinese and English, each
+// UTF-8. Command names stay
 // English words.
 #pragma once
 

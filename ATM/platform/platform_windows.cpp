@@ -46,8 +46,8 @@ bool makeTemporaryFolder(const std::string& folder) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Shows GBK text on a console whatever its code page: the output code page
-// is set to 936 once, and the bytes go to the console as they are (the C
+// Shows GBK text (gbkOf) on a console whatever its code page: the output
+// code page is set to 936 once, and the bytes go to the console as they are (the C
 // runtime's own console output may convert them on the way). Answers false
 // when the handle is not a console; redirected output stays GBK bytes.
 bool writeConsole(DWORD which, const std::string& gbk) {

@@ -21,7 +21,7 @@ enum class Choice {
 // PostgreSQL address ends the process there with a message and status 2.
 Choice choice();
 
-// The name of the chosen engine for the version line (GBK): also of an
+// The name of the chosen engine for the version line: also of an
 // engine this program does not have.
 std::string chosenName();
 

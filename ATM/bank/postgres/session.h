@@ -107,7 +107,7 @@ private:
 // which frees its locks.
 extern const Statement kTransactionSettings;
 
-// The message (GBK), the server's name and `detail` on standard error, a key
+// The message, the server's name and `detail` on standard error, a key
 // when someone is at the terminal, status 1.
 [[noreturn]] void fail(const language::Text& message, const Session& session, const std::string& detail);
 

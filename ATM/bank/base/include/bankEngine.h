@@ -44,7 +44,7 @@ class Engine {
 public:
     virtual ~Engine() = default;
 
-    // The engine's name for the version line (GBK).
+    // The engine's name for the version line.
     virtual std::string name() const = 0;
 
     // The dialogue's calls; each has the contract of its namesake in the

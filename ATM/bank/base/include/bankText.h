@@ -1,5 +1,5 @@
-// The texts of the bank engines and their choice: GBK bytes written as
-// escapes, each with its Chinese text beside it, and their English.
+// The texts of the bank engines and their choice, Chinese and English, each
+// UTF-8.
 #pragma once
 
 #include "language.h"
