@@ -10,6 +10,7 @@
 
 #include "bankEngine.h"
 #include "childRun.h"
+#include "fakePause.h"
 #include "function.h"
 
 namespace {
@@ -87,15 +88,21 @@ decimal::Number number(const char* word) {
     return n;
 }
 
-// One scripted visit of an English machine on `engine`, in a child process.
+// One scripted visit of an English machine on `engine`, in a child process,
+// with a pause of 7 ms (recorded, not waited for), each told on standard
+// error when the visit ends.
 ChildResult visit(FakeEngine& engine, const std::string& typed, bool debugHints) {
     return runInChild([&] {
         setenv("LC_ALL", "en_US.UTF-8", 1);
         std::istringstream keys(typed);
         std::cin.rdbuf(keys.rdbuf());
+        g_pauses.clear();
+        std::atexit([] {
+            for (const PauseRecord& pause : g_pauses) std::cerr << "pause " << pause.milliseconds << "\n";
+        });
         ATM::Options options;
         options.debugHints = debugHints;
-        options.pauseMs = 0;
+        options.pauseMs = 7;
         ATM machine(engine, options);
         machine.start();
     });
@@ -110,7 +117,8 @@ TEST(Dialogue, AsksTheGivenEngineWithWhatWasTypedAndShowsItsAnswers) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.err,
               "openCard 42\ntryPassword 42 bad 0\ntryPassword 42 pw 1\ndeposit 42 50\nwithdraw 42 30.5\n"
-              "transfer 42 7 1000\nreturnCard 42\n");
+              "transfer 42 7 1000\nreturnCard 42\n"
+              "pause 7\npause 7\npause 7\n");  // the two balances and the card's return
     // The amounts as typed, the balances as the engine answered them.
     EXPECT_NE(r.out.find("    Deposited: 50\n    Your balance is: 150.25\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    Withdrawn: 30.5\n    Your balance is: 120\n"), std::string::npos) << r.out;
