@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "childRun.h"
+#include "gbk.h"
 #include "visit.h"
 
 namespace {
@@ -150,6 +151,17 @@ TEST_F(Visit, BackspaceErasesAWholeMultibyteCharacter) {
     typePassword("\xc3\xa9\x7f" "12\xe4\xb8\xad\b" "34");
     see("*\b \b***\b \b**\n" + kClear);
     see(kMenuHeading);
+}
+
+// On a GBK terminal a character is two bytes (中 is D6 D0), erased whole.
+TEST_F(Visit, BackspaceErasesAWholeGbkCharacter) {
+    start(ATM_FAST_PROGRAM, "zh_CN.GBK");
+    see(toGbk(kAccountPrompt));
+    enter("123456");
+    see(toGbk(kPasswordPrompt));
+    typePassword("\xd6\xd0\x7f" "1234");
+    see("*\b \b****\n" + kClear);
+    see(toGbk(kMenuHeading));
 }
 
 TEST_F(Visit, KeysTypedAfterTheNumberWaitForTheMenu) {
