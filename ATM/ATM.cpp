@@ -55,14 +55,31 @@ int refusalMessage(bank::Outcome outcome) {
     }
 }
 
-// Reads amounts at `prompt` until `post` takes one, which is `amount`. A
-// refused posting shows its error line, then the prompt again. False, with
-// nothing posted, when the customer answers with an empty line.
-template <typename Post>
-bool amountPosted(int prompt, Post post, decimal::Number& amount) {
+// The postings of the menu.
+enum class Posting { deposit, withdrawal, transfer };
+
+// One posting of `amount` on the account in the machine, to `target` for a
+// transfer; the bank leaves in `current` the account as it now holds it.
+bank::Outcome post(bank::Engine& bank, account& current, Posting posting, const std::string& target,
+                   const decimal::Number& amount) {
+    switch (posting) {
+        case Posting::deposit:
+            return bank.deposit(current.record(), amount);
+        case Posting::withdrawal:
+            return bank.withdraw(current.record(), amount);
+        default:
+            return bank.transfer(current.record(), target, amount);
+    }
+}
+
+// Reads amounts at `prompt` until the bank takes one as `posting`, which is
+// `amount`. A refused posting shows its error line, then the prompt again.
+// False, with nothing posted, when the customer answers with an empty line.
+bool amountPosted(bank::Engine& bank, account& current, Posting posting, const std::string& target, int prompt,
+                  decimal::Number& amount) {
     for (;;) {
         if (!askAmount(prompt, amount)) return false;
-        const bank::Outcome outcome = post(amount);
+        const bank::Outcome outcome = post(bank, current, posting, target, amount);
         if (outcome == bank::Outcome::done) return true;
         printMsg(refusalMessage(outcome));
     }
@@ -217,11 +234,7 @@ void ATM::depositMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
-    if (!amountPosted(
-            msg::kDepositPrompt, [this](const decimal::Number& a) { return m_bank.deposit(curAccount.record(), a); },
-            tmp)) {
-        return;
-    }
+    if (!amountPosted(m_bank, curAccount, Posting::deposit, std::string(), msg::kDepositPrompt, tmp)) return;
     printMsg(msg::kDeposited, tmp);
     printMsg(msg::kBalance, curAccount.balance());
 }
@@ -230,11 +243,7 @@ void ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
-    if (!amountPosted(
-            msg::kWithdrawPrompt, [this](const decimal::Number& a) { return m_bank.withdraw(curAccount.record(), a); },
-            tmp)) {
-        return;
-    }
+    if (!amountPosted(m_bank, curAccount, Posting::withdrawal, std::string(), msg::kWithdrawPrompt, tmp)) return;
     printMsg(msg::kWithdrawn, tmp);
     printMsg(msg::kBalance, curAccount.balance());
 }
@@ -285,12 +294,7 @@ void ATM::transferMoney() {
         printMsg(msg::kNoAccount);
     }
     decimal::Number amount;
-    if (!amountPosted(
-            msg::kTransferPrompt,
-            [this, &cardNum](const decimal::Number& a) { return m_bank.transfer(curAccount.record(), cardNum, a); },
-            amount)) {
-        return;
-    }
+    if (!amountPosted(m_bank, curAccount, Posting::transfer, cardNum, msg::kTransferPrompt, amount)) return;
     printMsg(msg::kTransferred);
     printMsg(msg::kBalance, curAccount.balance());
 }
