@@ -490,7 +490,8 @@ private:
 // death of the primary's host and the promote of its synchronous standby.
 // Each write confirmed before holds after: two wrong tries and one more
 // keep the card; a kept card stays kept; a changed password logs in and the
-// old one is a wrong try. Each write in flight at the moment is decided
+// old one is a wrong try; an opened account and a released card are there.
+// Each write in flight at the moment (a deposit among them) is decided
 // exactly, whether its COMMIT was on the standby with its reply lost
 // ("held") or its transaction still open (blocked by another session's lock
 // until the host died): its screen or exit status says done, and it counts
@@ -503,7 +504,7 @@ TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
     const std::vector<std::vector<std::string>> accounts = {
         {"111111", "p1", "0"},  {"222222", "p2", "0"},   {"333333", "old3", "0"}, {"555555", "old5", "0"},
         {"666666", "p6", "0"},  {"777777", "p7", "0"},   {"888888", "p8", "0"},   {"101010", "old10", "0"},
-        {"121212", "p12", "0"}, {"131313", "old13", "0"}};
+        {"121212", "p12", "0"}, {"131313", "old13", "0"}, {"151515", "p15", "0"}};
     ASSERT_TRUE(bank.open(pair, why, accounts)) << why;
     std::string output;
     ASSERT_TRUE(commitsWaitForReplay(pair, output)) << output;
@@ -545,6 +546,9 @@ TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
         {{"a password change, held", {}, "new13\n", "P"}, true,
          "SELECT 1 FROM atm_accounts WHERE number = '131313' FOR UPDATE", "131313\nold13\n5\nold13\nnew13\n",
          "Please enter your new password again: "},
+        {{"a deposit, held", {}, "5\n3\n", "B5B5"}, true,
+         "SELECT 1 FROM atm_accounts WHERE number = '151515' FOR UPDATE", "151515\np15\n1\n",
+         "Please enter the amount to deposit: "},
     };
     const std::string database = databaseOf(bank.address);
     std::vector<std::unique_ptr<Machine>> writers;
@@ -620,6 +624,7 @@ TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
         {"passwd, open", {}, "101010\nold10\n\n101010\nnew10\n6\n", "WE"},
         {"release, held", {}, "121212\np12\n6\n", "E"},
         {"a password change, held", {}, "131313\nold13\n\n131313\nnew13\n6\n", "WE"},
+        {"a deposit, held", {}, "151515\np15\n3\n6\n", "B5E"},
     });
 }
 
