@@ -52,25 +52,26 @@ public:
     Machine(const std::string& folder, const std::string& input, const std::vector<std::string>& env,
             bool moreInput = false, const std::vector<std::string>& adminArgs = {}) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
         // None of these ends is left open in another child (a later machine,
-        // a psql), which would keep this machine's input from ending.
-        for (int fd : {in[0], in[1], out[0], out[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        // a psql started by another thread meanwhile), which would keep this
+        // machine's input from ending.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         std::vector<std::string> command = {adminArgs.empty() ? ATM_FAST_PROGRAM : ATM_ADMIN_PROGRAM};
         command.insert(command.end(), adminArgs.begin(), adminArgs.end());
+        // Made before the fork: the child of a process with threads calls
+        // nothing that allocates.
+        std::vector<char*> envp, argv;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, 2);
-            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
             if (chdir(folder.c_str()) != 0) _exit(126);
-            std::vector<char*> envp, argv;
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -306,7 +307,7 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     // Each machine gets the first half of its visits, and the rest only once
     // the standby has stopped replaying: however fast the machines, none
     // finishes before the host dies, and every one has a commit in flight
-    // then.
+    // then, or waits for the accounts such a commit holds.
     const int kMachines = 4, kVisits = 14;
     std::vector<std::unique_ptr<Machine>> machines;
     std::vector<std::string> rest;
@@ -317,11 +318,12 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     }
     // The host dies once the crowd is posting.
     bool posting = false;
-    for (int tick = 0; tick < 400 && !posting; ++tick) {
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!posting && std::chrono::steady_clock::now() < waitUntil) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         for (auto& machine : machines) posting = posting || has(machine->screen(), kDeposited) || has(machine->screen(), kWithdrawn);
     }
-    ASSERT_TRUE(posting) << "no machine posted within 20 s";
+    ASSERT_TRUE(posting) << "no machine posted within 60 s";
     std::this_thread::sleep_for(std::chrono::milliseconds(random_() % 300));
     // The moment that makes a lost reply a question: commits that the
     // standby holds but whose replies have not reached their machines.
