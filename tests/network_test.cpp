@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -135,14 +136,18 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 
 namespace {
 
-// Runs SQL on the database of `address` with psql; its output.
-std::string psql(const std::string& address, const std::string& sql) {
+// The shell command that runs SQL on the database of `address` with psql.
+std::string psqlCommand(const std::string& address, const std::string& sql) {
     const std::size_t at = address.find("@/"), query = address.find('?');
     const std::string name = address.substr(at + 2, query - at - 2);
+    return PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
+           PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
+}
+
+// Runs SQL on the database of `address` with psql; its output.
+std::string psql(const std::string& address, const std::string& sql) {
     std::string output;
-    const std::string command = PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
-                                PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql +
-                                "\nSQL\n";
+    const std::string command = psqlCommand(address, sql);
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
     for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
@@ -314,4 +319,65 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
         EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
         EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
     }
+}
+
+// A transfer locks its two accounts in number order, whichever is the
+// machine's own: two machines moving money both ways between two accounts
+// then never hold one each while waiting for the other. Here another session
+// holds one account's row; once the machine's transfer waits for it, the
+// lower-numbered account is locked by the machine (it came first) and the
+// higher one is not (it comes only after the held lower one). The machine
+// may give its wait up and start again (the lock timeout) meanwhile.
+TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
+    struct Row {
+        const char* name;
+        const char* visit;  // a transfer of 10 between 123456 and 901120
+        const char* held;   // the account held by the other session
+        const char* other;  // the machine's other account
+        bool otherLocked;   // whether the machine holds it while it waits
+    };
+    const Row rows[] = {
+        {"from the lower number: it holds its own while it waits for the target", "123456\n1234\n4\n901120\n10\n6\n",
+         "901120", "123456", true},
+        {"from the higher number: it waits for the target before it takes its own", "901120\n8888\n4\n123456\n10\n6\n",
+         "123456", "901120", false},
+    };
+    const std::string address = bank_.address();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Not through a stream: a stream read for long would hold up the
+        // flush of every stream that starting the machine does.
+        std::thread holder([&] {
+            const std::string hold = std::string("BEGIN; SELECT FROM atm_accounts WHERE number = '") + row.held +
+                                     "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
+            if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
+        });
+        const auto waitFor = [&](const std::string& sql) {
+            for (int i = 0; i < 100; ++i) {
+                const std::string seen = psql(address, sql);
+                if (seen != "0\n") return seen == "1\n";
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        ChildResult r;
+        bool sleeping = waitFor("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
+        std::thread machine([&] {
+            if (sleeping) r = bank_.machine(row.visit);
+        });
+        const bool waiting = sleeping && waitFor("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
+                                                 " AND wait_event_type = 'Lock';");
+        const std::string free = psql(address, std::string("SELECT count(*) FROM (SELECT 1 FROM atm_accounts WHERE number = '") +
+                                                   row.other + "' FOR UPDATE SKIP LOCKED) s;");
+        // The other session gives the account up: the transfer goes on.
+        psql(address, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
+        holder.join();
+        machine.join();
+        ASSERT_TRUE(sleeping) << "the other session never held the account";
+        ASSERT_TRUE(waiting) << "the machine's transfer never waited for the held account\n" << r.out;
+        EXPECT_EQ(free, row.otherLocked ? "0\n" : "1\n") << "the machine's other account, while it waited";
+        EXPECT_TRUE(has(r.out, "    转账成功！\n")) << r.out;
+    }
+    const ChildResult balance = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_TRUE(has(balance.out, "    当前帐户的余额为：100\n")) << balance.out;
 }
