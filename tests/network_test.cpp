@@ -27,6 +27,25 @@ const std::string kBusy = "    银行系统繁忙，请稍候……";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The shell command that runs SQL on the database of `address` with psql.
+std::string psqlCommand(const std::string& address, const std::string& sql) {
+    const std::size_t at = address.find("@/"), query = address.find('?');
+    const std::string name = address.substr(at + 2, query - at - 2);
+    return PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
+           PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
+}
+
+// Runs SQL on the database of `address` with psql; its output.
+std::string psql(const std::string& address, const std::string& sql) {
+    std::string output;
+    const std::string command = psqlCommand(address, sql);
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
 // A database bank of three accounts (123456: 1234, 100; 901120: 8888, 50;
 // 158100: abc, 0), and a proxy in front of its server; `viaProxy` is the
 // bank reached through the proxy, `bank_` directly.
@@ -87,6 +106,7 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
         EXPECT_TRUE(has(r.out, "    当前帐户的余额为：40\n")) << r.out;
         EXPECT_EQ(proxy_.cuts(), 4);
         EXPECT_TRUE(has(bank_.machine("158100\nabc\n3\n6\n").out, "    当前帐户的余额为：40\n"));
+        EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n") << "resolved, yet in doubt";
     }
 }
 
@@ -94,7 +114,7 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
 // leaves both ends open) holds no other machine for long: the server ends the
 // idle transaction, a machine waiting for it shows the busy notice and then
 // posts, and the frozen machine gives its connection up, reconnects and posts
-// its own deposit once.
+// its own deposit once. A posting on its way is never reported as unresolved.
 TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     // Slot, verdict, then the deposit's BEGIN with its locking statement.
     proxy_.freezeAtBegin(3);
@@ -109,6 +129,10 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
     EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
     EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：112\n")) << frozen.out;
+    // The frozen deposit was on its way when the other machine started: not
+    // reported as unresolved then, and resolved (no longer in doubt) now.
+    EXPECT_FALSE(has(waiting.err, "注意：以下交易的柜员机没有得到结果")) << waiting.err;
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
 }
 
 // A server that does not come back after the reply to a withdrawal's COMMIT
@@ -130,30 +154,40 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     EXPECT_FALSE(has(r.err, "SeCrEt")) << r.err;
     const ChildResult history = bank_.admin({"history", "123456"});
     EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
+
+    // Until the operator has looked at it, the posting is reported by check
+    // (with whether it was posted) and at every machine's start, which still
+    // serves; so is one whose machine died before it was sent (recorded, not
+    // in the journal).
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                     " VALUES ('never-sent-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
+              "");
+    const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：";
+    const ChildResult check = bank_.admin({"check"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：" + id + " (") && has(check.out, " 123456 取出 30)，已入账\n"))
+        << check.out;
+    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：never-sent-1 (") && has(check.out, " 901120 存入 5)，未入账\n"))
+        << check.out;
+    const ChildResult next = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_TRUE(has(next.err, kNotice) && has(next.err, id) && has(next.err, "never-sent-1")) << next.err;
+    EXPECT_TRUE(has(next.out, "    当前帐户的余额为：70\n")) << next.out;
+    for (const std::string& posting : {id, std::string("never-sent-1")}) {
+        const ChildResult resolved = bank_.admin({"resolve", posting});
+        EXPECT_EQ(resolved.exitCode, 0) << resolved.err;
+        EXPECT_EQ(resolved.out, "已记为已查看，不再报告：" + posting + "\n");
+    }
+    EXPECT_FALSE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认"));
+    const ChildResult quiet = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_FALSE(has(quiet.err, kNotice)) << quiet.err;
+    const ChildResult unknown = bank_.admin({"resolve", "no-such-posting"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(has(unknown.err, "[错误]没有这个编号的未确认交易：no-such-posting")) << unknown.err;
 }
 
 }  // namespace
 
 namespace {
-
-// The shell command that runs SQL on the database of `address` with psql.
-std::string psqlCommand(const std::string& address, const std::string& sql) {
-    const std::size_t at = address.find("@/"), query = address.find('?');
-    const std::string name = address.substr(at + 2, query - at - 2);
-    return PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
-           PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
-}
-
-// Runs SQL on the database of `address` with psql; its output.
-std::string psql(const std::string& address, const std::string& sql) {
-    std::string output;
-    const std::string command = psqlCommand(address, sql);
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    if (pipe) pclose(pipe);
-    return output;
-}
 
 // A bank as the first schema made it, with a posting, a kept card and a count.
 const char kVersion1Bank[] = R"(
@@ -194,22 +228,22 @@ TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
     EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
     const ChildResult init = bank.admin({"init"});
     EXPECT_EQ(init.exitCode, 0) << init.err;
-    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 2\n数据库已就绪，版本 2\n")) << init.out;
-    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 2\n");
+    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 3\n数据库已就绪，版本 3\n")) << init.out;
+    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 3\n");
     EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
     const ChildResult third = bank.machine("158100\nwrong\n");
     EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
     EXPECT_TRUE(has(bank.machine("123456\n1234\n3\n6\n").out, "    当前帐户的余额为：100\n"));
     EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
 
-    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 3;"), "");
+    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 4;"), "");
     const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
     EXPECT_EQ(newer.exitCode, 1);
     EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
     const ChildResult refused = bank.admin({"init"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 3")) << refused.err;
-    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "3\n");
+    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 4")) << refused.err;
+    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "4\n");
 }
 
 // A crowd through a throwaway PgBouncer in transaction pooling mode (a pool
@@ -260,6 +294,8 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
     for (const ChildResult& r : guesses) verdicts += has(r.out, kWrongPassword) ? 1 : 0;
     EXPECT_EQ(verdicts, 3);
     EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots;"), "0\n");
+    // Every posting had its answer: none is left in doubt.
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
     // The card kept, its count of tries is cleared.
     EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_tries;"), "0\n");
     for (const char* visit : {"123456\n1234\n6\n", "901120\n8888\n6\n", "158100\nabc\n6\n"}) {

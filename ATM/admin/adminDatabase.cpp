@@ -180,12 +180,27 @@ int check(bank::Books& books) {
         say({as(one.record.cardNum), zh(kBarePassword)});
         ++problems;
     }
+    const std::vector<bank::Unresolved> unresolved = books.unresolved();
+    for (const bank::Unresolved& one : unresolved) {
+        const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
+        say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
+             as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
+             zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
+        ++problems;
+    }
+    if (!unresolved.empty()) say({zh(kUnresolvedHint)});
     if (problems == 0) {
         say({zh(kNoProblems)});
         return kDone;
     }
     say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
     return kRefused;
+}
+
+int resolve(bank::Books& books, const std::string& posting) {
+    if (!books.resolve(posting)) return refuse({zh(kNoUnresolved), as(posting)});
+    say({zh(kResolvedPosting), as(posting)});
+    return kDone;
 }
 
 int upgrade(bank::Books& books) {

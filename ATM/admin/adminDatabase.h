@@ -17,9 +17,12 @@ int init(bank::Books& books);
 int open(bank::Books& books, const std::string& number, const std::string& balance);
 int passwd(bank::Books& books, const std::string& number);
 int list(bank::Books& books, adminTable::Form form);
-// Names the server; bare passwords, a primary without a synchronous standby
-// and a lagging standby are the problems a database can hold.
+// Names the server; bare passwords, a primary without a synchronous standby,
+// a lagging standby and unresolved postings (whether each was posted) are the
+// problems a database can hold.
 int check(bank::Books& books);
+// Marks the unresolved posting `posting` as looked at.
+int resolve(bank::Books& books, const std::string& posting);
 int upgrade(bank::Books& books);
 int release(bank::Books& books, const std::string& number);
 // Every account of the folder bank `folder` (its kept cards and tries too)

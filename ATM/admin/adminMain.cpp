@@ -1,7 +1,8 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list [--csv] |
 //             check | upgrade | release NUMBER | init | import DIR |
-//             export DIR | history NUMBER [--csv] | help [COMMAND] |
+//             export DIR | history NUMBER [--csv] | resolve POSTING |
+//             help [COMMAND] |
 //             COMMAND --help | -h | --help | --version
 #include <iostream>
 #include <string>
@@ -48,6 +49,7 @@ const std::vector<Known>& knownCommands() {
         {"import", {&adminText::kArgFolder}, &adminText::kHelpImport},
         {"export", {&adminText::kArgFolder}, &adminText::kHelpExport},
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory},
+        {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -122,6 +124,7 @@ int onDatabase(const std::string& command, const std::vector<std::string>& args,
     if (command == "release") return adminDatabase::release(books, args[1]);
     if (command == "list") return adminDatabase::list(books, form);
     if (command == "check") return adminDatabase::check(books);
+    if (command == "resolve") return adminDatabase::resolve(books, args[1]);
     return adminDatabase::upgrade(books);
 }
 
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
     const adminTable::Form form = adminTable::chosen(csv);
     if (bank::choice() != bank::Choice::folder) return onDatabase(command, args, form);
-    for (const char* databaseOnly : {"init", "import", "export", "history"}) {
+    for (const char* databaseOnly : {"init", "import", "export", "history", "resolve"}) {
         if (command == databaseOnly) {
             platform::writeError(language::pick(adminText::kDatabaseOnly));
             std::cerr << command << std::endl;

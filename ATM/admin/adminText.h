@@ -34,6 +34,7 @@ inline constexpr language::Text kUsage = {
     "  import \xce\xc4\xbc\xfe\xbc\xd0     \xb0\xd1\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xbc\xd0\xb5\xbc\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xa8\xc8\xab\xb2\xbf\xbb\xf2\xc8\xab\xb2\xbb\xa3\xa9\n"
     "  export \xce\xc4\xbc\xfe\xbc\xd0     \xb0\xd1\xca\xfd\xbe\xdd\xbf\xe2\xd6\xd0\xb5\xc4\xd2\xf8\xd0\xd0\xd0\xb4\xb3\xc9\xd0\xc2\xb5\xc4\xd5\xcb\xbb\xa7\xce\xc4\xbc\xfe\xbc\xd0\n"
     "  history \xd5\xcb\xba\xc5      \xc1\xd0\xb3\xf6\xb8\xc3\xd5\xcb\xbb\xa7\xb5\xc4\xc3\xbf\xb1\xca\xbd\xbb\xd2\xd7\n"
+    "  resolve \xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5  \xb0\xd1\xd2\xbb\xb1\xca\xce\xb4\xc8\xb7\xc8\xcf\xb5\xc4\xbd\xbb\xd2\xd7\xbc\xc7\xce\xaa\xd2\xd1\xb2\xe9\xbf\xb4\n"
     "  -h, --help        \xcf\xd4\xca\xbe\xb1\xbe\xcb\xb5\xc3\xf7\n"
     "  --version         \xcf\xd4\xca\xbe\xb0\xe6\xb1\xbe\n"
     "  -C \xce\xc4\xbc\xfe\xbc\xd0         \xd4\xda\xb8\xc3\xce\xc4\xbc\xfe\xbc\xd0\xd6\xd0\xb9\xa4\xd7\xf7\xa3\xa8\xc4\xac\xc8\xcf\xce\xaa\xb5\xb1\xc7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xa3\xa9\n",
@@ -49,6 +50,7 @@ inline constexpr language::Text kUsage = {
     "  import FOLDER        move a folder bank into the database (all or nothing)\n"
     "  export FOLDER        write the database's bank as a new folder\n"
     "  history NUMBER       list every posting on the account\n"
+    "  resolve POSTING      mark an unconfirmed posting as looked at\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "  -C FOLDER            work in that folder (by default the current one)\n"};
@@ -151,6 +153,9 @@ inline constexpr language::Text kArgBalance = {"\xd3\xe0\xb6\xee", "BALANCE"};
 inline constexpr language::Text kArgCommand = {"\xc3\xfc\xc1\xee", "COMMAND"};
 // 文件夹
 inline constexpr language::Text kArgFolder = {"\xce\xc4\xbc\xfe\xbc\xd0", "FOLDER"};
+// 交易编号
+inline constexpr language::Text kArgPosting = {"\xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5",
+    "POSTING"};
 // [错误]多余的参数：
 inline constexpr language::Text kExtraArgument = {"[\xb4\xed\xce\xf3]\xb6\xe0\xd3\xe0\xb5\xc4\xb2\xce\xca\xfd\xa3\xba", "[Error] Unexpected argument: "};
 // [错误]该账户不存在： (the machine's words)
@@ -309,6 +314,15 @@ inline constexpr language::Text kHelpExport = {
     "Usage: ATM_BANK=postgresql://... atm_admin export FOLDER\n"
     "Writes the database's bank as a new folder bank in FOLDER (missing or empty).\n"
 };
+// 用法：ATM_BANK=postgresql://... atm_admin resolve 交易编号
+// 把 check 报告的一笔未确认交易（柜员机没有得到结果）记为已查看：核对 history 后运行，此后 check 和柜员机启动时不再报告它。
+inline constexpr language::Text kHelpResolve = {
+    // Chinese
+    "\xd3\xc3\xb7\xa8\xa3\xba" "ATM_BANK=postgresql://... atm_admin resolve \xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5\n"
+    "\xb0\xd1 check \xb1\xa8\xb8\xe6\xb5\xc4\xd2\xbb\xb1\xca\xce\xb4\xc8\xb7\xc8\xcf\xbd\xbb\xd2\xd7\xa3\xa8\xb9\xf1\xd4\xb1\xbb\xfa\xc3\xbb\xd3\xd0\xb5\xc3\xb5\xbd\xbd\xe1\xb9\xfb\xa3\xa9\xbc\xc7\xce\xaa\xd2\xd1\xb2\xe9\xbf\xb4\xa3\xba\xba\xcb\xb6\xd4 history \xba\xf3\xd4\xcb\xd0\xd0\xa3\xac\xb4\xcb\xba\xf3 check \xba\xcd\xb9\xf1\xd4\xb1\xbb\xfa\xc6\xf4\xb6\xaf\xca\xb1\xb2\xbb\xd4\xd9\xb1\xa8\xb8\xe6\xcb\xfc\xa1\xa3\n",
+    // English
+    "Usage: ATM_BANK=postgresql://... atm_admin resolve POSTING\n"
+    "Marks a posting that check reports as unconfirmed (its machine never learned the outcome) as looked at: once you have checked it against history, check and the machines' start no longer report it.\n"};
 // 用法：ATM_BANK=postgresql://... atm_admin history 账号 [--csv]
 // 列出该账户的每笔交易：时间、类型、金额、对方账号、交易后余额、柜员机、交易编号。
 // --csv 输出 time,kind,amount,other,balance,machine,posting 供程序读取（RFC 4180）。

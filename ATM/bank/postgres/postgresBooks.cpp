@@ -34,7 +34,10 @@ Schema PostgresEngine::init() {
         for (const char* const* sql = pg::kCreateVersion1; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
-        for (const char* const* sql = pg::kMigrateTo2; *sql && status == pg::Status::ok; ++sql) {
+        for (const char* const* sql = pg::kMigrateTo2; schema.before < 2 && *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        for (const char* const* sql = pg::kMigrateTo3; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
         schema.now = pg::kSchemaVersion;
@@ -179,5 +182,37 @@ std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
 }
 
 bool PostgresEngine::server(ServerView& view) { return pg::replication(session_, view); }
+
+std::vector<Unresolved> PostgresEngine::unresolved() {
+    pg::Rows rows;
+    // A record held by its posting's transaction is a posting on its way.
+    ask("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"
+        " COALESCE(d.counterparty, ''), d.amount::text,"
+        " EXISTS (SELECT 1 FROM atm_journal j WHERE j.posting = d.posting)"
+        " FROM atm_doubts d WHERE d.looked IS NULL ORDER BY d.at, d.posting FOR UPDATE OF d SKIP LOCKED",
+        {}, rows);
+    std::vector<Unresolved> found;
+    for (int row = 0; row < rows.count(); ++row) {
+        Unresolved one;
+        one.posting = rows.text(row, 0);
+        one.time = rows.text(row, 1);
+        one.machine = rows.text(row, 2);
+        one.kind = rows.text(row, 3);
+        one.account = rows.text(row, 4);
+        one.counterparty = rows.text(row, 5);
+        one.amount = rows.text(row, 6);
+        one.posted = rows.text(row, 7) == "t";
+        found.push_back(one);
+    }
+    return found;
+}
+
+bool PostgresEngine::resolve(const std::string& posting) {
+    if (!isText(posting)) return false;
+    pg::Rows rows;
+    // Sent again after a lost reply, it finds the mark it made.
+    ask("UPDATE atm_doubts SET looked = COALESCE(looked, now()) WHERE posting = $1 RETURNING posting", {posting}, rows);
+    return rows.count() == 1;
+}
 
 }  // namespace bank

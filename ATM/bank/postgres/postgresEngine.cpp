@@ -56,6 +56,15 @@ private:
 const char* const kLockAccounts =
     "SELECT number, password, balance::text FROM atm_accounts WHERE number IN ($1, $2)"
     " ORDER BY number COLLATE \"C\" FOR UPDATE";
+// A posting in doubt until its machine has the answer, committed on its own
+// before the posting is sent (not waiting for the disk: the posting's own
+// commit does); an earlier one of the same run had its answer.
+const char* const kRecordDoubt =
+    "WITH answered AS (DELETE FROM atm_doubts WHERE run = $2 AND posting <> $1 AND looked IS NULL)"
+    " INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount)"
+    " VALUES ($1, $2, $3, $4, $5, NULLIF($6, ''), $7::numeric) ON CONFLICT (posting) DO NOTHING";
+// Held by the posting's transaction: a posting on its way is not reported.
+const char* const kHoldDoubt = "SELECT FROM atm_doubts WHERE posting = $1 FOR UPDATE";
 const char* const kPostOne =
     "WITH moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance)"
@@ -100,6 +109,7 @@ PostgresEngine::PostgresEngine(const std::string& address) : session_(address) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%08x%08x", random(), random());
     idPrefix_ = prefix;
+    run_ = idPrefix_ + "-" + machine_;
 }
 
 void PostgresEngine::open(bool bare) {
@@ -112,6 +122,11 @@ void PostgresEngine::open(bool bare) {
     const int version = std::atoi(rows.text(0, 0).c_str());
     if (version > pg::kSchemaVersion) pg::fail(bankText::kNewerSchema, session_, "schema version " + rows.text(0, 0));
     if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
+    // Postings whose machine never had the answer are told at every start
+    // until the operator has looked at them; the machine serves all the same.
+    std::string ids;
+    for (const Unresolved& one : unresolved()) ids += (ids.empty() ? "" : ", ") + one.posting;
+    if (!ids.empty()) platform::writeError(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
 }
 
 std::string PostgresEngine::name() const { return "PostgreSQL"; }
@@ -132,20 +147,24 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
 
 bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
     pg::Rows unused;
-    return transact({}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    return transact({}, {}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
 }
 
-bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRows,
+bool PostgresEngine::transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening,
+                              pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
+    std::vector<pg::Statement> first;
+    if (!ahead.sql.empty()) first = {pg::kQuickCommitSettings, ahead, pg::kEndOfTransaction};
+    first.push_back(begin);
+    first.push_back(pg::kTransactionSettings);
+    first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
     bool lostBefore = false;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
-        pg::Status status =
-            opening.sql.empty() ? session_.runPair(begin, pg::kTransactionSettings)
-                                : session_.runPipeline({begin, pg::kTransactionSettings, opening}, &openingRows);
+        pg::Status status = session_.runPipeline(first, &openingRows);
         Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
         if (step == Step::commit) {
             committing = true;
@@ -378,7 +397,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     accountFile::Record mine;
     pg::Rows rows;
     inDoubt_ = id;
-    transact({kLockAccounts, {number, isTransfer ? target : number}}, rows, [&](bool afterLoss, pg::Statement& closing) {
+    const pg::Statement doubt = {kRecordDoubt, {id, run_, machine_, kind, number, target, decimal::text(amount)}};
+    const std::vector<pg::Statement> opening = {{kHoldDoubt, {id}}, {kLockAccounts, {number, isTransfer ? target : number}}};
+    transact(doubt, opening, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
         bool haveMine = false, haveTheirs = false;
         for (int row = 0; row < rows.count(); ++row) {
@@ -422,6 +443,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         return Step::commit;
     });
     inDoubt_.clear();
+    // The answer is in: the posting is no longer in doubt. Should this not
+    // reach the server, the next posting's record removes it.
+    session_.runPair(pg::kQuickCommitSettings, {"DELETE FROM atm_doubts WHERE posting = $1", {id}});
     take(current, mine);
     return outcome;
 }

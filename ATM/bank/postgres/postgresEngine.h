@@ -41,6 +41,8 @@ public:
     Change release(const std::string& number) override;
     std::vector<JournalLine> history(const std::string& number) override;
     bool server(ServerView& view) override;
+    std::vector<Unresolved> unresolved() override;
+    bool resolve(const std::string& posting) override;
 
 private:
     // What a transaction's body asks for.
@@ -50,10 +52,12 @@ private:
     // `body` again, telling it so (`afterLoss`): the previous run may have
     // committed. A server error other than a lost race takes the fatal path.
     bool transact(const std::function<Step(bool afterLoss)>& body);
-    // The same with BEGIN sent together with `opening` (whose rows the body
-    // finds in `openingRows`), and COMMIT together with the statement the
-    // body leaves in `closing`: a posting in two round trips.
-    bool transact(const pg::Statement& opening, pg::Rows& openingRows,
+    // The same with BEGIN sent together with `opening` (whose last's rows the
+    // body finds in `openingRows`), and COMMIT together with the statement
+    // the body leaves in `closing`: a posting in two round trips. `ahead`,
+    // when given, is committed on its own just before, in the first round
+    // trip, at every attempt.
+    bool transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                   const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
@@ -91,6 +95,8 @@ private:
     std::string inDoubt_;
     std::string machine_;
     std::string idPrefix_;
+    // This run of the machine: its postings' records in doubt carry it.
+    std::string run_;
     unsigned long long postings_ = 0;
 };
 
