@@ -46,6 +46,36 @@ std::string psql(const std::string& address, const std::string& sql) {
     return output;
 }
 
+// Whether the count SQL asks for comes to `wanted` within a few seconds.
+bool countComes(const std::string& address, const std::string& sql, const std::string& wanted = "1") {
+    for (int i = 0; i < 100; ++i) {
+        const std::string seen = psql(address, sql);
+        if (seen == wanted + "\n") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Holds the row of account `number` locked from another session, on a
+// thread of its own, until releaseHeld(). Not through a stream: a stream read
+// for long would hold up the flush of every stream that starting a program
+// does.
+std::thread holdAccount(const std::string& address, const std::string& number) {
+    return std::thread([address, number] {
+        const std::string hold =
+            "BEGIN; SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
+        if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
+    });
+}
+
+const char kHolding[] = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';";
+const char kMachineWaits[] = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND wait_event_type = 'Lock';";
+
+void releaseHeld(const std::string& address, std::thread& holder) {
+    psql(address, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
+    holder.join();
+}
+
 // A database bank of three accounts (123456: 1234, 100; 901120: 8888, 50;
 // 158100: abc, 0), and a proxy in front of its server; `viaProxy` is the
 // bank reached through the proxy, `bank_` directly.
@@ -381,33 +411,17 @@ TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
     const std::string address = bank_.address();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // Not through a stream: a stream read for long would hold up the
-        // flush of every stream that starting the machine does.
-        std::thread holder([&] {
-            const std::string hold = std::string("BEGIN; SELECT FROM atm_accounts WHERE number = '") + row.held +
-                                     "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
-            if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
-        });
-        const auto waitFor = [&](const std::string& sql) {
-            for (int i = 0; i < 100; ++i) {
-                const std::string seen = psql(address, sql);
-                if (seen != "0\n") return seen == "1\n";
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
+        std::thread holder = holdAccount(address, row.held);
+        const bool sleeping = countComes(address, kHolding);
         ChildResult r;
-        bool sleeping = waitFor("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
         std::thread machine([&] {
             if (sleeping) r = bank_.machine(row.visit);
         });
-        const bool waiting = sleeping && waitFor("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
-                                                 " AND wait_event_type = 'Lock';");
+        const bool waiting = sleeping && countComes(address, kMachineWaits);
         const std::string free = psql(address, std::string("SELECT count(*) FROM (SELECT 1 FROM atm_accounts WHERE number = '") +
                                                    row.other + "' FOR UPDATE SKIP LOCKED) s;");
         // The other session gives the account up: the transfer goes on.
-        psql(address, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
-        holder.join();
+        releaseHeld(address, holder);
         machine.join();
         ASSERT_TRUE(sleeping) << "the other session never held the account";
         ASSERT_TRUE(waiting) << "the machine's transfer never waited for the held account\n" << r.out;
@@ -416,4 +430,50 @@ TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
     }
     const ChildResult balance = bank_.machine("123456\n1234\n3\n6\n");
     EXPECT_TRUE(has(balance.out, "    当前帐户的余额为：100\n")) << balance.out;
+}
+
+// `export DIR --retire` retires the database in the transaction of its
+// snapshot: a transfer that was waiting then (here for an account another
+// session holds) finds the bank retired when it goes on, and posts nothing;
+// every machine and operator's command refuses the database from then on,
+// naming the folder and never the password; the folder carries no mark of a
+// moved bank and serves the same balances. No balance is taken from both.
+TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
+    const std::string address = bank_.address();
+    ScratchFolder out;
+    std::thread holder = holdAccount(address, "901120");
+    ASSERT_TRUE(countComes(address, kHolding));
+    ChildResult waiting, exported;
+    std::thread machine([&] { waiting = bank_.machine("123456\n1234\n4\n901120\n10\n6\n"); });
+    const bool machineWaits = countComes(address, kMachineWaits);
+    std::thread exporter([&] { exported = bank_.admin({"export", out.path(), "--retire"}); });
+    // The export waits for the held account's table, and the transfer, once
+    // its lock timeout has sent it round again, waits behind the export.
+    const bool queued = countComes(address, "SELECT count(*) FROM pg_locks WHERE locktype = 'relation' AND NOT granted;", "2");
+    releaseHeld(address, holder);
+    exporter.join();
+    machine.join();
+    ASSERT_TRUE(machineWaits && queued) << waiting.out << exported.err;
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(has(exported.out, "已导出 3 个账户，总余额 150")) << exported.out;
+    const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：host=";
+    EXPECT_EQ(waiting.exitCode, 1);
+    EXPECT_FALSE(has(waiting.out, "    转账成功！\n")) << waiting.out;
+    EXPECT_TRUE(has(waiting.err, kRetired) && has(waiting.err, out.path())) << waiting.err;
+    EXPECT_EQ(out.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"list"}, {"release", "123456"}, {"export", out.path() + "-again"}}) {
+        const ChildResult refused = bank_.admin(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_TRUE(has(refused.err, kRetired) && has(refused.err, out.path())) << command[0] << "\n" << refused.err;
+        EXPECT_FALSE(has(refused.err, "SeCrEt")) << refused.err;
+    }
+    const ChildResult database = bank_.machine("123456\n1234\n2\n30\n6\n");
+    EXPECT_EQ(database.exitCode, 1);
+    EXPECT_TRUE(has(database.err, kRetired)) << database.err;
+    EXPECT_FALSE(has(database.out, "已成功取出")) << database.out;
+    const ChildResult folder =
+        runProgram(ATM_FAST_PROGRAM, out.path(), "123456\n1234\n2\n30\n3\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_TRUE(has(folder.out, "    当前帐户的余额为：70\n")) << folder.out;
 }

@@ -19,6 +19,7 @@
 #include "cards.h"
 #include "fileNames.h"
 #include "bankLock.h"
+#include "bankText.h"
 #include "platform.h"
 #include "storedPassword.h"
 
@@ -241,15 +242,29 @@ int importFolder(bank::Books& books, const std::string& folder) {
     return status;
 }
 
-int exportFolder(bank::Books& books, const std::string& folder) {
+int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
-    const std::vector<bank::Listed> accounts = books.accounts();
-    if (admin::enterFolder(folder) != kDone) return kRefused;
+    const std::string whole = std::filesystem::absolute(folder, error).lexically_normal().string();
+    std::vector<bank::Listed> accounts;
+    if (!retire) {
+        accounts = books.accounts();
+    } else if (!books.retire(whole, accounts)) {
+        // Another operator's export retired it meanwhile.
+        return refuse({zh(bankText::kRetired), as(books.where())});
+    }
+    if (admin::enterFolder(folder) != kDone) {
+        if (retire) books.unretire();
+        return kRefused;
+    }
     std::string named;
     adminProgress::Progress progress("export", accounts.size());
-    switch (bank::exportAccounts(accounts, books.where(), named, [&progress] { progress.step(); })) {
+    // Retired, the database is no bank any more: the folder carries no mark.
+    const bank::Exported exported =
+        bank::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
+    if (exported != bank::Exported::done && retire) books.unretire();
+    switch (exported) {
         case bank::Exported::done:
             break;
         case bank::Exported::unfit:

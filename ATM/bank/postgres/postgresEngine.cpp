@@ -53,8 +53,12 @@ private:
     }
 };
 
+// The folder a retired bank went to, as a column of a statement that locks
+// accounts: its snapshot is taken once the table's lock is ours, which
+// retiring the bank takes exclusively.
+#define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
 const char* const kLockAccounts =
-    "SELECT number, password, balance::text FROM atm_accounts WHERE number IN ($1, $2)"
+    "SELECT number, password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number IN ($1, $2)"
     " ORDER BY number COLLATE \"C\" FOR UPDATE";
 // A posting in doubt until its machine has the answer, committed on its own
 // before the posting is sent (not waiting for the disk: the posting's own
@@ -75,7 +79,8 @@ const char* const kPostTransfer =
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
     " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
 // The account's row, locked: every verdict on its card is decided under it.
-const char* const kLockAccount = "SELECT password, balance::text FROM atm_accounts WHERE number = $1 FOR UPDATE";
+const char* const kLockAccount =
+    "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1 FOR UPDATE";
 // A card's state, read after its account's lock is ours: kept, wrong tries in
 // a row, the checks in flight of other tries (live slots), whether try $2
 // holds a slot, and the first free one of the $3 slots (NULL when none).
@@ -122,6 +127,8 @@ void PostgresEngine::open(bool bare) {
     const int version = std::atoi(rows.text(0, 0).c_str());
     if (version > pg::kSchemaVersion) pg::fail(bankText::kNewerSchema, session_, "schema version " + rows.text(0, 0));
     if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
+    ask("SELECT " ATM_RETIRED_TO, {}, rows);
+    refuseIfRetired(rows, 0);
     // Postings whose machine never had the answer are told at every start
     // until the operator has looked at them; the machine serves all the same.
     std::string ids;
@@ -213,6 +220,10 @@ decimal::Number PostgresEngine::balanceOf(const std::string& text) {
     return value;
 }
 
+void PostgresEngine::refuseIfRetired(const pg::Rows& rows, int column) {
+    if (rows.count() > 0 && !rows.isNull(0, column)) pg::fail(bankText::kRetired, session_, rows.text(0, column));
+}
+
 void PostgresEngine::refreshFrom(accountFile::Record& current, const pg::Rows& rows) {
     if (rows.count() != 1) fatalInput();
     accountFile::Record record;
@@ -267,6 +278,7 @@ Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holde
                 state = Try::missing;
                 return Step::abandon;
             }
+            refuseIfRetired(account, 2);
             password = account.text(0, 0);
             pg::Rows rows;
             status = session_.run(kTryState, {cardNum, holder, std::to_string(kTriesAllowed)}, &rows);
@@ -319,6 +331,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
             pg::Rows account;
             pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
             if (status != pg::Status::ok) return stepOf(status);
+            refuseIfRetired(account, 2);
             bool fresh = true;
             std::string outcome;
             status = claimWrite(id, "try", cardNum, fresh, outcome);
@@ -409,6 +422,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             record.password = rows.text(row, 1);
             record.balance = balanceOf(rows.text(row, 2));
         }
+        refuseIfRetired(rows, 3);
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
         if (afterLoss) {
             // The accounts are locked: a posting sent before the loss has
@@ -468,7 +482,7 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
     // Only over the password the customer has just typed, or over this very
     // change (its salt is its own) when a lost reply sends it again.
     ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND password IN ($2, $3)"
-        " RETURNING password, balance::text",
+        " AND NOT EXISTS (SELECT 1 FROM atm_retired) RETURNING password, balance::text",
         {current.cardNum, stored, current.password}, rows);
     if (rows.count() == 0) {
         refresh(current);
@@ -480,7 +494,8 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
 
 void PostgresEngine::refresh(accountFile::Record& current) {
     pg::Rows rows;
-    ask("SELECT password, balance::text FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
+    ask("SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
+    refuseIfRetired(rows, 2);
     refreshFrom(current, rows);
 }
 

@@ -43,6 +43,8 @@ public:
     bool server(ServerView& view) override;
     std::vector<Unresolved> unresolved() override;
     bool resolve(const std::string& posting) override;
+    bool retire(const std::string& folder, std::vector<Listed>& accounts) override;
+    void unretire() override;
 
 private:
     // What a transaction's body asks for.
@@ -71,6 +73,11 @@ private:
     // Takes the server's text of a balance; the fatal path when it is not an
     // exact number of the machine's.
     decimal::Number balanceOf(const std::string& text);
+    // The fatal path naming the folder the bank was exported to when the
+    // field `column` of the first row holds one: the database is retired.
+    void refuseIfRetired(const pg::Rows& rows, int column);
+    // Every account with its card's state, from rows of kAccountsQuery.
+    std::vector<Listed> listedFrom(const pg::Rows& rows);
     // The account's stored password and balance into `current`, the fatal
     // input path when it has gone.
     void refreshFrom(accountFile::Record& current, const pg::Rows& rows);

@@ -14,7 +14,9 @@
 // transaction of its own before it is sent, and the record removed once the
 // machine has its answer. A record left behind is a posting whose machine
 // never learned whether it went through (its server did not come back, it was
-// killed); it stays until the operator has looked at it (`looked`).
+// killed); it stays until the operator has looked at it (`looked`). A row in
+// atm_retired retires the bank: it was exported to that folder, which is the
+// bank from then on, and no program uses the database any more.
 #include "schema.h"
 
 namespace pg {
@@ -74,6 +76,7 @@ const char* const kMigrateTo3[] = {
     " amount numeric NOT NULL,"
     " looked timestamptz)",
     "CREATE INDEX IF NOT EXISTS atm_doubts_run ON atm_doubts (run)",
+    "CREATE TABLE IF NOT EXISTS atm_retired (folder text NOT NULL, at timestamptz NOT NULL DEFAULT now())",
     "DELETE FROM atm_schema",
     "INSERT INTO atm_schema (version) VALUES (3)",
     nullptr,

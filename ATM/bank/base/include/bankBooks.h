@@ -109,6 +109,13 @@ public:
     // Marks the unresolved posting `posting` as looked at: it is no longer
     // reported. False when there is no such unresolved posting.
     virtual bool resolve(const std::string& posting) = 0;
+    // Retires the bank in favour of the folder `folder`, and gives every
+    // account (as accounts() does) in `accounts`, in one transaction that
+    // waits for every write on its way: from then on every program refuses
+    // the database, naming `folder`. False when it was retired already.
+    virtual bool retire(const std::string& folder, std::vector<Listed>& accounts) = 0;
+    // Takes the retirement back (the folder could not be written).
+    virtual void unretire() = 0;
 };
 
 }  // namespace bank
