@@ -87,4 +87,23 @@ inline constexpr language::Text kStandbyHidden = {"：无权查看其状态（�
 inline constexpr language::Text kServerUnknown = {"：无法查询服务器的复制状态",
     ": cannot ask the server about its replication"};
 
+// 交易结果未得到柜员机的确认：
+inline constexpr language::Text kUnresolvedHead = {"交易结果未得到柜员机的确认：",
+    "Posting whose machine never learned the outcome: "};
+// ，已入账
+inline constexpr language::Text kUnresolvedPosted = {"，已入账",
+    ": it was posted"};
+// ，未入账
+inline constexpr language::Text kUnresolvedNotPosted = {"，未入账",
+    ": it was not posted"};
+// 核对每一笔后，atm_admin resolve 交易编号 使它不再报告
+inline constexpr language::Text kUnresolvedHint = {"核对每一笔后，" "atm_admin resolve 交易编号 使它不再报告",
+    "Once it is looked at, atm_admin resolve POSTING stops reporting it"};
+// 已记为已查看，不再报告：
+inline constexpr language::Text kResolvedPosting = {"已记为已查看，不再报告：",
+    "Marked as looked at; no longer reported: "};
+// [错误]没有这个编号的未确认交易：
+inline constexpr language::Text kNoUnresolved = {"[错误]没有这个编号的未确认交易：",
+    "[Error] No unconfirmed posting has this id: "};
+
 }  // namespace adminText

@@ -1,7 +1,8 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list [--csv] |
 //             check | upgrade | release NUMBER | init | import DIR |
-//             export DIR | history NUMBER [--csv] | help [COMMAND] |
+//             export DIR [--retire] | history NUMBER [--csv] | resolve POSTING |
+//             help [COMMAND] |
 //             COMMAND --help | -h | --help | --version
 #include <iostream>
 #include <string>
@@ -43,6 +44,7 @@ const std::vector<Known>& knownCommands() {
         {"import", {&adminText::kArgFolder}, &adminText::kHelpImport},
         {"export", {&adminText::kArgFolder}, &adminText::kHelpExport},
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory},
+        {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -99,12 +101,12 @@ int checkOperands(const std::vector<std::string>& args) {
 }
 
 // A command on the database bank.
-int onDatabase(const std::string& command, const std::vector<std::string>& args, adminTable::Form form) {
+int onDatabase(const std::string& command, const std::vector<std::string>& args, adminTable::Form form, bool retire) {
     bank::startEngine(command != "init");
     bank::Books& books = *bank::engine().books();
     if (command == "init") return adminDatabase::init(books);
     if (command == "import") return adminDatabase::importFolder(books, args[1]);
-    if (command == "export") return adminDatabase::exportFolder(books, args[1]);
+    if (command == "export") return adminDatabase::exportFolder(books, args[1], retire);
     if (command == "history") {
         // An account the bank has never had has no history to show.
         if (!bank::engine().accountExists(args[1])) {
@@ -117,6 +119,7 @@ int onDatabase(const std::string& command, const std::vector<std::string>& args,
     if (command == "release") return adminDatabase::release(books, args[1]);
     if (command == "list") return adminDatabase::list(books, form);
     if (command == "check") return adminDatabase::check(books);
+    if (command == "resolve") return adminDatabase::resolve(books, args[1]);
     return adminDatabase::upgrade(books);
 }
 
@@ -157,6 +160,16 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
     if (csv && args[0] != "list" && args[0] != "history") return usage(adminText::kExtraArgument, "--csv");
+    // --retire, after the command, is a switch of export.
+    bool retire = false;
+    for (auto at = args.begin() + 1; at != args.end();) {
+        if (*at == "--retire" && args[0] == "export") {
+            retire = true;
+            at = args.erase(at);
+        } else {
+            ++at;
+        }
+    }
     if (const int problem = checkOperands(args)) return problem;
 
     bank::choice();
@@ -177,8 +190,8 @@ int main(int argc, char** argv) {
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
     const adminTable::Form form = adminTable::chosen(csv);
-    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args, form);
-    for (const char* databaseOnly : {"init", "import", "export", "history"}) {
+    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args, form, retire);
+    for (const char* databaseOnly : {"init", "import", "export", "history", "resolve"}) {
         if (command == databaseOnly) {
             platform::writeError(language::pick(adminText::kDatabaseOnly));
             std::cerr << command << std::endl;

@@ -1,6 +1,5 @@
 // The texts of atm_admin in both languages, Chinese and English, each
-// UTF-8. Command names stay
-// English words.
+// UTF-8. Command names stay English words.
 #pragma once
 
 #include "language.h"
@@ -34,6 +33,7 @@ inline constexpr language::Text kUsage = {
     "  import 文件夹     把账户文件夹导入数据库（全部或全不）\n"
     "  export 文件夹     把数据库中的银行写成新的账户文件夹\n"
     "  history 账号      列出该账户的每笔交易\n"
+    "  resolve 交易编号  把一笔未确认的交易记为已查看\n"
     "  -h, --help        显示本说明\n"
     "  --version         显示版本\n"
     "  -C 文件夹         在该文件夹中工作（默认为当前文件夹）\n",
@@ -49,6 +49,7 @@ inline constexpr language::Text kUsage = {
     "  import FOLDER        move a folder bank into the database (all or nothing)\n"
     "  export FOLDER        write the database's bank as a new folder\n"
     "  history NUMBER       list every posting on the account\n"
+    "  resolve POSTING      mark an unconfirmed posting as looked at\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "  -C FOLDER            work in that folder (by default the current one)\n"};
@@ -151,6 +152,9 @@ inline constexpr language::Text kArgBalance = {"余额", "BALANCE"};
 inline constexpr language::Text kArgCommand = {"命令", "COMMAND"};
 // 文件夹
 inline constexpr language::Text kArgFolder = {"文件夹", "FOLDER"};
+// 交易编号
+inline constexpr language::Text kArgPosting = {"交易编号",
+    "POSTING"};
 // [错误]多余的参数：
 inline constexpr language::Text kExtraArgument = {"[错误]多余的参数：", "[Error] Unexpected argument: "};
 // [错误]该账户不存在： (the machine's words)
@@ -299,16 +303,30 @@ inline constexpr language::Text kHelpImport = {
     "Usage: ATM_BANK=postgresql://... atm_admin import FOLDER\n"
     "Moves the folder bank in FOLDER into the database, all or nothing.\n"
 };
-// 用法：ATM_BANK=postgresql://... atm_admin export 文件夹
-// 把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。
+// 用法：ATM_BANK=postgresql://... atm_admin export 文件夹 [--retire]
+// 把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。文件夹标记为已迁入数据库，钱仍在数据库中。
+// --retire：同时停用数据库：此后每台柜员机和每个 atm_admin 命令都拒绝它并指出该文件夹，文件夹不带标记，直接作为银行使用。
 inline constexpr language::Text kHelpExport = {
     // Chinese
-    "用法：" "ATM_BANK=postgresql://... atm_admin export 文件夹\n"
-    "把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。\n",
+    "用法：" "ATM_BANK=postgresql://... atm_admin export 文件夹 [--retire]\n"
+    "把数据库中的银行写成该文件夹（不存在或为空）中的账户文件。文件夹标记为已迁入数据库，钱仍在数据库中。\n"
+    "--retire：同时停用数据库：此后每台柜员机和每个 atm_admin 命令都拒绝它并指出该文件夹，文件夹不带标记，直接作为银行使用。\n",
     // English
-    "Usage: ATM_BANK=postgresql://... atm_admin export FOLDER\n"
-    "Writes the database's bank as a new folder bank in FOLDER (missing or empty).\n"
+    "Usage: ATM_BANK=postgresql://... atm_admin export FOLDER [--retire]\n"
+    "Writes the database's bank as a new folder bank in FOLDER (missing or empty), marked as moved into the\n"
+    "database: the money stays there.\n"
+    "--retire: retires the database instead, in the same step: every machine and atm_admin command refuses it\n"
+    "from then on, naming FOLDER, and the folder carries no mark: it is the bank.\n"
 };
+// 用法：ATM_BANK=postgresql://... atm_admin resolve 交易编号
+// 把 check 报告的一笔未确认交易（柜员机没有得到结果）记为已查看：核对 history 后运行，此后 check 和柜员机启动时不再报告它。
+inline constexpr language::Text kHelpResolve = {
+    // Chinese
+    "用法：" "ATM_BANK=postgresql://... atm_admin resolve 交易编号\n"
+    "把 check 报告的一笔未确认交易（柜员机没有得到结果）记为已查看：核对 history 后运行，此后 check 和柜员机启动时不再报告它。\n",
+    // English
+    "Usage: ATM_BANK=postgresql://... atm_admin resolve POSTING\n"
+    "Marks a posting that check reports as unconfirmed (its machine never learned the outcome) as looked at: once you have checked it against history, check and the machines' start no longer report it.\n"};
 // 用法：ATM_BANK=postgresql://... atm_admin history 账号 [--csv]
 // 列出该账户的每笔交易：时间、类型、金额、对方账号、交易后余额、柜员机、交易编号。
 // --csv 输出 time,kind,amount,other,balance,machine,posting 供程序读取（RFC 4180）。
