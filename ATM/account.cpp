@@ -12,7 +12,10 @@ namespace {
 
 // The number a file name "<number>.txt" stands for; false for any other name.
 bool numberOf(const std::string& filename, std::string& cardNum) {
-    return fileNames::isAccountFile(filename, cardNum) && accountFile::isSafeCardNumber(cardNum);
+    const fileNames::Parsed parsed = fileNames::parse(filename);
+    if (parsed.kind != fileNames::Kind::account) return false;
+    cardNum = parsed.number;
+    return true;
 }
 
 }  // namespace

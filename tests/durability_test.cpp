@@ -25,6 +25,7 @@
 #include "bank.h"
 #include "cards.h"
 #include "fileCalls.h"
+#include "fileNames.h"
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
@@ -167,7 +168,7 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
         {
             bank::Lock lock;
             ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
-            ASSERT_TRUE(bank::replaceLocked(bank::keptMarkName("123456"), "kept\r\n"));
+            ASSERT_TRUE(bank::replaceLocked(fileNames::keptMark("123456"), "kept\r\n"));
         }
         umask(old);
         for (const char* name : {"555.txt", ".123456.kept"}) {

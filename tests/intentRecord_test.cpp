@@ -94,7 +94,7 @@ protected:
         std::string listing = folder_.listing() + " ";
         for (std::size_t at = 0, end; (end = listing.find(' ', at)) != std::string::npos; at = end + 1) {
             const std::string name = listing.substr(at, end - at);
-            if (fileNames::isSetAsideIntent(name)) return name;
+            if (fileNames::parse(name).kind == fileNames::Kind::setAsideIntent) return name;
         }
         return "";
     }

@@ -59,7 +59,7 @@ const language::Text& why(accountFile::Problem problem) {
 }  // namespace
 
 bool machineTakes(const std::string& number) {
-    if (!accountFile::isSafeCardNumber(number)) return false;
+    if (!fileNames::isSafeCardNumber(number)) return false;
     std::istringstream typed(number);
     std::string word;
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
@@ -90,12 +90,15 @@ std::vector<std::string> sortedFolder() {
     return names;
 }
 
-// The numbers of every account file name in the folder, sorted.
+// The numbers of every account file name in the folder, sorted (those that
+// may not name an account too: reading them says so).
 std::vector<std::string> accountNumbers() {
     std::vector<std::string> numbers;
-    std::string number;
     for (const std::string& name : sortedFolder()) {
-        if (fileNames::isAccountFile(name, number)) numbers.push_back(number);
+        const fileNames::Parsed parsed = fileNames::parse(name);
+        if (parsed.kind == fileNames::Kind::account || parsed.kind == fileNames::Kind::unsafeAccount) {
+            numbers.push_back(parsed.number);
+        }
     }
     return numbers;
 }
@@ -173,8 +176,8 @@ int open(const std::string& number, const std::string& balanceWord) {
     accountFile::Record record;
     record.cardNum = number;
     if (!acceptedAmount(balanceWord, record.balance)) return refuse({zh(kBadBalance), as(balanceWord)});
-    const std::string file = accountFile::fileName(number);
-    const std::string mark = bank::keptMarkName(number);
+    const std::string file = fileNames::accountFile(number);
+    const std::string mark = fileNames::keptMark(number);
     // Asked before the passwords, and again under the lock.
     if (platform::exists(file)) return refuse({zh(kExists), as(file)});
     if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
@@ -188,7 +191,7 @@ int open(const std::string& number, const std::string& balanceWord) {
         if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
         if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
         // A count left from an earlier account of this number starts afresh.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
     say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
     return kDone;
@@ -207,9 +210,9 @@ int passwd(const std::string& number) {
         problem = accountFile::read(number, record);
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
-        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(number))});
+        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(number))});
         // Wrong tries of the old password do not count against the new one.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
+        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
     say({zh(kPasswordChanged), as(number)});
     return kDone;
@@ -280,69 +283,86 @@ bool usableFile(const std::string& name, bool followLinks) {
 // bank's temporary files may be a living machine's work in progress, and
 // are not called left behind).
 int checkName(const std::string& name, bool held) {
-    std::string number;
-    if (name == fileNames::kLock) return 0;
-    if (fileNames::isIntent(name)) {
-        say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
-    } else if (fileNames::isSetAsideIntent(name)) {
-        say({as(name), zh(kSetAsideIntent)});
-    } else if (name == fileNames::kTemporaryFolder) {
-        if (!platform::isFolder(name)) {
-            say({as(name), zh(kUnusableFile)});
+    const fileNames::Parsed parsed = fileNames::parse(name);
+    const std::string& number = parsed.number;
+    switch (parsed.kind) {
+        case fileNames::Kind::other:
+        case fileNames::Kind::lock:
+        case fileNames::Kind::moved:
+        case fileNames::Kind::exportUnfinished:
+        case fileNames::Kind::temporary:
+            return 0;
+        case fileNames::Kind::intent:
+            say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
+            return 1;
+        case fileNames::Kind::setAsideIntent:
+            say({as(name), zh(kSetAsideIntent)});
+            return 1;
+        case fileNames::Kind::temporaryFolder: {
+            if (!platform::isFolder(name)) {
+                say({as(name), zh(kUnusableFile)});
+                return 1;
+            }
+            if (!held) return 0;
+            int found = 0;
+            std::vector<std::string> names = platform::listFolder(name);
+            std::sort(names.begin(), names.end());
+            for (const std::string& inside : names) {
+                const std::string entry = name + "/" + inside;
+                if (fileNames::parse(entry).kind != fileNames::Kind::temporary) continue;
+                say({as(entry), zh(kStaleTemporary)});
+                ++found;
+            }
+            return found;
+        }
+        case fileNames::Kind::olderTemporary:
+            say({as(name), zh(kStaleTemporary)});
+            return 1;
+        case fileNames::Kind::keptMark:
+            if (!platform::exists(fileNames::accountFile(number))) {
+                say({as(name), zh(kOrphanMark)});
+            } else if (!usableFile(name, false)) {
+                // Still a kept card to the machines (a mark is there), but not
+                // one `release` can remove.
+                say({as(name), zh(kUnusableFile)});
+            } else {
+                return 0;
+            }
+            return 1;
+        case fileNames::Kind::tries: {
+            int count = 0;
+            if (!platform::exists(fileNames::accountFile(number))) {
+                say({as(name), zh(kOrphanTries)});
+            } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
+                say({as(name), zh(kUnusableFile)});
+            } else {
+                return 0;
+            }
             return 1;
         }
-        if (!held) return 0;
-        int found = 0;
-        std::vector<std::string> names = platform::listFolder(name);
-        std::sort(names.begin(), names.end());
-        for (const std::string& inside : names) {
-            if (!fileNames::isTemporary(inside)) continue;
-            say({as(name + "/" + inside), zh(kStaleTemporary)});
-            ++found;
-        }
-        return found;
-    } else if (fileNames::isOlderTemporary(name)) {
-        say({as(name), zh(kStaleTemporary)});
-    } else if (fileNames::isKeptMark(name, number)) {
-        if (!platform::exists(accountFile::fileName(number))) {
-            say({as(name), zh(kOrphanMark)});
-        } else if (!usableFile(name, false)) {
-            // Still a kept card to the machines (a mark is there), but not
-            // one `release` can remove.
+        case fileNames::Kind::trying:
+            // The slots of the tries being checked: a file the machines open
+            // for reading and writing, never through a link.
+            if (usableFile(name, false)) return 0;
             say({as(name), zh(kUnusableFile)});
-        } else {
-            return 0;
+            return 1;
+        case fileNames::Kind::account:
+        case fileNames::Kind::unsafeAccount: {
+            accountFile::Record record;
+            const accountFile::Problem problem = accountFile::read(number, record);
+            if (problem != accountFile::Problem::none) {
+                say({as(name), zh(kNotAccount), zh(why(problem))});
+            } else if (!storedPassword::isStoredForm(record.password)) {
+                say({as(name), zh(kBarePassword)});
+            } else if (record.balance.negative) {
+                say({as(name), zh(kNegativeBalance)});
+            } else {
+                return 0;
+            }
+            return 1;
         }
-    } else if (fileNames::isTries(name, number)) {
-        int count = 0;
-        if (!platform::exists(accountFile::fileName(number))) {
-            say({as(name), zh(kOrphanTries)});
-        } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
-            say({as(name), zh(kUnusableFile)});
-        } else {
-            return 0;
-        }
-    } else if (fileNames::isTrying(name, number)) {
-        // The slots of the tries being checked: a file the machines open
-        // for reading and writing, never through a link.
-        if (usableFile(name, false)) return 0;
-        say({as(name), zh(kUnusableFile)});
-    } else if (fileNames::isAccountFile(name, number)) {
-        accountFile::Record record;
-        const accountFile::Problem problem = accountFile::read(number, record);
-        if (problem != accountFile::Problem::none) {
-            say({as(name), zh(kNotAccount), zh(why(problem))});
-        } else if (!storedPassword::isStoredForm(record.password)) {
-            say({as(name), zh(kBarePassword)});
-        } else if (record.balance.negative) {
-            say({as(name), zh(kNegativeBalance)});
-        } else {
-            return 0;
-        }
-    } else {
-        return 0;
     }
-    return 1;
+    return 0;
 }
 
 }  // namespace
@@ -369,8 +389,7 @@ int check() {
     // every login of that card waiting. Watched before the bank lock is
     // held: a living machine, its check done, waits for that lock.
     for (const std::string& name : sortedFolder()) {
-        std::string number;
-        if (!fileNames::isTrying(name, number) || !usableFile(name, false)) continue;
+        if (fileNames::parse(name).kind != fileNames::Kind::trying || !usableFile(name, false)) continue;
         if (lockState(name, holder) != LockState::stuck) continue;
         say({as(name), zh(kTryHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
         ++problems;
@@ -419,7 +438,7 @@ int upgrade() {
             if (accountFile::read(bare.number, record) != accountFile::Problem::none) continue;
             if (record.password != bare.password) continue;
             record.password = bare.stored;
-            if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(bare.number))});
+            if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(bare.number))});
             say({zh(kUpgraded), as(bare.number)});
             ++upgraded;
         }
@@ -431,15 +450,16 @@ int upgrade() {
 int release(const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     // Asked first so that a refusal takes no lock (whose file it would make).
-    if (!platform::exists(fileNames::keptMark(number))) {
-        if (!platform::exists(accountFile::fileName(number))) return refuse({zh(kNoSuchAccount), as(number)});
+    const std::string mark = fileNames::keptMark(number);
+    if (!platform::exists(mark)) {
+        if (!platform::exists(fileNames::accountFile(number))) return refuse({zh(kNoSuchAccount), as(number)});
         return refuse({zh(kNotKept), as(number)});
     }
     {
         bank::Lock lock;
         if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
-        if (!usableFile(bank::keptMarkName(number), false)) return refuse({zh(kKeptNotFile), as(bank::keptMarkName(number))});
-        if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(bank::keptMarkName(number))});
+        if (!usableFile(mark, false)) return refuse({zh(kKeptNotFile), as(mark)});
+        if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(mark)});
     }
     say({zh(kReleased), as(number)});
     return kDone;

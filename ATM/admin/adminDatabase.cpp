@@ -51,13 +51,14 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
     adminProgress::Progress progress("import", names.size());
     for (const std::string& name : names) {
         progress.step();
-        std::string number;
-        if (fileNames::isSetAsideIntent(name)) say({zh(kNotCarriedRecord), as(name)});
-        if ((fileNames::isKeptMark(name, number) || fileNames::isTries(name, number)) &&
+        const fileNames::Parsed parsed = fileNames::parse(name);
+        const std::string& number = parsed.number;
+        if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(name)});
+        if ((parsed.kind == fileNames::Kind::keptMark || parsed.kind == fileNames::Kind::tries) &&
             !platform::exists(fileNames::accountFile(number))) {
             say({zh(kNotCarriedMark), as(name)});
         }
-        if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
+        if (parsed.kind != fileNames::Kind::account) continue;
         bank::Listed one;
         if (accountFile::read(number, one.record) != accountFile::Problem::none) {
             refuse({zh(kImportBadFile), as(name)});
@@ -79,7 +80,7 @@ int moveIn(bank::Books& books, const std::string& folder) {
     bank::Lock lock;
     std::vector<bank::Listed> accounts;
     if (!readAccounts(accounts)) return kRefused;
-    if (!bank::replaceLocked(fileNames::kMoved, books.where() + "\r\n")) {
+    if (!bank::replaceLocked(fileNames::kMoved, bank::movedMarkContent(books.where()))) {
         return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
     }
     std::string existing;

@@ -113,15 +113,20 @@ bool deadRecordFound() {
 // writer's alone, so one found while nobody holds that byte stays stale.
 // Older forms are left to the whole bank's lock.
 bool isDeadWriters(const std::string& target) {
-    std::string number;
-    int slot = 0;
+    const fileNames::Parsed parsed = fileNames::parse(target);
     std::uint64_t byte = 0;
-    if (fileNames::isCardFile(target, number)) {
-        byte = accountByte(number);
-    } else if (fileNames::isSlotIntent(target, slot)) {
-        byte = slotByte(slot);
-    } else {
-        return false;
+    switch (parsed.kind) {
+        case fileNames::Kind::account:
+        case fileNames::Kind::keptMark:
+        case fileNames::Kind::tries:
+            byte = accountByte(parsed.number);
+            break;
+        case fileNames::Kind::intent:
+            if (parsed.slot < 0) return false;
+            byte = slotByte(parsed.slot);
+            break;
+        default:
+            return false;
     }
     if (g_held.count(byte) > 0) return true;  // this process holds it and writes nothing yet
     if (platform::tryLockRange(g_file, byte, 1) != platform::LockTry::taken) return false;
@@ -130,6 +135,8 @@ bool isDeadWriters(const std::string& target) {
 }
 
 }  // namespace
+
+std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
 
 void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
 

@@ -13,9 +13,6 @@
 
 namespace bank {
 
-// ".<number>.kept": the card of that account has been confiscated.
-std::string keptMarkName(const std::string& cardNum);
-
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
 
@@ -40,11 +37,6 @@ void refresh(accountFile::Record& current);
 // Writes the account as its file stands now, in the machine's layout (a bare
 // password stays bare: it gets its stored form at the next login).
 void returnCard(accountFile::Record& current);
-
-// ".<number>.tries": wrong password tries in a row on that card.
-std::string triesName(const std::string& cardNum);
-// ".<number>.trying": the slot file of the tries being checked on that card.
-std::string tryingName(const std::string& cardNum);
 
 // The following are for callers already holding the Lock (who read accounts
 // with accountFile::read).

@@ -31,6 +31,11 @@ Notice longWaitNotice();
 // as a password try waiting for a slot of its card.
 void showLongWaitNotice();
 
+// What the mark of a bank moved into the database `where` (fileNames::kMoved)
+// holds: its server, then CR LF. Every Lock and AccountLock taken in a folder
+// with that mark refuses it, naming that server.
+std::string movedMarkContent(const std::string& where);
+
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left
 // and removes the bank's stale temporary files (bankFiles::recover). A lock

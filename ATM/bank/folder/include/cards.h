@@ -45,6 +45,14 @@ constexpr std::size_t kMaxTriesBytes = 16;
 // one the bank writes (a folder, a file it may not read, bytes past its
 // length): such a count is never taken as none.
 bool readTries(const std::string& cardNum, int& count);
+// What a kept mark holds (the card is kept while a mark is there, whatever it
+// holds: isKeptLocked asks only that).
+std::string keptMarkContent();
+// What a count of `count` wrong tries holds: the digits, then CR LF.
+std::string triesContent(int count);
+// Reads `text` as a count of tries (digits, then CR LF, LF by hand, or
+// nothing); false for anything else.
+bool parseTries(const std::string& text, int& count);
 // The same; a count that cannot be read takes the fatal path naming it.
 int triesOf(const std::string& cardNum);
 // Whether the card of `cardNum` is kept.
