@@ -25,7 +25,6 @@ constexpr std::uint64_t kAccountBytes = std::uint64_t(1) << 31;
 platform::FileLock g_file;
 int g_wholeDepth = 0;
 std::map<std::uint64_t, int> g_held;  // byte -> nested holds
-void (*g_notice)() = nullptr;
 
 bool nothingHeld() { return g_wholeDepth == 0 && g_held.empty(); }
 
@@ -60,7 +59,7 @@ void refuseMoved() {
 void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
-    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
 }
 
@@ -138,21 +137,13 @@ bool isDeadWriters(const std::string& target) {
 
 std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
 
-void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
-
-void showLongWaitNotice() {
-    if (g_notice != nullptr) g_notice();
-}
-
-Notice longWaitNotice() { return g_notice; }
-
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
     // here, naming its mark (the machines already at their start).
     if (nothingHeld()) refuseUnfinishedExport();
     beginHolding();
     if (g_wholeDepth++ > 0) return;
-    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
     recover();
 }

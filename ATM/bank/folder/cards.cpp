@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "bank.h"
-#include "consoleInput.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "platform.h"
@@ -20,14 +19,6 @@ void keepLocked(const std::string& cardNum) {
     if (!replaceLocked(fileNames::keptMark(cardNum), keptMarkContent())) fatalOutput();
     if (!platform::removeFile(fileNames::tries(cardNum))) fatalBankFile(fileNames::tries(cardNum));
 }
-
-// Equal texts, in time that does not depend on where they differ.
-bool sameText(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 
 // The state of the card before a try is checked; Try::right means the try
 // may go on, with the account in `record` and a slot of the card's slot file
@@ -103,12 +94,6 @@ Try recordRight(accountFile::Record now, const std::string& storedForm, accountF
 }
 
 }  // namespace
-
-bool passwordMatches(const std::string& line, const std::string& typed) {
-    if (consoleInput::isOverlong(typed)) return false;
-    if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
-    return !consoleInput::isOverlong(line) && sameText(line, typed);
-}
 
 CardState openCard(const std::string& cardNum) {
     AccountLock lock(cardNum);

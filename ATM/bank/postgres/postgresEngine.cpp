@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bankText.h"
-#include "cards.h"
+#include "cardRules.h"
 #include "databaseEngine.h"
 #include "fatal.h"
 #include "platform.h"

@@ -12,24 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "longWait.h"
+
 namespace bank {
-
-// How long a wait for the lock is taken as normal; a machine that waits
-// longer says so on its screen, and `atm_admin check` names a holder that
-// keeps it longer.
-constexpr int kLongWaitMs = 3000;
-
-// What a process shows when its wait for the lock has lasted kLongWaitMs
-// (then it goes on waiting); nothing is shown until one is set.
-void setLongWaitNotice(void (*notice)());
-// The notice set, or null: the database engine shows it too while it waits
-// for its server that long.
-using Notice = void (*)();
-Notice longWaitNotice();
-
-// Shows that notice (when one is set): for other waits of kLongWaitMs, such
-// as a password try waiting for a slot of its card.
-void showLongWaitNotice();
 
 // What the mark of a bank moved into the database `where` (fileNames::kMoved)
 // holds: its server, then CR LF. Every Lock and AccountLock taken in a folder

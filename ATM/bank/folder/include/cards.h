@@ -8,20 +8,12 @@
 
 #include "accountFile.h"
 #include "bankEngine.h"
+#include "cardRules.h"
 
 namespace bank {
 
-// Wrong tries in a row that keep a card.
-constexpr int kTriesAllowed = 3;
-
 // Whether a typed number may log in.
 CardState openCard(const std::string& cardNum);
-
-// Whether `typed` is the password the file's password line `line` holds (a
-// stored form, or a bare password). An entry or a bare password longer than
-// any entry may be never matches: the entry keeps only its first kMaxWord + 1
-// bytes, so two long texts could look alike.
-bool passwordMatches(const std::string& line, const std::string& typed);
 
 // One password try on the card `cardNum`; `wrongBefore` is the count of wrong
 // tries this machine has just had on it in a row. The password is checked
