@@ -1,4 +1,5 @@
-// Each call forwards to its namesake in bank.h or cards.h.
+// Each call forwards to its namesake in bank.h or cards.h, which keep the
+// contract of bankEngine.h on the account files.
 #include "folderEngine.h"
 
 #include "bankText.h"
@@ -7,6 +8,14 @@
 #include "exportFolder.h"
 
 namespace bank {
+
+namespace {
+
+std::unique_ptr<Engine> openFolder(const std::string&, bool) { return std::unique_ptr<Engine>(new FolderEngine()); }
+
+}  // namespace
+
+EngineEntry folderEntry() { return {"folder", {}, bankText::kFolder, openFolder}; }
 
 FolderEngine::FolderEngine() { refuseUnfinishedExport(); }
 

@@ -15,16 +15,11 @@ namespace bank {
 // Whether a typed number may log in.
 CardState openCard(const std::string& cardNum);
 
-// One password try on the card `cardNum`; `wrongBefore` is the count of wrong
-// tries this machine has just had on it in a row. The password is checked
-// outside the lock against the file as it stands, and the verdict is settled
-// under the lock against the file as it stands then (a password changed
-// meanwhile is checked again). Only tries found wrong count: a wrong one is
-// recorded durably before this returns, so no guess is answered without being
-// counted, and a try whose machine dies before the verdict counts for nothing.
-// The third wrong try in a row, on this machine or across machines and
-// visits, keeps the card. A right one clears the count, and a file still
-// holding a bare password gets its stored form.
+// One password try on the card `cardNum`, as bankEngine.h's Engine promises
+// it. The password is checked outside the lock against the file as it
+// stands, and the verdict is settled under the lock against the file as it
+// stands then; the checks in flight hold slots of the card's slot file
+// (".<number>.trying"), which a machine that dies drops.
 Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into);
 
 // The following are for callers already holding the Lock.
