@@ -50,7 +50,7 @@ void account::toFile(std::string filename) {
         fatalOutput();
     }
     platform::PreparedFile prepared;
-    if (!bank::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
+    if (!bank::folder::prepareFile(filename, accountFile::content(record), prepared)) fatalOutput();
     if (!platform::commitFile(prepared)) fatalOutput();
 }
 

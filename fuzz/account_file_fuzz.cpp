@@ -19,8 +19,8 @@ namespace {
 
 // Writes `record` as the operator's tool does, under the bank lock.
 void writeBack(const accountFile::Record& record) {
-    bank::Lock lock;
-    if (!bank::writeLocked(record)) std::abort();
+    bank::folder::Lock lock;
+    if (!bank::folder::writeLocked(record)) std::abort();
 }
 
 }  // namespace

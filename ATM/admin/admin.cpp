@@ -144,10 +144,10 @@ int refuseUnusable(const std::string& number, accountFile::Problem problem) {
     return refuse({zh(kNoAccount), as(number), zh(kOpenParen), zh(why(problem)), zh(kCloseParen)});
 }
 
-// Holds the bank lock, when the folder has one, without what bank::Lock does
+// Holds the bank lock, when the folder has one, without what bank::folder::Lock does
 // on taking it (completing a transfer, removing temporary files): what is
 // found then was left by no living machine. Not for a process that takes
-// bank::Lock as well: closing this second descriptor of the lock file would
+// bank::folder::Lock as well: closing this second descriptor of the lock file would
 // drop that lock too.
 class QuietHold {
 public:
@@ -186,12 +186,12 @@ int open(const std::string& number, const std::string& balanceWord) {
     // The digest takes a while: not under the lock.
     record.password = storedPassword::make(password);
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         if (platform::exists(file)) return refuse({zh(kExists), as(file)});
         if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
-        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
+        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
         // A count left from an earlier account of this number starts afresh.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
+        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
     say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
     return kDone;
@@ -206,13 +206,13 @@ int passwd(const std::string& number) {
     if (newPassword(password) != kDone) return kRefused;
     const std::string stored = storedPassword::make(password);
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         problem = accountFile::read(number, record);
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
-        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(number))});
+        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(number))});
         // Wrong tries of the old password do not count against the new one.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
+        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
     say({zh(kPasswordChanged), as(number)});
     return kDone;
@@ -223,14 +223,14 @@ int list(adminTable::Form form) {
     {
         // Taking the lock completes a transfer a dead machine left half
         // written, so that the total is the bank's.
-        bank::Lock lock;
+        bank::folder::Lock lock;
         const std::vector<std::string> numbers = accountNumbers();
         adminProgress::Progress progress("list", numbers.size());
         for (const std::string& number : numbers) {
             progress.step();
             accountFile::Record record;
             if (accountFile::read(number, record) != accountFile::Problem::none) continue;
-            rows.push_back({number, record.balance, storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
+            rows.push_back({number, record.balance, storedPassword::isStoredForm(record.password), bank::folder::isKeptLocked(number)});
         }
     }
     adminTable::writeAccounts(form, rows);
@@ -333,7 +333,7 @@ int checkName(const std::string& name, bool held) {
             int count = 0;
             if (!platform::exists(fileNames::accountFile(number))) {
                 say({as(name), zh(kOrphanTries)});
-            } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
+            } else if (!usableFile(name, true) || !bank::folder::readTries(number, count)) {
                 say({as(name), zh(kUnusableFile)});
             } else {
                 return 0;
@@ -431,14 +431,14 @@ int upgrade() {
     for (std::size_t i = 0; i < found.size(); ++i) found[i].stored = stored[i];
     int upgraded = 0;
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         for (const Bare& bare : found) {
             accountFile::Record record;
             // An account changed since it was read is left to the next run.
             if (accountFile::read(bare.number, record) != accountFile::Problem::none) continue;
             if (record.password != bare.password) continue;
             record.password = bare.stored;
-            if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(bare.number))});
+            if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(bare.number))});
             say({zh(kUpgraded), as(bare.number)});
             ++upgraded;
         }
@@ -456,10 +456,10 @@ int release(const std::string& number) {
         return refuse({zh(kNotKept), as(number)});
     }
     {
-        bank::Lock lock;
-        if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
+        bank::folder::Lock lock;
+        if (!bank::folder::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
         if (!usableFile(mark, false)) return refuse({zh(kKeptNotFile), as(mark)});
-        if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(mark)});
+        if (!bank::folder::releaseLocked(number)) return refuse({zh(kWriteFailed), as(mark)});
     }
     say({zh(kReleased), as(number)});
     return kDone;

@@ -64,8 +64,8 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
             refuse({zh(kImportBadFile), as(name)});
             return false;
         }
-        one.kept = bank::isKeptLocked(number);
-        one.tries = bank::triesOf(number);
+        one.kept = bank::folder::isKeptLocked(number);
+        one.tries = bank::folder::triesOf(number);
         accounts.push_back(one);
     }
     return true;
@@ -77,10 +77,10 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
 // go in, and the mark removed when they do not: a run that dies in between
 // leaves a folder no machine serves, never two banks of the same money.
 int moveIn(bank::Books& books, const std::string& folder) {
-    bank::Lock lock;
+    bank::folder::Lock lock;
     std::vector<bank::Listed> accounts;
     if (!readAccounts(accounts)) return kRefused;
-    if (!bank::replaceLocked(fileNames::kMoved, bank::movedMarkContent(books.where()))) {
+    if (!bank::folder::replaceLocked(fileNames::kMoved, bank::folder::movedMarkContent(books.where()))) {
         return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
     }
     std::string existing;
@@ -235,12 +235,12 @@ int exportFolder(bank::Books& books, const std::string& folder) {
     if (admin::enterFolder(folder) != kDone) return kRefused;
     std::string named;
     adminProgress::Progress progress("export", accounts.size());
-    switch (bank::exportAccounts(accounts, books.where(), named, [&progress] { progress.step(); })) {
-        case bank::Exported::done:
+    switch (bank::folder::exportAccounts(accounts, books.where(), named, [&progress] { progress.step(); })) {
+        case bank::folder::Exported::done:
             break;
-        case bank::Exported::unfit:
+        case bank::folder::Exported::unfit:
             return refuse({zh(adminText::kExportUnfit), as(named)});
-        case bank::Exported::failed:
+        case bank::folder::Exported::failed:
             return refuse({zh(kWriteFailed), as(folder + "/" + named)});
     }
     sayCount(kExported, accounts);

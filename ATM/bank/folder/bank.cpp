@@ -9,7 +9,7 @@
 #include "platform.h"
 #include "storedPassword.h"
 
-namespace bank {
+namespace bank::folder {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool writeLocked(accountFile::Record record) {
 
 bool replaceLocked(const std::string& name, const std::string& content) { return replaceFile(name, content); }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -5,7 +5,7 @@
 #include "fileNames.h"
 #include "intentRecord.h"
 
-namespace bank {
+namespace bank::folder {
 
 bool prepareFile(const std::string& name, const std::string& content, platform::PreparedFile& prepared) {
     // Renaming over a symbolic link would replace it by a copy: the file it
@@ -150,4 +150,4 @@ void recover() {
     removeStaleTemporaries([](const std::string&) { return true; });
 }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -11,7 +11,7 @@
 #include "fileNames.h"
 #include "platform.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Byte 0 is kept free; bytes 1 to kIntentSlots are the record slots; an
@@ -228,4 +228,4 @@ RecordSlot::~RecordSlot() {
     if (locked_) platform::unlockRange(g_file, slotByte(slot_), 1);
 }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -10,7 +10,7 @@
 #include "platform.h"
 #include "storedPassword.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Under the lock: the card is kept, then its count cleared (a machine dying
@@ -180,4 +180,4 @@ bool releaseLocked(const std::string& cardNum) {
 
 bool clearTriesLocked(const std::string& cardNum) { return platform::removeFile(fileNames::tries(cardNum)); }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -8,7 +8,7 @@
 #include "fileNames.h"
 #include "platform.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Whether the file of `record` reads back as exactly this account.
@@ -87,4 +87,4 @@ void refuseUnfinishedExport() {
     if (platform::exists(fileNames::kExportUnfinished)) fatalBankFile(fileNames::kExportUnfinished);
 }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -11,7 +11,7 @@
 #include "bankLock.h"
 #include "decimal.h"
 
-namespace bank {
+namespace bank::folder {
 
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
@@ -42,4 +42,4 @@ bool writeLocked(accountFile::Record record);
 // Replaces the file `name` with `content` durably; false leaves it as it was.
 bool replaceLocked(const std::string& name, const std::string& content);
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -14,7 +14,7 @@
 
 #include "longWait.h"
 
-namespace bank {
+namespace bank::folder {
 
 // What the mark of a bank moved into the database `where` (fileNames::kMoved)
 // holds: its server, then CR LF. Every Lock and AccountLock taken in a folder
@@ -73,4 +73,4 @@ private:
     bool locked_ = false;
 };
 
-}  // namespace bank
+}  // namespace bank::folder

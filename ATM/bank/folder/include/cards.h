@@ -10,7 +10,7 @@
 #include "bankEngine.h"
 #include "cardRules.h"
 
-namespace bank {
+namespace bank::folder {
 
 // Whether a typed number may log in.
 CardState openCard(const std::string& cardNum);
@@ -50,4 +50,4 @@ bool releaseLocked(const std::string& cardNum);
 // stays.
 bool clearTriesLocked(const std::string& cardNum);
 
-}  // namespace bank
+}  // namespace bank::folder
