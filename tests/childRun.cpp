@@ -1,11 +1,14 @@
 #include "childRun.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -24,7 +27,9 @@ ChildResult runInChild(const std::function<void()>& body, const std::function<vo
     std::fflush(nullptr);
     int outPipe[2], errPipe[2];
     ChildResult result;
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    // Close-on-exec: a program another thread starts meanwhile must not hold
+    // these open, or this one's output would not end with it.
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
     pid_t pid = fork();
     if (pid == 0) {
         int devNull = open("/dev/null", O_RDONLY);
@@ -60,15 +65,12 @@ std::vector<std::string> writeLimited(const std::string& program) {
     return {"/usr/bin/prlimit", "--fsize=40", program};
 }
 
-ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+namespace {
+
+// Runs `command` reading its standard input from `inFd`, which it closes.
+ChildResult runReading(const std::vector<std::string>& command, const std::string& folder, int inFd,
                        const std::vector<std::string>& env) {
-    int inPipe[2];
-    ChildResult result;
-    if (pipe(inPipe) != 0) return result;
-    // Small scripts fit the pipe, so all of the input is written up front.
-    if (write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return result;
-    close(inPipe[1]);
-    result = runInChild(
+    ChildResult result = runInChild(
         [&] {
             std::vector<char*> envp;
             for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -79,11 +81,52 @@ ChildResult runCommand(const std::vector<std::string>& command, const std::strin
             execve(command[0].c_str(), argv.data(), envp.data());
         },
         [&] {
-            dup2(inPipe[0], 0);
-            close(inPipe[0]);
+            dup2(inFd, 0);
+            close(inFd);
             if (chdir(folder.c_str()) != 0) _exit(126);
         });
-    close(inPipe[0]);
+    close(inFd);
+    return result;
+}
+
+}  // namespace
+
+ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+                       const std::vector<std::string>& env) {
+    int inPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0) return ChildResult{};
+    // Small scripts fit the pipe, so all of the input is written up front.
+    const bool written = write(inPipe[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(inPipe[1]);
+    if (!written) {
+        close(inPipe[0]);
+        return ChildResult{};
+    }
+    return runReading(command, folder, inPipe[0], env);
+}
+
+ChildResult runCommandGated(const std::vector<std::string>& command, const std::string& folder,
+                            const std::string& input, const std::vector<std::string>& env,
+                            std::shared_future<void> gate) {
+    // Close-on-exec, so that machines started meanwhile by other threads do
+    // not hold this pipe open and keep its end of input from the program.
+    int inPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0) return ChildResult{};
+    std::thread writer([&input, gate, writeEnd = inPipe[1]] {
+        // A program that stopped before the gate opened makes the write fail
+        // (EPIPE) instead of ending the test with SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        gate.wait();
+        if (write(writeEnd, input.data(), input.size()) < 0) {
+            // The program is gone; its result tells the test why.
+        }
+        close(writeEnd);
+    });
+    ChildResult result = runReading(command, folder, inPipe[0], env);
+    writer.join();
     return result;
 }
 

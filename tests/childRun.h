@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ ChildResult runProgram(const std::string& program, const std::string& folder, co
 // The same with arguments: `command[0]` is the program.
 ChildResult runCommand(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
                        const std::vector<std::string>& env);
+// The same, with `input` written only once `gate` is ready: until then the
+// program finds its standard input open and empty, and waits at its first
+// prompt (a crowd's machines all started before anything happens to them).
+ChildResult runCommandGated(const std::vector<std::string>& command, const std::string& folder,
+                            const std::string& input, const std::vector<std::string>& env,
+                            std::shared_future<void> gate);
 
 // Starts `program` in `folder` with its output thrown away and no
 // environment, reading `input` (written up front, then the end of input), or

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -502,9 +503,13 @@ TEST_P(Database, ServerRestartInTheMiddleOfACrowd) {
     for (int m = 0; m < kMachines; ++m) scripts.push_back(randomVisits(random_, kVisits));
     std::vector<ChildResult> results(kMachines);
     std::vector<std::thread> machines;
-    for (int m = 0; m < kMachines; ++m) machines.emplace_back([&, m] { results[m] = bank_.machine(scripts[m]); });
     // A machine that finds no server at its start stops at once, by design:
-    // the restarts come once every machine is connected.
+    // each machine waits at its first prompt, its script held back, until
+    // all of them are connected; the restarts come while they work.
+    std::promise<void> go;
+    const std::shared_future<void> gate = go.get_future().share();
+    for (int m = 0; m < kMachines; ++m)
+        machines.emplace_back([&, m] { results[m] = bank_.machine(scripts[m], gate); });
     const bool connected = within(60, [&] {
         const ChildResult r = runCommand({PgCluster::shared()->clientProgram("psql"), "-Atc",
                                           "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
@@ -513,8 +518,10 @@ TEST_P(Database, ServerRestartInTheMiddleOfACrowd) {
                                          ".", "", bank_.env());
         return r.exitCode == 0 && std::atoi(r.out.c_str()) >= kMachines;
     });
+    go.set_value();
     if (!connected) {
         for (std::thread& t : machines) t.join();
+        for (int m = 0; m < kMachines; ++m) ADD_FAILURE() << "machine " << m << ": " << results[m].err;
         FAIL() << "the machines never all connected";
     }
     for (int restart = 0; restart < 2; ++restart) {

@@ -56,9 +56,7 @@ bool PgCluster::create() {
     }
     folder_ = pattern;
     if (geteuid() == 0) shell("chown " + std::string(kOwner) + " " + folder_, output);
-    if (!asOwner(bin_ + "/initdb -D " + folder_ + "/data -A trust -U " + kSuperuser +
-                     " -E UTF8 --locale=C --no-sync",
-                 output)) {
+    if (!pgShell::newDataFolder(bin_, folder_ + "/data", output)) {
         why = "initdb failed: " + output;
         return false;
     }

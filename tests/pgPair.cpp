@@ -100,8 +100,7 @@ bool PgPair::create(bool synchronous, std::string& why) {
     standby_ = root_ + "/standby";
     shell("mkdir -p " + primary_ + " " + standby_ + " && chmod 700 " + primary_ + " " + standby_, output);
     if (geteuid() == 0) shell("chown -R " + std::string(kOwner) + " " + root_, output);
-    if (!asOwner(bin_ + "/initdb -D " + primary_ + "/data -A trust -U " + kSuperuser + " -E UTF8 --locale=C --no-sync",
-                 output)) {
+    if (!pgShell::newDataFolder(bin_, primary_ + "/data", output)) {
         why = "initdb failed: " + output;
         return false;
     }

@@ -2,11 +2,13 @@
 
 #include <glob.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace pgShell {
@@ -52,6 +54,38 @@ bool prepare(std::string& bin, std::string& why) {
 bool asOwner(const std::string& command, std::string& output) {
     if (geteuid() != 0) return shell(command, output);
     return shell("/usr/sbin/runuser -u " + std::string(kOwner) + " -- " + command, output);
+}
+
+bool newDataFolder(const std::string& bin, const std::string& data, std::string& output) {
+    const std::string initdb = bin + "/initdb -A trust -U " + std::string(kSuperuser) + " -E UTF8 --locale=C --no-sync";
+    // One template per server version, user and initdb line, so that a
+    // change of any of them makes a new one.
+    const std::string name = "/tmp/atm-pg-template-" + std::to_string(geteuid()) + "-" +
+                             std::to_string(std::hash<std::string>{}(initdb));
+    struct stat info {};
+    if (stat((name + "/PG_VERSION").c_str(), &info) != 0) {
+        // Made aside and renamed into place whole: a test killed meanwhile
+        // leaves no half template, and of two made at once one wins.
+        char pattern[] = "/tmp/atm-pg-template-new.XXXXXX";
+        if (!mkdtemp(pattern)) {
+            output = "no temporary folder";
+            return false;
+        }
+        const std::string aside = pattern;
+        if (geteuid() == 0) shell("chown " + std::string(kOwner) + " " + aside, output);
+        const bool made = asOwner(initdb + " -D " + aside + "/data", output);
+        if (made && rename((aside + "/data").c_str(), name.c_str()) != 0 &&
+            stat((name + "/PG_VERSION").c_str(), &info) != 0) {
+            output = "cannot put the template cluster in place at " + name;
+            std::string ignored;
+            shell("rm -rf " + aside, ignored);
+            return false;
+        }
+        std::string ignored;
+        shell("rm -rf " + aside, ignored);
+        if (!made) return false;
+    }
+    return asOwner("cp -a " + name + " " + data, output);
 }
 
 }  // namespace pgShell

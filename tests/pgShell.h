@@ -24,4 +24,11 @@ bool prepare(std::string& bin, std::string& why);
 // Runs a server program as the owner (as root), or as the caller.
 bool asOwner(const std::string& command, std::string& output);
 
+// Makes the data folder `data` (which must not exist, in a folder the owner
+// may write) of a new cluster with superuser kSuperuser, trusted local
+// connections, UTF8 and the C locale: a copy of a template cluster that the
+// first caller on this machine makes with initdb, which costs far more than
+// the copy. False, with the programs' output, on failure.
+bool newDataFolder(const std::string& bin, const std::string& data, std::string& output);
+
 }  // namespace pgShell

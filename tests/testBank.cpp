@@ -1,5 +1,7 @@
 #include "testBank.h"
 
+#include <utility>
+
 #include "ledger.h"
 #include "pgCluster.h"
 
@@ -39,6 +41,10 @@ std::vector<std::string> TestBank::env() const {
 
 ChildResult TestBank::machine(const std::string& input) const {
     return runProgram(ATM_FAST_PROGRAM, folder_->path(), input, env());
+}
+
+ChildResult TestBank::machine(const std::string& input, std::shared_future<void> gate) const {
+    return runCommandGated({ATM_FAST_PROGRAM}, folder_->path(), input, env(), std::move(gate));
 }
 
 ChildResult TestBank::admin(const std::vector<std::string>& args, const std::string& input) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
 
     // Runs a teller machine (the test build) on `input`.
     ChildResult machine(const std::string& input) const;
+    // The same, reading `input` only once `gate` is ready.
+    ChildResult machine(const std::string& input, std::shared_future<void> gate) const;
     // Runs atm_admin with `args`.
     ChildResult admin(const std::vector<std::string>& args, const std::string& input = "") const;
 
