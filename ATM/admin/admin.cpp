@@ -82,8 +82,6 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount) {
 
 namespace {
 
-std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
-
 std::vector<std::string> sortedFolder() {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
@@ -193,7 +191,7 @@ int open(const std::string& number, const std::string& balanceWord) {
         // A count left from an earlier account of this number starts afresh.
         if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
-    say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
+    sayOpened(number, record.balance);
     return kDone;
 }
 
@@ -218,8 +216,30 @@ int passwd(const std::string& number) {
     return kDone;
 }
 
-int list(adminTable::Form form) {
+void sayOpened(const std::string& number, const decimal::Number& balance) {
+    say({zh(kOpened), as(number), zh(kBalanceWord), as(decimal::format(decimal::toFloat(balance)))});
+}
+
+int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts) {
     std::vector<adminTable::Account> rows;
+    for (const bank::Listed& one : accounts) {
+        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
+    }
+    adminTable::writeAccounts(form, rows);
+    return kDone;
+}
+
+int checkVerdict(int problems) {
+    if (problems == 0) {
+        say({zh(kNoProblems)});
+        return kDone;
+    }
+    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
+    return kRefused;
+}
+
+int list(adminTable::Form form) {
+    std::vector<bank::Listed> accounts;
     {
         // Taking the lock completes a transfer a dead machine left half
         // written, so that the total is the bank's.
@@ -228,13 +248,13 @@ int list(adminTable::Form form) {
         adminProgress::Progress progress("list", numbers.size());
         for (const std::string& number : numbers) {
             progress.step();
-            accountFile::Record record;
-            if (accountFile::read(number, record) != accountFile::Problem::none) continue;
-            rows.push_back({number, record.balance, storedPassword::isStoredForm(record.password), bank::folder::isKeptLocked(number)});
+            bank::Listed one;
+            if (accountFile::read(number, one.record) != accountFile::Problem::none) continue;
+            one.kept = bank::folder::isKeptLocked(number);
+            accounts.push_back(one);
         }
     }
-    adminTable::writeAccounts(form, rows);
-    return kDone;
+    return writeList(form, accounts);
 }
 
 namespace {
@@ -405,12 +425,7 @@ int check() {
             problems += checkName(name, lock == LockState::free);
         }
     }
-    if (problems == 0) {
-        say({zh(kNoProblems)});
-        return kDone;
-    }
-    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
-    return kRefused;
+    return checkVerdict(problems);
 }
 
 int upgrade() {

@@ -30,8 +30,6 @@ using namespace adminOutput;
 using admin::kDone;
 using admin::kRefused;
 
-std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
-
 // "共 N 个账户，总余额 T" for these accounts.
 std::string totalOf(const std::vector<bank::Listed>& accounts) {
     decimal::Total total;
@@ -150,7 +148,7 @@ int open(bank::Books& books, const std::string& number, const std::string& balan
     const bank::Change change = books.add({one}, existing);
     if (change == bank::Change::exists) return refuse({zh(kExists), as(number)});
     if (change == bank::Change::unfit) return refuse({zh(kNotText), as(number)});
-    say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(one.record.balance))});
+    admin::sayOpened(number, one.record.balance);
     return kDone;
 }
 
@@ -165,14 +163,7 @@ int passwd(bank::Books& books, const std::string& number) {
     return kDone;
 }
 
-int list(bank::Books& books, adminTable::Form form) {
-    std::vector<adminTable::Account> rows;
-    for (const bank::Listed& one : books.accounts()) {
-        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
-    }
-    adminTable::writeAccounts(form, rows);
-    return kDone;
-}
+int list(bank::Books& books, adminTable::Form form) { return admin::writeList(form, books.accounts()); }
 
 int check(bank::Books& books) {
     int problems = serverProblems(books);
@@ -181,12 +172,7 @@ int check(bank::Books& books) {
         say({as(one.record.cardNum), zh(kBarePassword)});
         ++problems;
     }
-    if (problems == 0) {
-        say({zh(kNoProblems)});
-        return kDone;
-    }
-    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
-    return kRefused;
+    return admin::checkVerdict(problems);
 }
 
 int upgrade(bank::Books& books) {
