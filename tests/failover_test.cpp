@@ -43,32 +43,43 @@ ChildResult admin(const std::string& folder, const std::string& address, const s
     return runCommand(command, folder, "", envFor(address));
 }
 
-// A teller machine in the background: its process id, and its screen read
-// as it comes by a thread of its own.
+// A program in the background (a teller machine, or atm_admin with its
+// arguments): its process id, and its standard output read as it comes by a
+// thread of its own. Its input is given at the start and then closed, or,
+// with `moreInput`, kept open for type() until endInput().
 class Machine {
 public:
-    Machine(const std::string& folder, const std::string& input, const std::vector<std::string>& env) {
+    Machine(const std::string& folder, const std::string& input, const std::vector<std::string>& env,
+            bool moreInput = false, const std::vector<std::string>& adminArgs = {}) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        // None of these ends is left open in another child (a later machine,
+        // a psql started by another thread meanwhile), which would keep this
+        // machine's input from ending.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<std::string> command = {adminArgs.empty() ? ATM_FAST_PROGRAM : ATM_ADMIN_PROGRAM};
+        command.insert(command.end(), adminArgs.begin(), adminArgs.end());
+        // Made before the fork: the child of a process with threads calls
+        // nothing that allocates.
+        std::vector<char*> envp, argv;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, 2);
-            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
             if (chdir(folder.c_str()) != 0) _exit(126);
-            std::vector<char*> envp;
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(ATM_FAST_PROGRAM), nullptr};
-            execve(ATM_FAST_PROGRAM, argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(in[0]);
         close(out[1]);
-        if (write(in[1], input.data(), input.size()) < 0) pid_ = -1;
-        close(in[1]);
+        in_ = in[1];
+        if (!type(input)) pid_ = -1;
+        if (!moreInput) endInput();
         reader_ = std::thread([this, fd = out[0]] {
             char buffer[4096];
             for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
@@ -79,13 +90,30 @@ public:
         });
     }
     ~Machine() {
+        endInput();
         if (pid_ > 0 && !waited_) ::kill(pid_, SIGKILL);
         finish();
     }
     pid_t pid() const { return pid_; }
+    bool type(const std::string& input) {
+        return in_ >= 0 && write(in_, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    }
+    void endInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
     std::string screen() {
         std::lock_guard<std::mutex> hold(mutex_);
         return screen_;
+    }
+    // Waits until the screen shows `text`; false after `seconds`.
+    bool shows(const std::string& text, int seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        do {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
     }
     bool running() {
         if (waited_) return false;
@@ -112,6 +140,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int in_ = -1;
     bool waited_ = false;
     int exit_ = -1;
     std::thread reader_;
@@ -163,14 +192,46 @@ std::string hostName() {
     return host;
 }
 
-// A bank of three accounts on a new database of `pair`: the folder of the
-// machines (whose account files were imported) and the address.
+// Asks the server of `folder` `statement` every 50 ms until its answer is
+// `expected` (psql's unaligned rows); false after `seconds`, with the last
+// answer in `last`.
+bool awaitAnswer(const PgPair& pair, const std::string& folder, const std::string& statement,
+                 const std::string& expected, int seconds, std::string& last) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        if (pair.sql(folder, "postgres", statement, last) && last == expected) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// The count of the bank's sessions (machines and atm_admin) in a wait of
+// this kind on the primary: 'Lock' (a row or transaction lock another holds)
+// or 'IPC' with SyncRep (a COMMIT waiting for the standby).
+std::string sessionsWaiting(const std::string& condition) {
+    return "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND " + condition;
+}
+const std::string kWaitingForLock = "wait_event_type = 'Lock'";
+const std::string kWaitingForStandby = "wait_event = 'SyncRep'";
+
+// Commits on the primary wait until the standby has applied them: with the
+// standby's replay paused, every commit from then on is on the standby's
+// disk and its reply held back until the primary's host dies.
+bool commitsWaitForReplay(const PgPair& pair, std::string& why) {
+    return pair.sql(pair.primaryFolder(), "postgres", "ALTER SYSTEM SET synchronous_commit = remote_apply", why) &&
+           pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_reload_conf()", why) &&
+           awaitAnswer(pair, pair.primaryFolder(), "SHOW synchronous_commit", "remote_apply\n", 20, why);
+}
+
+// A bank on a new database of `pair`: the folder of the machines (whose
+// account files were imported) and the address. Three accounts unless
+// others are given (number, password, balance).
 class PairBank {
 public:
-    bool open(PgPair& pair, std::string& why) {
-        folder.writeAccount("123456", "1234", "100");
-        folder.writeAccount("901120", "8888", "50");
-        folder.writeAccount("158100", "abc", "0");
+    bool open(PgPair& pair, std::string& why,
+              const std::vector<std::vector<std::string>>& accounts = {
+                  {"123456", "1234", "100"}, {"901120", "8888", "50"}, {"158100", "abc", "0"}}) {
+        for (const std::vector<std::string>& one : accounts) folder.writeAccount(one[0], one[1], one[2]);
         address = pair.newDatabase();
         if (address.empty()) {
             why = "createdb failed";
@@ -203,6 +264,8 @@ public:
 class Failover : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A machine that ended while it is typed to is seen by its status.
+        signal(SIGPIPE, SIG_IGN);
         const char* fixed = std::getenv("ATM_LEDGER_SEED");
         seed_ = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
                       : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -235,33 +298,46 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     decimal::Total start;
     ASSERT_TRUE(bank.total(start, why)) << why;
 
+    // Commits wait for the standby's replay from the start, which costs
+    // nothing while it replays, so that pausing it later holds every commit
+    // at once.
+    std::string output;
+    ASSERT_TRUE(commitsWaitForReplay(pair, output)) << output;
+
+    // Each machine gets the first half of its visits, and the rest only once
+    // the standby has stopped replaying: however fast the machines, none
+    // finishes before the host dies, and every one has a commit in flight
+    // then, or waits for the accounts such a commit holds.
     const int kMachines = 4, kVisits = 14;
     std::vector<std::unique_ptr<Machine>> machines;
+    std::vector<std::string> rest;
     for (int m = 0; m < kMachines; ++m) {
-        machines.emplace_back(new Machine(bank.folder.path(), randomVisits(random_, kVisits), envFor(bank.address)));
+        machines.emplace_back(new Machine(bank.folder.path(), randomVisits(random_, kVisits / 2), envFor(bank.address), true));
+        rest.push_back(randomVisits(random_, kVisits - kVisits / 2));
         ASSERT_GT(machines.back()->pid(), 0);
     }
-    // The host dies once the crowd is posting, while every machine has
-    // visits left.
+    // The host dies once the crowd is posting.
     bool posting = false;
-    for (int tick = 0; tick < 400 && !posting; ++tick) {
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!posting && std::chrono::steady_clock::now() < waitUntil) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         for (auto& machine : machines) posting = posting || has(machine->screen(), kDeposited) || has(machine->screen(), kWithdrawn);
     }
-    ASSERT_TRUE(posting) << "no machine posted within 20 s";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + random_() % 300));
+    ASSERT_TRUE(posting) << "no machine posted within 60 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(random_() % 300));
     // The moment that makes a lost reply a question: commits that the
-    // standby holds but whose replies have not reached their machines. The
-    // standby stops applying what it receives, and the primary's commits
-    // wait for the standby to apply them, so that every machine's next
-    // commit is on the standby's disk and its reply held back when the host
-    // dies.
-    std::string output;
+    // standby holds but whose replies have not reached their machines.
     ASSERT_TRUE(pair.sql(pair.standbyFolder(), "postgres", "SELECT pg_wal_replay_pause()", output)) << output;
-    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "ALTER SYSTEM SET synchronous_commit = remote_apply", output))
-        << output;
-    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_reload_conf()", output)) << output;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int m = 0; m < kMachines; ++m) {
+        ASSERT_TRUE(machines[m]->type(rest[m])) << "machine " << m << " ended before the kill";
+        machines[m]->endInput();
+    }
+    // Each machine's commit waits for the standby, or its locking statement
+    // for the accounts such a commit still holds.
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(),
+                            sessionsWaiting("(" + kWaitingForStandby + " OR " + kWaitingForLock + ")"),
+                            std::to_string(kMachines) + "\n", 60, output))
+        << "machines waiting for the standby or for a lock: " << output;
     for (int m = 0; m < kMachines; ++m) ASSERT_TRUE(machines[m]->running()) << "machine " << m << " ended before the kill";
     ASSERT_TRUE(pair.killPrimary());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -308,6 +384,250 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_TRUE(has(alone.out, "host=" + pair.standbyFolder() + " ")) << alone.out;
     EXPECT_TRUE(has(alone.out, kNoSyncStandby)) << alone.out;
+}
+
+// What an English screen said, in order: W a wrong password, C the card
+// confiscated, K a kept card refused, P the password changed, E the card
+// returned, B and the balance shown.
+std::string verdictsOn(const std::string& screen) {
+    const std::pair<std::string, std::string> marks[] = {
+        {"W", "    [Error] Wrong password. Please try again!"},
+        {"C", "    [Error] Sorry, the password was wrong 3 times. Your card has been confiscated! "},
+        {"K", "    [Error] This card has been confiscated. Please contact the bank!"},
+        {"P", "    Your password has been changed."},
+        {"E", "    Your card has been returned."},
+        {"B", "    Your balance is: "},
+    };
+    std::map<std::size_t, std::string> found;
+    for (const auto& mark : marks) {
+        for (std::size_t at = screen.find(mark.second); at != std::string::npos; at = screen.find(mark.second, at + 1)) {
+            std::string verdict = mark.first;
+            if (mark.first == "B") {
+                const std::size_t from = at + mark.second.size();
+                verdict += screen.substr(from, screen.find('\n', from) - from);
+            }
+            found[at] = verdict;
+        }
+    }
+    std::string verdicts;
+    for (const auto& one : found) verdicts += one.second;
+    return verdicts;
+}
+
+std::vector<std::string> englishFor(const std::string& address) {
+    return {"PATH=/usr/bin:/bin", "LC_ALL=en_US.UTF-8", "ATM_BANK=" + address};
+}
+
+// A program run to its end: atm_admin with `args`, or a machine when there
+// are none. What it must answer: a machine's verdicts (verdictsOn), or
+// atm_admin's exit status.
+struct ProgramRun {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string answer;
+};
+
+std::string answerOf(const ProgramRun& run, int status, const std::string& screen) {
+    if (!run.args.empty()) return std::to_string(status);
+    return status == 0 ? verdictsOn(screen) : "exit " + std::to_string(status) + ": " + verdictsOn(screen);
+}
+
+void runAll(const PairBank& bank, const std::vector<ProgramRun>& runs) {
+    for (const ProgramRun& run : runs) {
+        const ChildResult r = run.args.empty()
+                                  ? runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
+                                               run.input, englishFor(bank.address))
+                                  : runCommand([&] {
+                                        std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+                                        command.insert(command.end(), run.args.begin(), run.args.end());
+                                        return command;
+                                    }(),
+                                               bank.folder.path(), run.input, englishFor(bank.address));
+        EXPECT_EQ(answerOf(run, r.exitCode, r.out), run.answer) << run.name << "\n" << r.out << r.err;
+    }
+}
+
+// Sessions of psql on the primary that each hold a lock in an open
+// transaction, named by their application_name, until ended or until the
+// primary dies.
+class Holders {
+public:
+    explicit Holders(const PgPair& pair, std::string database) : pair_(pair), database_(std::move(database)) {}
+    ~Holders() {
+        std::string output;
+        if (!threads_.empty()) {
+            pair_.sql(pair_.primaryFolder(), "postgres",
+                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name LIKE 'holder_%'",
+                      output);
+        }
+        for (std::thread& one : threads_) one.join();
+    }
+    // Takes the lock of `statement` as `name`; true once it is held.
+    bool hold(const std::string& name, const std::string& statement, std::string& why) {
+        threads_.emplace_back([this, name, statement] {
+            std::string output;
+            pair_.sql(pair_.primaryFolder(), database_,
+                      "SET application_name = '" + name + "'; BEGIN; " + statement + "; SELECT pg_sleep(120)", output);
+        });
+        return awaitAnswer(pair_, pair_.primaryFolder(),
+                           "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" + name +
+                               "' AND wait_event = 'PgSleep'",
+                           "1\n", 30, why);
+    }
+    // Ends the session of `name`: its transaction rolls back, its lock is free.
+    bool end(const std::string& name, std::string& why) {
+        return pair_.sql(pair_.primaryFolder(), "postgres",
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + name + "'",
+                         why);
+    }
+
+private:
+    const PgPair& pair_;
+    std::string database_;
+    std::vector<std::thread> threads_;
+};
+
+// Tries, kept cards, password changes and the operator's writes across the
+// death of the primary's host and the promote of its synchronous standby.
+// Each write confirmed before holds after: two wrong tries and one more
+// keep the card; a kept card stays kept; a changed password logs in and the
+// old one is a wrong try; an opened account and a released card are there.
+// Each write in flight at the moment (a deposit among them) is decided
+// exactly, whether its COMMIT was on the standby with its reply lost
+// ("held") or its transaction still open (blocked by another session's lock
+// until the host died): its screen or exit status says done, and it counts
+// once.
+TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    const std::vector<std::vector<std::string>> accounts = {
+        {"111111", "p1", "0"},  {"222222", "p2", "0"},   {"333333", "old3", "0"}, {"555555", "old5", "0"},
+        {"666666", "p6", "0"},  {"777777", "p7", "0"},   {"888888", "p8", "0"},   {"101010", "old10", "0"},
+        {"121212", "p12", "0"}, {"131313", "old13", "0"}, {"151515", "p15", "0"}};
+    ASSERT_TRUE(bank.open(pair, why, accounts)) << why;
+    std::string output;
+    ASSERT_TRUE(commitsWaitForReplay(pair, output)) << output;
+
+    runAll(bank, {
+        {"two wrong tries", {}, "111111\nw1\nw2\n", "WW"},
+        {"a card kept", {}, "222222\nw1\nw2\nw3\n", "WWWC"},
+        {"a password changed at the machine", {}, "333333\nold3\n5\nold3\nnew3\nnew3\n6\n", "PE"},
+        {"open", {"open", "444444", "7"}, "pw4\npw4\n", "0"},
+        {"passwd", {"passwd", "555555"}, "new5\nnew5\n", "0"},
+        {"a card kept for release", {}, "666666\nw1\nw2\nw3\n", "WWWC"},
+        {"release", {"release", "666666"}, "", "0"},
+        {"a wrong try before the held one", {}, "777777\nw1\n", "W"},
+        {"a wrong try before the open one", {}, "888888\nw1\n", "W"},
+        {"a card kept for the release in flight", {}, "121212\nw1\nw2\nw3\n", "WWWC"},
+    });
+    if (HasFailure()) return;
+
+    // The writes in flight: each is blocked by a lock another session holds
+    // on the row it writes, all at once; then the standby stops replaying
+    // and the held ones are let go, so that each COMMIT waits for the standby.
+    struct InFlight {
+        ProgramRun run;
+        bool held;
+        std::string lock;
+        std::string first, prompt;  // for a machine: typed before the lock is taken, and its last prompt
+    };
+    const std::vector<InFlight> inFlight = {
+        {{"a wrong try, held", {}, "777777\nw2\n", "W"}, true,
+         "SELECT 1 FROM atm_tries WHERE number = '777777' FOR UPDATE", "", ""},
+        {{"a wrong try, open", {}, "888888\nw2\n", "W"}, false,
+         "SELECT 1 FROM atm_tries WHERE number = '888888' FOR UPDATE", "", ""},
+        {{"open, held", {"open", "141414", "9"}, "pw14\npw14\n", "0"}, true,
+         "INSERT INTO atm_accounts (number, password, balance) VALUES ('141414', 'x', 0)", "", ""},
+        {{"passwd, open", {"passwd", "101010"}, "new10\nnew10\n", "0"}, false,
+         "SELECT 1 FROM atm_accounts WHERE number = '101010' FOR UPDATE", "", ""},
+        {{"release, held", {"release", "121212"}, "", "0"}, true,
+         "SELECT 1 FROM atm_kept_cards WHERE number = '121212' FOR UPDATE", "", ""},
+        {{"a password change, held", {}, "new13\n", "P"}, true,
+         "SELECT 1 FROM atm_accounts WHERE number = '131313' FOR UPDATE", "131313\nold13\n5\nold13\nnew13\n",
+         "Please enter your new password again: "},
+        {{"a deposit, held", {}, "5\n3\n", "B5B5"}, true,
+         "SELECT 1 FROM atm_accounts WHERE number = '151515' FOR UPDATE", "151515\np15\n1\n",
+         "Please enter the amount to deposit: "},
+    };
+    const std::string database = databaseOf(bank.address);
+    std::vector<std::unique_ptr<Machine>> writers;
+    Holders holders(pair, database);
+    int held = 0;
+    for (std::size_t i = 0; i < inFlight.size(); ++i) {
+        const InFlight& one = inFlight[i];
+        // The lock is taken before the program starts (atm_admin release
+        // writes at once), or once a machine has come to its last prompt.
+        const std::string holder = "holder_" + std::to_string(i);
+        if (one.prompt.empty()) {
+            ASSERT_TRUE(holders.hold(holder, one.lock, why)) << one.run.name << ": " << why;
+        }
+        writers.emplace_back(new Machine(bank.folder.path(), one.first, englishFor(bank.address), true, one.run.args));
+        ASSERT_GT(writers.back()->pid(), 0);
+        if (!one.prompt.empty()) {
+            ASSERT_TRUE(writers.back()->shows(one.prompt, 30)) << one.run.name << "\n" << writers.back()->screen();
+            ASSERT_TRUE(holders.hold(holder, one.lock, why)) << one.run.name << ": " << why;
+        }
+        ASSERT_TRUE(writers.back()->type(one.run.input)) << one.run.name;
+        writers.back()->endInput();
+        held += one.held ? 1 : 0;
+    }
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(), sessionsWaiting(kWaitingForLock),
+                            std::to_string(inFlight.size()) + "\n", 60, output))
+        << "writes waiting for a lock: " << output << [&] {
+               std::string sessions;
+               pair.sql(pair.primaryFolder(), "postgres",
+                        "SELECT application_name, state, wait_event_type, wait_event, left(query, 60) FROM pg_stat_activity",
+                        sessions);
+               return sessions;
+           }();
+    ASSERT_TRUE(pair.sql(pair.standbyFolder(), "postgres", "SELECT pg_wal_replay_pause()", output)) << output;
+    for (std::size_t i = 0; i < inFlight.size(); ++i) {
+        if (inFlight[i].held) {
+            ASSERT_TRUE(holders.end("holder_" + std::to_string(i), output)) << output;
+        }
+    }
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(), sessionsWaiting(kWaitingForStandby),
+                            std::to_string(held) + "\n", 60, output))
+        << "commits waiting for the standby: " << output;
+    // Those commits are on the standby's disk before the host dies.
+    std::string written;
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_current_wal_flush_lsn()", written)) << written;
+    written.pop_back();
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(),
+                            "SELECT flush_lsn >= '" + written + "' FROM pg_stat_replication", "t\n", 30, output))
+        << output;
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(), sessionsWaiting(kWaitingForLock),
+                            std::to_string(inFlight.size() - static_cast<std::size_t>(held)) + "\n", 30, output))
+        << "open writes waiting for a lock: " << output;
+    ASSERT_TRUE(pair.killPrimary());
+    ASSERT_TRUE(pair.promote());
+
+    // A machine or atm_admin gives up 30 s after it lost its server.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    for (std::size_t i = 0; i < inFlight.size(); ++i) {
+        const int status = writers[i]->finish(until);
+        EXPECT_EQ(answerOf(inFlight[i].run, status, writers[i]->screen()), inFlight[i].run.answer)
+            << inFlight[i].run.name << "\n" << writers[i]->screen();
+    }
+
+    runAll(bank, {
+        {"two wrong tries, and a third", {}, "111111\nw3\n\n111111\n", "WCK"},
+        {"a card kept", {}, "222222\n", "K"},
+        {"a password changed at the machine", {}, "333333\nold3\n\n333333\nnew3\n6\n", "WE"},
+        {"open", {}, "444444\npw4\n3\n6\n", "B7E"},
+        {"passwd", {}, "555555\nold5\n\n555555\nnew5\n6\n", "WE"},
+        {"release", {}, "666666\np6\n6\n", "E"},
+        {"a wrong try, held", {}, "777777\nw3\n\n777777\n", "WCK"},
+        {"a wrong try, open", {}, "888888\nw3\n\n888888\n", "WCK"},
+        {"open, held", {}, "141414\npw14\n3\n6\n", "B9E"},
+        {"passwd, open", {}, "101010\nold10\n\n101010\nnew10\n6\n", "WE"},
+        {"release, held", {}, "121212\np12\n6\n", "E"},
+        {"a password change, held", {}, "131313\nold13\n\n131313\nnew13\n6\n", "WE"},
+        {"a deposit, held", {}, "151515\np15\n3\n6\n", "B5E"},
+    });
 }
 
 // A standby that is not synchronous: the check warns on the primary before
