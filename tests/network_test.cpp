@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,55 @@ const std::string kCardKept = "    [错误]该卡已被没收，请联系银行�
 const std::string kBusy = "    银行系统繁忙，请稍候……";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The shell command that runs SQL on the database of `address` with psql.
+std::string psqlCommand(const std::string& address, const std::string& sql) {
+    const std::size_t at = address.find("@/"), query = address.find('?');
+    const std::string name = address.substr(at + 2, query - at - 2);
+    return PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
+           PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
+}
+
+// Runs SQL on the database of `address` with psql; its output.
+std::string psql(const std::string& address, const std::string& sql) {
+    std::string output;
+    const std::string command = psqlCommand(address, sql);
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
+// Whether the count SQL asks for comes to `wanted` within a few seconds.
+bool countComes(const std::string& address, const std::string& sql, const std::string& wanted = "1") {
+    for (int i = 0; i < 100; ++i) {
+        const std::string seen = psql(address, sql);
+        if (seen == wanted + "\n") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Holds the row of account `number` locked from another session, on a
+// thread of its own, until releaseHeld(). Not through a stream: a stream read
+// for long would hold up the flush of every stream that starting a program
+// does.
+std::thread holdAccount(const std::string& address, const std::string& number) {
+    return std::thread([address, number] {
+        const std::string hold =
+            "BEGIN; SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
+        if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
+    });
+}
+
+const char kHolding[] = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';";
+const char kMachineWaits[] = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND wait_event_type = 'Lock';";
+
+void releaseHeld(const std::string& address, std::thread& holder) {
+    psql(address, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE wait_event = 'PgSleep';");
+    holder.join();
+}
 
 // A database bank of three accounts (123456: 1234, 100; 901120: 8888, 50;
 // 158100: abc, 0), and a proxy in front of its server; `viaProxy` is the
@@ -86,6 +136,7 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
         EXPECT_TRUE(has(r.out, "    当前帐户的余额为：40\n")) << r.out;
         EXPECT_EQ(proxy_.cuts(), 4);
         EXPECT_TRUE(has(bank_.machine("158100\nabc\n3\n6\n").out, "    当前帐户的余额为：40\n"));
+        EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n") << "resolved, yet in doubt";
     }
 }
 
@@ -93,7 +144,7 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
 // leaves both ends open) holds no other machine for long: the server ends the
 // idle transaction, a machine waiting for it shows the busy notice and then
 // posts, and the frozen machine gives its connection up, reconnects and posts
-// its own deposit once.
+// its own deposit once. A posting on its way is never reported as unresolved.
 TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     // Slot, verdict, then the deposit's BEGIN with its locking statement.
     proxy_.freezeAtBegin(3);
@@ -108,6 +159,10 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
     EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
     EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：112\n")) << frozen.out;
+    // The frozen deposit was on its way when the other machine started: not
+    // reported as unresolved then, and resolved (no longer in doubt) now.
+    EXPECT_FALSE(has(waiting.err, "注意：以下交易的柜员机没有得到结果")) << waiting.err;
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
 }
 
 // A server that does not come back after the reply to a withdrawal's COMMIT
@@ -129,26 +184,40 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     EXPECT_FALSE(has(r.err, "SeCrEt")) << r.err;
     const ChildResult history = bank_.admin({"history", "123456"});
     EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
+
+    // Until the operator has looked at it, the posting is reported by check
+    // (with whether it was posted) and at every machine's start, which still
+    // serves; so is one whose machine died before it was sent (recorded, not
+    // in the journal).
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                     " VALUES ('never-sent-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
+              "");
+    const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：";
+    const ChildResult check = bank_.admin({"check"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：" + id + " (") && has(check.out, " 123456 取出 30)，已入账\n"))
+        << check.out;
+    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：never-sent-1 (") && has(check.out, " 901120 存入 5)，未入账\n"))
+        << check.out;
+    const ChildResult next = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_TRUE(has(next.err, kNotice) && has(next.err, id) && has(next.err, "never-sent-1")) << next.err;
+    EXPECT_TRUE(has(next.out, "    当前帐户的余额为：70\n")) << next.out;
+    for (const std::string& posting : {id, std::string("never-sent-1")}) {
+        const ChildResult resolved = bank_.admin({"resolve", posting});
+        EXPECT_EQ(resolved.exitCode, 0) << resolved.err;
+        EXPECT_EQ(resolved.out, "已记为已查看，不再报告：" + posting + "\n");
+    }
+    EXPECT_FALSE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认"));
+    const ChildResult quiet = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_FALSE(has(quiet.err, kNotice)) << quiet.err;
+    const ChildResult unknown = bank_.admin({"resolve", "no-such-posting"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(has(unknown.err, "[错误]没有这个编号的未确认交易：no-such-posting")) << unknown.err;
 }
 
 }  // namespace
 
 namespace {
-
-// Runs SQL on the database of `address` with psql; its output.
-std::string psql(const std::string& address, const std::string& sql) {
-    const std::size_t at = address.find("@/"), query = address.find('?');
-    const std::string name = address.substr(at + 2, query - at - 2);
-    std::string output;
-    const std::string command = PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
-                                PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql +
-                                "\nSQL\n";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    if (pipe) pclose(pipe);
-    return output;
-}
 
 // A bank as the first schema made it, with a posting, a kept card and a count.
 const char kVersion1Bank[] = R"(
@@ -189,22 +258,22 @@ TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
     EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
     const ChildResult init = bank.admin({"init"});
     EXPECT_EQ(init.exitCode, 0) << init.err;
-    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 2\n数据库已就绪，版本 2\n")) << init.out;
-    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 2\n");
+    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 3\n数据库已就绪，版本 3\n")) << init.out;
+    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 3\n");
     EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
     const ChildResult third = bank.machine("158100\nwrong\n");
     EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
     EXPECT_TRUE(has(bank.machine("123456\n1234\n3\n6\n").out, "    当前帐户的余额为：100\n"));
     EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
 
-    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 3;"), "");
+    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 4;"), "");
     const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
     EXPECT_EQ(newer.exitCode, 1);
     EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
     const ChildResult refused = bank.admin({"init"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 3")) << refused.err;
-    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "3\n");
+    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 4")) << refused.err;
+    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "4\n");
 }
 
 // A crowd through a throwaway PgBouncer in transaction pooling mode (a pool
@@ -255,6 +324,8 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
     for (const ChildResult& r : guesses) verdicts += has(r.out, kWrongPassword) ? 1 : 0;
     EXPECT_EQ(verdicts, 3);
     EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_try_slots;"), "0\n");
+    // Every posting had its answer: none is left in doubt.
+    EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
     // The card kept, its count of tries is cleared.
     EXPECT_EQ(psql(bank.address(), "SELECT count(*) FROM atm_tries;"), "0\n");
     for (const char* visit : {"123456\n1234\n6\n", "901120\n8888\n6\n", "158100\nabc\n6\n"}) {
@@ -314,4 +385,95 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
         EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
         EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
     }
+}
+
+// A transfer locks its two accounts in number order, whichever is the
+// machine's own: two machines moving money both ways between two accounts
+// then never hold one each while waiting for the other. Here another session
+// holds one account's row; once the machine's transfer waits for it, the
+// lower-numbered account is locked by the machine (it came first) and the
+// higher one is not (it comes only after the held lower one). The machine
+// may give its wait up and start again (the lock timeout) meanwhile.
+TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
+    struct Row {
+        const char* name;
+        const char* visit;  // a transfer of 10 between 123456 and 901120
+        const char* held;   // the account held by the other session
+        const char* other;  // the machine's other account
+        bool otherLocked;   // whether the machine holds it while it waits
+    };
+    const Row rows[] = {
+        {"from the lower number: it holds its own while it waits for the target", "123456\n1234\n4\n901120\n10\n6\n",
+         "901120", "123456", true},
+        {"from the higher number: it waits for the target before it takes its own", "901120\n8888\n4\n123456\n10\n6\n",
+         "123456", "901120", false},
+    };
+    const std::string address = bank_.address();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::thread holder = holdAccount(address, row.held);
+        const bool sleeping = countComes(address, kHolding);
+        ChildResult r;
+        std::thread machine([&] {
+            if (sleeping) r = bank_.machine(row.visit);
+        });
+        const bool waiting = sleeping && countComes(address, kMachineWaits);
+        const std::string free = psql(address, std::string("SELECT count(*) FROM (SELECT 1 FROM atm_accounts WHERE number = '") +
+                                                   row.other + "' FOR UPDATE SKIP LOCKED) s;");
+        // The other session gives the account up: the transfer goes on.
+        releaseHeld(address, holder);
+        machine.join();
+        ASSERT_TRUE(sleeping) << "the other session never held the account";
+        ASSERT_TRUE(waiting) << "the machine's transfer never waited for the held account\n" << r.out;
+        EXPECT_EQ(free, row.otherLocked ? "0\n" : "1\n") << "the machine's other account, while it waited";
+        EXPECT_TRUE(has(r.out, "    转账成功！\n")) << r.out;
+    }
+    const ChildResult balance = bank_.machine("123456\n1234\n3\n6\n");
+    EXPECT_TRUE(has(balance.out, "    当前帐户的余额为：100\n")) << balance.out;
+}
+
+// `export DIR --retire` retires the database in the transaction of its
+// snapshot: a transfer that was waiting then (here for an account another
+// session holds) finds the bank retired when it goes on, and posts nothing;
+// every machine and operator's command refuses the database from then on,
+// naming the folder and never the password; the folder carries no mark of a
+// moved bank and serves the same balances. No balance is taken from both.
+TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
+    const std::string address = bank_.address();
+    ScratchFolder out;
+    std::thread holder = holdAccount(address, "901120");
+    ASSERT_TRUE(countComes(address, kHolding));
+    ChildResult waiting, exported;
+    std::thread machine([&] { waiting = bank_.machine("123456\n1234\n4\n901120\n10\n6\n"); });
+    const bool machineWaits = countComes(address, kMachineWaits);
+    std::thread exporter([&] { exported = bank_.admin({"export", out.path(), "--retire"}); });
+    // The export waits for the held account's table, and the transfer, once
+    // its lock timeout has sent it round again, waits behind the export.
+    const bool queued = countComes(address, "SELECT count(*) FROM pg_locks WHERE locktype = 'relation' AND NOT granted;", "2");
+    releaseHeld(address, holder);
+    exporter.join();
+    machine.join();
+    ASSERT_TRUE(machineWaits && queued) << waiting.out << exported.err;
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(has(exported.out, "已导出 3 个账户，总余额 150")) << exported.out;
+    const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：host=";
+    EXPECT_EQ(waiting.exitCode, 1);
+    EXPECT_FALSE(has(waiting.out, "    转账成功！\n")) << waiting.out;
+    EXPECT_TRUE(has(waiting.err, kRetired) && has(waiting.err, out.path())) << waiting.err;
+    EXPECT_EQ(out.listing(), ".atm-bank.lock .atm-temp/ 123456.txt 158100.txt 901120.txt");
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"list"}, {"release", "123456"}, {"export", out.path() + "-again"}}) {
+        const ChildResult refused = bank_.admin(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_TRUE(has(refused.err, kRetired) && has(refused.err, out.path())) << command[0] << "\n" << refused.err;
+        EXPECT_FALSE(has(refused.err, "SeCrEt")) << refused.err;
+    }
+    const ChildResult database = bank_.machine("123456\n1234\n2\n30\n6\n");
+    EXPECT_EQ(database.exitCode, 1);
+    EXPECT_TRUE(has(database.err, kRetired)) << database.err;
+    EXPECT_FALSE(has(database.out, "已成功取出")) << database.out;
+    const ChildResult folder =
+        runProgram(ATM_FAST_PROGRAM, out.path(), "123456\n1234\n2\n30\n3\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_TRUE(has(folder.out, "    当前帐户的余额为：70\n")) << folder.out;
 }

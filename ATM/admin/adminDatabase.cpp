@@ -19,6 +19,7 @@
 #include "cards.h"
 #include "fileNames.h"
 #include "bankLock.h"
+#include "bankText.h"
 #include "platform.h"
 #include "storedPassword.h"
 
@@ -172,7 +173,22 @@ int check(bank::Books& books) {
         say({as(one.record.cardNum), zh(kBarePassword)});
         ++problems;
     }
+    const std::vector<bank::Unresolved> unresolved = books.unresolved();
+    for (const bank::Unresolved& one : unresolved) {
+        const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
+        say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
+             as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
+             zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
+        ++problems;
+    }
+    if (!unresolved.empty()) say({zh(kUnresolvedHint)});
     return admin::checkVerdict(problems);
+}
+
+int resolve(bank::Books& books, const std::string& posting) {
+    if (!books.resolve(posting)) return refuse({zh(kNoUnresolved), as(posting)});
+    say({zh(kResolvedPosting), as(posting)});
+    return kDone;
 }
 
 int upgrade(bank::Books& books) {
@@ -213,15 +229,29 @@ int importFolder(bank::Books& books, const std::string& folder) {
     return status;
 }
 
-int exportFolder(bank::Books& books, const std::string& folder) {
+int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
-    const std::vector<bank::Listed> accounts = books.accounts();
-    if (admin::enterFolder(folder) != kDone) return kRefused;
+    const std::string whole = std::filesystem::absolute(folder, error).lexically_normal().string();
+    std::vector<bank::Listed> accounts;
+    if (!retire) {
+        accounts = books.accounts();
+    } else if (!books.retire(whole, accounts)) {
+        // Another operator's export retired it meanwhile.
+        return refuse({zh(bankText::kRetired), as(books.where())});
+    }
+    if (admin::enterFolder(folder) != kDone) {
+        if (retire) books.unretire();
+        return kRefused;
+    }
     std::string named;
     adminProgress::Progress progress("export", accounts.size());
-    switch (bank::folder::exportAccounts(accounts, books.where(), named, [&progress] { progress.step(); })) {
+    // Retired, the database is no bank any more: the folder carries no mark.
+    const bank::folder::Exported exported =
+        bank::folder::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
+    if (exported != bank::folder::Exported::done && retire) books.unretire();
+    switch (exported) {
         case bank::folder::Exported::done:
             break;
         case bank::folder::Exported::unfit:

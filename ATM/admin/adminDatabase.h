@@ -17,9 +17,12 @@ int init(bank::Books& books);
 int open(bank::Books& books, const std::string& number, const std::string& balance);
 int passwd(bank::Books& books, const std::string& number);
 int list(bank::Books& books, adminTable::Form form);
-// Names the server; bare passwords, a primary without a synchronous standby
-// and a lagging standby are the problems a database can hold.
+// Names the server; bare passwords, a primary without a synchronous standby,
+// a lagging standby and unresolved postings (whether each was posted) are the
+// problems a database can hold.
 int check(bank::Books& books);
+// Marks the unresolved posting `posting` as looked at.
+int resolve(bank::Books& books, const std::string& posting);
 int upgrade(bank::Books& books);
 int release(bank::Books& books, const std::string& number);
 // Every account of the folder bank `folder` (its kept cards and tries too)
@@ -30,8 +33,12 @@ int release(bank::Books& books, const std::string& number);
 // carry: transfer records set aside, marks without their account.
 int importFolder(bank::Books& books, const std::string& folder);
 // A new folder bank `folder` (missing or empty) of every account, kept card
-// and try count, from one snapshot.
-int exportFolder(bank::Books& books, const std::string& folder);
+// and try count, from one snapshot, marked as moved into the database. With
+// `retire`, the database is retired instead, in the transaction of the
+// snapshot: from then on every program refuses it, naming `folder`, which
+// carries no mark and is the bank (the retirement is taken back when the
+// folder cannot be written).
+int exportFolder(bank::Books& books, const std::string& folder, bool retire);
 // The postings on `number`, oldest first.
 int history(bank::Books& books, const std::string& number, adminTable::Form form);
 

@@ -87,4 +87,23 @@ inline constexpr language::Text kStandbyHidden = {"\xa3\xba\xce\xde\xc8\xa8\xb2\
 inline constexpr language::Text kServerUnknown = {"\xa3\xba\xce\xde\xb7\xa8\xb2\xe9\xd1\xaf\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xb8\xb4\xd6\xc6\xd7\xb4\xcc\xac",
     ": cannot ask the server about its replication"};
 
+// 交易结果未得到柜员机的确认：
+inline constexpr language::Text kUnresolvedHead = {"\xbd\xbb\xd2\xd7\xbd\xe1\xb9\xfb\xce\xb4\xb5\xc3\xb5\xbd\xb9\xf1\xd4\xb1\xbb\xfa\xb5\xc4\xc8\xb7\xc8\xcf\xa3\xba",
+    "Posting whose machine never learned the outcome: "};
+// ，已入账
+inline constexpr language::Text kUnresolvedPosted = {"\xa3\xac\xd2\xd1\xc8\xeb\xd5\xcb",
+    ": it was posted"};
+// ，未入账
+inline constexpr language::Text kUnresolvedNotPosted = {"\xa3\xac\xce\xb4\xc8\xeb\xd5\xcb",
+    ": it was not posted"};
+// 核对每一笔后，atm_admin resolve 交易编号 使它不再报告
+inline constexpr language::Text kUnresolvedHint = {"\xba\xcb\xb6\xd4\xc3\xbf\xd2\xbb\xb1\xca\xba\xf3\xa3\xac" "atm_admin resolve \xbd\xbb\xd2\xd7\xb1\xe0\xba\xc5 \xca\xb9\xcb\xfc\xb2\xbb\xd4\xd9\xb1\xa8\xb8\xe6",
+    "Once it is looked at, atm_admin resolve POSTING stops reporting it"};
+// 已记为已查看，不再报告：
+inline constexpr language::Text kResolvedPosting = {"\xd2\xd1\xbc\xc7\xce\xaa\xd2\xd1\xb2\xe9\xbf\xb4\xa3\xac\xb2\xbb\xd4\xd9\xb1\xa8\xb8\xe6\xa3\xba",
+    "Marked as looked at; no longer reported: "};
+// [错误]没有这个编号的未确认交易：
+inline constexpr language::Text kNoUnresolved = {"[\xb4\xed\xce\xf3]\xc3\xbb\xd3\xd0\xd5\xe2\xb8\xf6\xb1\xe0\xba\xc5\xb5\xc4\xce\xb4\xc8\xb7\xc8\xcf\xbd\xbb\xd2\xd7\xa3\xba",
+    "[Error] No unconfirmed posting has this id: "};
+
 }  // namespace adminText

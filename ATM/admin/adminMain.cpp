@@ -1,7 +1,8 @@
 // atm_admin, the bank operator's tool: its command line.
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list [--csv] |
 //             check | upgrade | release NUMBER | init | import DIR |
-//             export DIR | history NUMBER [--csv] | help [COMMAND] |
+//             export DIR [--retire] | history NUMBER [--csv] | resolve POSTING |
+//             help [COMMAND] |
 //             COMMAND --help | -h | --help | --version
 #include <iostream>
 #include <string>
@@ -29,10 +30,12 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// A command's operands, as typed after its name, and the form of its table.
+// A command's operands, as typed after its name, the form of its table, and
+// whether an export retires the database.
 struct Call {
     std::vector<std::string> operands;
     adminTable::Form form;
+    bool retire;
 };
 
 // One command: the names of its operands, in order; its help; what it does on
@@ -77,8 +80,10 @@ const std::vector<Known>& knownCommands() {
         {"import", {&adminText::kArgFolder}, &adminText::kHelpImport, nullptr,
          [](Books& b, const Call& c) { return adminDatabase::importFolder(b, c.operands[0]); }},
         {"export", {&adminText::kArgFolder}, &adminText::kHelpExport, nullptr,
-         [](Books& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0]); }},
+         [](Books& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0], c.retire); }},
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory, nullptr, historyOf},
+        {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve, nullptr,
+         [](Books& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -171,6 +176,16 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
     if (csv && args[0] != "list" && args[0] != "history") return usage(adminText::kExtraArgument, "--csv");
+    // --retire, after the command, is a switch of export.
+    bool retire = false;
+    for (auto at = args.begin() + 1; at != args.end();) {
+        if (*at == "--retire" && args[0] == "export") {
+            retire = true;
+            at = args.erase(at);
+        } else {
+            ++at;
+        }
+    }
     if (const int problem = checkOperands(args)) return problem;
 
     bank::choice();
@@ -191,7 +206,7 @@ int main(int argc, char** argv) {
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
     const Known& known = *commandNamed(command);
-    const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv)};
+    const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv), retire};
     // The one place where the engines part: an engine with books is asked
     // through them; the folder's commands work on its files.
     if (bank::choice() != bank::Choice::folder) {

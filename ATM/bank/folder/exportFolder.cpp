@@ -58,7 +58,7 @@ Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& 
     }
     // The bank stays where it is: the copy is marked as moved there, so that
     // no machine serves the same money from both.
-    files.push_back({fileNames::kMoved, movedMarkContent(bankIn)});
+    if (!bankIn.empty()) files.push_back({fileNames::kMoved, movedMarkContent(bankIn)});
     for (const File& file : files) {
         if (!platform::writeNewFile(file.name, file.content)) {
             named = file.name;

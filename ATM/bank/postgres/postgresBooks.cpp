@@ -9,6 +9,16 @@
 #include "text.h"
 
 namespace bank {
+namespace {
+
+// Every account with its card's state, in number order.
+const char* const kAccountsQuery =
+    "SELECT a.number, a.password, a.balance::text,"
+    " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
+    " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0)"
+    " FROM atm_accounts a ORDER BY a.number COLLATE \"C\"";
+
+}  // namespace
 
 Schema PostgresEngine::init() {
     Schema schema;
@@ -34,7 +44,10 @@ Schema PostgresEngine::init() {
         for (const char* const* sql = pg::kCreateVersion1; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
-        for (const char* const* sql = pg::kMigrateTo2; *sql && status == pg::Status::ok; ++sql) {
+        for (const char* const* sql = pg::kMigrateTo2; schema.before < 2 && *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        for (const char* const* sql = pg::kMigrateTo3; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
         schema.now = pg::kSchemaVersion;
@@ -45,11 +58,11 @@ Schema PostgresEngine::init() {
 
 std::vector<Listed> PostgresEngine::accounts() {
     pg::Rows rows;
-    ask("SELECT a.number, a.password, a.balance::text,"
-        " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
-        " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0)"
-        " FROM atm_accounts a ORDER BY a.number COLLATE \"C\"",
-        {}, rows);
+    ask(kAccountsQuery, {}, rows);
+    return listedFrom(rows);
+}
+
+std::vector<Listed> PostgresEngine::listedFrom(const pg::Rows& rows) {
     std::vector<Listed> listed(static_cast<std::size_t>(rows.count()));
     for (int row = 0; row < rows.count(); ++row) {
         Listed& one = listed[static_cast<std::size_t>(row)];
@@ -179,5 +192,78 @@ std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
 }
 
 bool PostgresEngine::server(ServerView& view) { return pg::replication(session_, view); }
+
+std::vector<Unresolved> PostgresEngine::unresolved() {
+    pg::Rows rows;
+    // A record held by its posting's transaction is a posting on its way,
+    // skipped. A role that may only read cannot tell (locking a row is a
+    // write's privilege): it sees those too.
+    ask("SELECT has_table_privilege('atm_doubts', 'UPDATE')", {}, rows);
+    const bool skipHeld = rows.text(0, 0) == "t";
+    ask(std::string("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"
+                    " COALESCE(d.counterparty, ''), d.amount::text,"
+                    " EXISTS (SELECT 1 FROM atm_journal j WHERE j.posting = d.posting)"
+                    " FROM atm_doubts d WHERE d.looked IS NULL ORDER BY d.at, d.posting") +
+            (skipHeld ? " FOR UPDATE OF d SKIP LOCKED" : ""),
+        {}, rows);
+    std::vector<Unresolved> found;
+    for (int row = 0; row < rows.count(); ++row) {
+        Unresolved one;
+        one.posting = rows.text(row, 0);
+        one.time = rows.text(row, 1);
+        one.machine = rows.text(row, 2);
+        one.kind = rows.text(row, 3);
+        one.account = rows.text(row, 4);
+        one.counterparty = rows.text(row, 5);
+        one.amount = rows.text(row, 6);
+        one.posted = rows.text(row, 7) == "t";
+        found.push_back(one);
+    }
+    return found;
+}
+
+bool PostgresEngine::retire(const std::string& folder, std::vector<Listed>& accounts) {
+    const std::string id = newPostingId();
+    bool retired = false;
+    transact([&](bool) {
+        // Every write on its way (it holds the accounts' table) is waited
+        // for, and every later one waits for this: it then finds the bank
+        // retired.
+        pg::Status status = session_.run("LOCK TABLE atm_accounts IN EXCLUSIVE MODE");
+        bool fresh = true;
+        std::string outcome;
+        if (status == pg::Status::ok) status = claimWrite(id, "retire", "", fresh, outcome);
+        pg::Rows rows;
+        if (status == pg::Status::ok && fresh) {
+            status = session_.run("INSERT INTO atm_retired (folder) SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM atm_retired)"
+                                  " RETURNING folder",
+                                  {folder}, &rows);
+            if (status == pg::Status::ok && rows.count() == 0) {
+                retired = false;
+                return Step::abandon;
+            }
+        }
+        // Retired before a lost reply, or now: nothing changes any more.
+        if (status == pg::Status::ok) status = session_.run(kAccountsQuery, {}, &rows);
+        if (status != pg::Status::ok) return stepOf(status);
+        accounts = listedFrom(rows);
+        retired = true;
+        return fresh ? stepOf(settleWrite(id, "done")) : Step::abandon;
+    });
+    return retired;
+}
+
+void PostgresEngine::unretire() {
+    pg::Rows rows;
+    ask("DELETE FROM atm_retired", {}, rows);
+}
+
+bool PostgresEngine::resolve(const std::string& posting) {
+    if (!isText(posting)) return false;
+    pg::Rows rows;
+    // Sent again after a lost reply, it finds the mark it made.
+    ask("UPDATE atm_doubts SET looked = COALESCE(looked, now()) WHERE posting = $1 RETURNING posting", {posting}, rows);
+    return rows.count() == 1;
+}
 
 }  // namespace bank

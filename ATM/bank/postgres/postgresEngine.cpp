@@ -57,9 +57,22 @@ private:
     }
 };
 
+// The folder a retired bank went to, as a column of a statement that locks
+// accounts: its snapshot is taken once the table's lock is ours, which
+// retiring the bank takes exclusively.
+#define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
 const char* const kLockAccounts =
-    "SELECT number, password, balance::text FROM atm_accounts WHERE number IN ($1, $2)"
+    "SELECT number, password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number IN ($1, $2)"
     " ORDER BY number COLLATE \"C\" FOR UPDATE";
+// A posting in doubt until its machine has the answer, committed on its own
+// before the posting is sent (not waiting for the disk: the posting's own
+// commit does); an earlier one of the same run had its answer.
+const char* const kRecordDoubt =
+    "WITH answered AS (DELETE FROM atm_doubts WHERE run = $2 AND posting <> $1 AND looked IS NULL)"
+    " INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount)"
+    " VALUES ($1, $2, $3, $4, $5, NULLIF($6, ''), $7::numeric) ON CONFLICT (posting) DO NOTHING";
+// Held by the posting's transaction: a posting on its way is not reported.
+const char* const kHoldDoubt = "SELECT FROM atm_doubts WHERE posting = $1 FOR UPDATE";
 const char* const kPostOne =
     "WITH moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance)"
@@ -70,7 +83,8 @@ const char* const kPostTransfer =
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
     " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
 // The account's row, locked: every verdict on its card is decided under it.
-const char* const kLockAccount = "SELECT password, balance::text FROM atm_accounts WHERE number = $1 FOR UPDATE";
+const char* const kLockAccount =
+    "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1 FOR UPDATE";
 // A card's state, read after its account's lock is ours: kept, wrong tries in
 // a row, the checks in flight of other tries (live slots), whether try $2
 // holds a slot, and the first free one of the $3 slots (NULL when none).
@@ -104,6 +118,7 @@ PostgresEngine::PostgresEngine(const std::string& address) : session_(address) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%08x%08x", random(), random());
     idPrefix_ = prefix;
+    run_ = idPrefix_ + "-" + machine_;
 }
 
 void PostgresEngine::open(bool bare) {
@@ -116,6 +131,13 @@ void PostgresEngine::open(bool bare) {
     const int version = std::atoi(rows.text(0, 0).c_str());
     if (version > pg::kSchemaVersion) pg::fail(bankText::kNewerSchema, session_, "schema version " + rows.text(0, 0));
     if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
+    ask("SELECT " ATM_RETIRED_TO, {}, rows);
+    refuseIfRetired(rows, 0);
+    // Postings whose machine never had the answer are told at every start
+    // until the operator has looked at them; the machine serves all the same.
+    std::string ids;
+    for (const Unresolved& one : unresolved()) ids += (ids.empty() ? "" : ", ") + one.posting;
+    if (!ids.empty()) platform::writeError(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
 }
 
 std::string PostgresEngine::name() const { return "PostgreSQL"; }
@@ -136,20 +158,24 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
 
 bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
     pg::Rows unused;
-    return transact({}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    return transact({}, {}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
 }
 
-bool PostgresEngine::transact(const pg::Statement& opening, pg::Rows& openingRows,
+bool PostgresEngine::transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening,
+                              pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
+    std::vector<pg::Statement> first;
+    if (!ahead.sql.empty()) first = {pg::kQuickCommitSettings, ahead, pg::kEndOfTransaction};
+    first.push_back(begin);
+    first.push_back(pg::kTransactionSettings);
+    first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
     bool lostBefore = false;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
-        pg::Status status =
-            opening.sql.empty() ? session_.runPair(begin, pg::kTransactionSettings)
-                                : session_.runPipeline({begin, pg::kTransactionSettings, opening}, &openingRows);
+        pg::Status status = session_.runPipeline(first, &openingRows);
         Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
         if (step == Step::commit) {
             committing = true;
@@ -196,6 +222,10 @@ decimal::Number PostgresEngine::balanceOf(const std::string& text) {
         pg::fail(bankText::kServerError, session_, "balance " + text);
     }
     return value;
+}
+
+void PostgresEngine::refuseIfRetired(const pg::Rows& rows, int column) {
+    if (rows.count() > 0 && !rows.isNull(0, column)) pg::fail(bankText::kRetired, session_, rows.text(0, column));
 }
 
 void PostgresEngine::refreshFrom(accountFile::Record& current, const pg::Rows& rows) {
@@ -252,6 +282,7 @@ Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holde
                 state = Try::missing;
                 return Step::abandon;
             }
+            refuseIfRetired(account, 2);
             password = account.text(0, 0);
             pg::Rows rows;
             status = session_.run(kTryState, {cardNum, holder, std::to_string(kTriesAllowed)}, &rows);
@@ -304,6 +335,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
             pg::Rows account;
             pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
             if (status != pg::Status::ok) return stepOf(status);
+            refuseIfRetired(account, 2);
             bool fresh = true;
             std::string outcome;
             status = claimWrite(id, "try", cardNum, fresh, outcome);
@@ -382,7 +414,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     accountFile::Record mine;
     pg::Rows rows;
     inDoubt_ = id;
-    transact({kLockAccounts, {number, isTransfer ? target : number}}, rows, [&](bool afterLoss, pg::Statement& closing) {
+    const pg::Statement doubt = {kRecordDoubt, {id, run_, machine_, kind, number, target, decimal::text(amount)}};
+    const std::vector<pg::Statement> opening = {{kHoldDoubt, {id}}, {kLockAccounts, {number, isTransfer ? target : number}}};
+    transact(doubt, opening, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
         bool haveMine = false, haveTheirs = false;
         for (int row = 0; row < rows.count(); ++row) {
@@ -392,6 +426,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             record.password = rows.text(row, 1);
             record.balance = balanceOf(rows.text(row, 2));
         }
+        refuseIfRetired(rows, 3);
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
         if (afterLoss) {
             // The accounts are locked: a posting sent before the loss has
@@ -426,6 +461,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         return Step::commit;
     });
     inDoubt_.clear();
+    // The answer is in: the posting is no longer in doubt. Should this not
+    // reach the server, the next posting's record removes it.
+    session_.runPair(pg::kQuickCommitSettings, {"DELETE FROM atm_doubts WHERE posting = $1", {id}});
     take(current, mine);
     return outcome;
 }
@@ -448,7 +486,7 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
     // Only over the password the customer has just typed, or over this very
     // change (its salt is its own) when a lost reply sends it again.
     ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND password IN ($2, $3)"
-        " RETURNING password, balance::text",
+        " AND NOT EXISTS (SELECT 1 FROM atm_retired) RETURNING password, balance::text",
         {current.cardNum, stored, current.password}, rows);
     if (rows.count() == 0) {
         refresh(current);
@@ -460,7 +498,8 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
 
 void PostgresEngine::refresh(accountFile::Record& current) {
     pg::Rows rows;
-    ask("SELECT password, balance::text FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
+    ask("SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
+    refuseIfRetired(rows, 2);
     refreshFrom(current, rows);
 }
 

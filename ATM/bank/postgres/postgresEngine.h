@@ -41,6 +41,10 @@ public:
     Change release(const std::string& number) override;
     std::vector<JournalLine> history(const std::string& number) override;
     bool server(ServerView& view) override;
+    std::vector<Unresolved> unresolved() override;
+    bool resolve(const std::string& posting) override;
+    bool retire(const std::string& folder, std::vector<Listed>& accounts) override;
+    void unretire() override;
 
 private:
     // What a transaction's body asks for.
@@ -50,10 +54,12 @@ private:
     // `body` again, telling it so (`afterLoss`): the previous run may have
     // committed. A server error other than a lost race takes the fatal path.
     bool transact(const std::function<Step(bool afterLoss)>& body);
-    // The same with BEGIN sent together with `opening` (whose rows the body
-    // finds in `openingRows`), and COMMIT together with the statement the
-    // body leaves in `closing`: a posting in two round trips.
-    bool transact(const pg::Statement& opening, pg::Rows& openingRows,
+    // The same with BEGIN sent together with `opening` (whose last's rows the
+    // body finds in `openingRows`), and COMMIT together with the statement
+    // the body leaves in `closing`: a posting in two round trips. `ahead`,
+    // when given, is committed on its own just before, in the first round
+    // trip, at every attempt.
+    bool transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                   const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
@@ -67,6 +73,11 @@ private:
     // Takes the server's text of a balance; the fatal path when it is not an
     // exact number of the machine's.
     decimal::Number balanceOf(const std::string& text);
+    // The fatal path naming the folder the bank was exported to when the
+    // field `column` of the first row holds one: the database is retired.
+    void refuseIfRetired(const pg::Rows& rows, int column);
+    // Every account with its card's state, from rows of kAccountsQuery.
+    std::vector<Listed> listedFrom(const pg::Rows& rows);
     // The account's stored password and balance into `current`, the fatal
     // input path when it has gone.
     void refreshFrom(accountFile::Record& current, const pg::Rows& rows);
@@ -91,6 +102,8 @@ private:
     std::string inDoubt_;
     std::string machine_;
     std::string idPrefix_;
+    // This run of the machine: its postings' records in doubt carry it.
+    std::string run_;
     unsigned long long postings_ = 0;
 };
 

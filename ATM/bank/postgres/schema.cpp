@@ -9,6 +9,14 @@
 // a holder and an expiry, so that no state lives in a server session beyond
 // one transaction (a connection pooler may hand the session to another
 // machine between two transactions).
+//
+// Version 3 adds the postings in doubt: each posting is recorded in a
+// transaction of its own before it is sent, and the record removed once the
+// machine has its answer. A record left behind is a posting whose machine
+// never learned whether it went through (its server did not come back, it was
+// killed); it stays until the operator has looked at it (`looked`). A row in
+// atm_retired retires the bank: it was exported to that folder, which is the
+// bank from then on, and no program uses the database any more.
 #include "schema.h"
 
 namespace pg {
@@ -53,6 +61,24 @@ const char* const kMigrateTo2[] = {
     " PRIMARY KEY (number, slot))",
     "DELETE FROM atm_schema",
     "INSERT INTO atm_schema (version) VALUES (2)",
+    nullptr,
+};
+
+const char* const kMigrateTo3[] = {
+    "CREATE TABLE IF NOT EXISTS atm_doubts ("
+    " posting text PRIMARY KEY,"
+    " run text NOT NULL,"
+    " at timestamptz NOT NULL DEFAULT now(),"
+    " machine text NOT NULL,"
+    " kind text NOT NULL,"
+    " account text NOT NULL,"
+    " counterparty text,"
+    " amount numeric NOT NULL,"
+    " looked timestamptz)",
+    "CREATE INDEX IF NOT EXISTS atm_doubts_run ON atm_doubts (run)",
+    "CREATE TABLE IF NOT EXISTS atm_retired (folder text NOT NULL, at timestamptz NOT NULL DEFAULT now())",
+    "DELETE FROM atm_schema",
+    "INSERT INTO atm_schema (version) VALUES (3)",
     nullptr,
 };
 

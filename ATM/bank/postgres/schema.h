@@ -1,10 +1,10 @@
-// The bank's tables in the database, version 2.
+// The bank's tables in the database, version 3.
 #pragma once
 
 namespace pg {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // Statements that create whatever is missing of version 1, each safe to run
 // again; ended by a null pointer.
@@ -12,5 +12,7 @@ extern const char* const kCreateVersion1[];
 // Statements that bring a version 1 bank to version 2 (run in the same
 // transaction as the check of the version); ended by a null pointer.
 extern const char* const kMigrateTo2[];
+// The same from version 2 to version 3.
+extern const char* const kMigrateTo3[];
 
 }  // namespace pg

@@ -18,6 +18,13 @@ const Statement kTransactionSettings = {
     "SELECT set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)",
     {}};
 
+const Statement kEndOfTransaction = {"", {}};
+
+const Statement kQuickCommitSettings = {
+    "SELECT set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true),"
+    " set_config('synchronous_commit', 'off', true)",
+    {}};
+
 namespace {
 
 constexpr int kReconnectSeconds = 30;
@@ -153,7 +160,9 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
 
 Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows) {
     bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
-    for (const Statement& statement : statements) sent = sent && send(conn_, statement) == 1;
+    for (const Statement& statement : statements) {
+        sent = sent && (statement.sql.empty() ? PQpipelineSync(conn_) : send(conn_, statement)) == 1;
+    }
     if (!sent || PQpipelineSync(conn_) != 1) {
         message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
         state_.clear();
@@ -163,6 +172,12 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
     for (std::size_t reply = 0; reply < statements.size(); ++reply) {
         PGresult* result = next();
         if (!result) return Status::lost;
+        if (statements[reply].sql.empty()) {
+            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+            PQclear(result);
+            if (!synced) return Status::lost;
+            continue;
+        }
         const bool skipped = PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
         const Status status = skipped ? answer : statusOf(result);
         if (status == Status::lost) {

@@ -27,6 +27,20 @@ struct JournalLine {
     std::string balance;       // the account's balance after it
 };
 
+// A posting whose machine never learned whether it went through (the reply
+// to its COMMIT was lost and the server did not come back, or the machine
+// died waiting), not yet looked at by the operator.
+struct Unresolved {
+    std::string posting;       // the posting's id
+    std::string time;          // when the machine sent it, to the second
+    std::string machine;       // host and process of the machine
+    std::string kind;          // "deposit", "withdraw", "transfer"
+    std::string account;       // the machine's card
+    std::string counterparty;  // the target of a transfer, else empty
+    std::string amount;        // plain decimal text
+    bool posted = false;       // whether the journal holds it
+};
+
 // What became of a change.
 enum class Change {
     done,
@@ -89,6 +103,19 @@ public:
     virtual std::vector<JournalLine> history(const std::string& number) = 0;
     // The server and its standbys; false when it could not be asked.
     virtual bool server(ServerView& view) = 0;
+    // The unresolved postings, oldest first (a posting still on its way is
+    // not one).
+    virtual std::vector<Unresolved> unresolved() = 0;
+    // Marks the unresolved posting `posting` as looked at: it is no longer
+    // reported. False when there is no such unresolved posting.
+    virtual bool resolve(const std::string& posting) = 0;
+    // Retires the bank in favour of the folder `folder`, and gives every
+    // account (as accounts() does) in `accounts`, in one transaction that
+    // waits for every write on its way: from then on every program refuses
+    // the database, naming `folder`. False when it was retired already.
+    virtual bool retire(const std::string& folder, std::vector<Listed>& accounts) = 0;
+    // Takes the retirement back (the folder could not be written).
+    virtual void unretire() = 0;
 };
 
 }  // namespace bank

@@ -30,8 +30,9 @@ enum class Exported {
 // The folder also gets the mark of a bank moved elsewhere (fileNames::kMoved),
 // naming `bankIn`, where the accounts still are: machines refuse it as they
 // refuse a folder an import moved, until the operator removes that mark once
-// no machine uses `bankIn` any more. `accountWritten`, when given, is called
-// as each account's files are written.
+// no machine uses `bankIn` any more; an empty `bankIn` (a bank that was
+// retired in favour of the folder) gives no such mark. `accountWritten`, when
+// given, is called as each account's files are written.
 Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& bankIn, std::string& named,
                         const std::function<void()>& accountWritten = {});
 
