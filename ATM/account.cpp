@@ -12,7 +12,10 @@ namespace {
 
 // The number a file name "<number>.txt" stands for; false for any other name.
 bool numberOf(const std::string& filename, std::string& cardNum) {
-    return fileNames::isAccountFile(filename, cardNum) && accountFile::isSafeCardNumber(cardNum);
+    const fileNames::Parsed parsed = fileNames::parse(filename);
+    if (parsed.kind != fileNames::Kind::account) return false;
+    cardNum = parsed.number;
+    return true;
 }
 
 }  // namespace
@@ -36,7 +39,7 @@ void account::toFile(std::string filename) {
     std::string number;
     if (!numberOf(filename, number) || decimal::rangeOf(m_record.balance) != decimal::Range::ok) fatalOutput();
     platform::PreparedFile prepared;
-    if (!bank::prepareFile(filename, accountFile::content(m_record), prepared)) fatalOutput();
+    if (!bank::folder::prepareFile(filename, accountFile::content(m_record), prepared)) fatalOutput();
     if (!platform::commitFile(prepared)) fatalOutput();
 }
 

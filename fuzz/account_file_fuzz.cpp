@@ -11,6 +11,7 @@
 
 #include "accountFile.h"
 #include "bank.h"
+#include "fileNames.h"
 #include "fuzzFolder.h"
 #include "storedPassword.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 // Writes `record` as the operator's tool does, under the bank lock.
 void writeBack(const accountFile::Record& record) {
-    bank::Lock lock;
-    if (!bank::writeLocked(record)) std::abort();
+    bank::folder::Lock lock;
+    if (!bank::folder::writeLocked(record)) std::abort();
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream words(text);
     std::string number;
     words >> number;
-    if (!accountFile::isSafeCardNumber(number) || number.size() > 64) number = "input";
-    const std::string name = accountFile::fileName(number);
+    if (!fileNames::isSafeCardNumber(number) || number.size() > 64) number = "input";
+    const std::string name = fileNames::accountFile(number);
     writeFile(name, text);
 
     accountFile::Record record, parsed;

@@ -25,6 +25,7 @@
 #include "bank.h"
 #include "cards.h"
 #include "fileCalls.h"
+#include "fileNames.h"
 #include "childRun.h"
 #include "folder.h"
 #include "recordingFileCalls.h"
@@ -69,10 +70,10 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
         void (*post)(accountFile::Record&);
     };
     const Row rows[] = {
-        {"deposit", [](accountFile::Record& a) { bank::deposit(a, amount("5")); }},
-        {"withdrawal", [](accountFile::Record& a) { bank::withdraw(a, amount("5")); }},
-        {"password change", [](accountFile::Record& a) { bank::changePassword(a, "new"); }},
-        {"card return", [](accountFile::Record& a) { bank::returnCard(a); }},
+        {"deposit", [](accountFile::Record& a) { bank::folder::deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::folder::withdraw(a, amount("5")); }},
+        {"password change", [](accountFile::Record& a) { bank::folder::changePassword(a, "new"); }},
+        {"card return", [](accountFile::Record& a) { bank::folder::returnCard(a); }},
     };
     for (const Row& row : rows) {
         recording::clear();
@@ -86,7 +87,7 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
 
 TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     accountFile::Record a = customer();
-    ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
+    ASSERT_EQ(bank::folder::transfer(a, "901120", amount("30")), bank::Outcome::done);
     const std::vector<std::string> expected = {
         "fsync .atm-temp/123456.txt.tmp",
         "fsync .atm-temp/901120.txt.tmp",
@@ -116,7 +117,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
     std::map<std::string, int> made;
     {
         accountFile::Record a = customer();
-        ASSERT_EQ(bank::transfer(a, "901120", amount("30")), bank::Outcome::done);
+        ASSERT_EQ(bank::folder::transfer(a, "901120", amount("30")), bank::Outcome::done);
         for (const std::string& call : recording::calls()) made[call.substr(0, call.find(' '))]++;
     }
     int fired = 0;
@@ -128,7 +129,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             ChildResult r = runInChild([&] {
                 recording::failCall(prefix, nth);
                 accountFile::Record a = customer();
-                bank::transfer(a, "901120", amount("30"));
+                bank::folder::transfer(a, "901120", amount("30"));
             });
             if (nth > made[prefix]) {
                 EXPECT_EQ(r.exitCode, 99) << where << ": no such call, yet the transfer did not end";
@@ -141,7 +142,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             ++fired;
             EXPECT_EQ(r.exitCode, 1) << where << ": the transfer was confirmed although the call failed";
             EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
-            EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
+            EXPECT_TRUE(bank::folder::accountExists("123456"));  // takes the lock
             const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
             const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;
             EXPECT_TRUE((from == "100" && to == "50") || (from == "70" && to == "80"))
@@ -157,7 +158,7 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
     for (mode_t mode : {0600, 0640, 0666}) {
         ASSERT_EQ(chmod("123456.txt", mode), 0);
         accountFile::Record a = customer();
-        bank::deposit(a, amount("1"));
+        bank::folder::deposit(a, amount("1"));
         struct stat st;
         ASSERT_EQ(stat("123456.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
@@ -165,9 +166,9 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
     for (mode_t mask : {0, 022, 027}) {
         const mode_t old = umask(mask);
         {
-            bank::Lock lock;
-            ASSERT_TRUE(bank::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
-            ASSERT_TRUE(bank::replaceLocked(bank::keptMarkName("123456"), "kept\r\n"));
+            bank::folder::Lock lock;
+            ASSERT_TRUE(bank::folder::writeLocked(accountFile::Record{"555", "pw", amount("1")}));
+            ASSERT_TRUE(bank::folder::replaceLocked(fileNames::keptMark("123456"), "kept\r\n"));
         }
         umask(old);
         for (const char* name : {"555.txt", ".123456.kept"}) {
@@ -193,7 +194,7 @@ pid_t transferStoppedAt(const char* from, const char* to, const char* amountWord
         decimal::Number n;
         bool negative = false;
         decimal::parse(amountWord, n, negative);
-        _exit(bank::transfer(a, to, n) == bank::Outcome::done ? 0 : 3);
+        _exit(bank::folder::transfer(a, to, n) == bank::Outcome::done ? 0 : 3);
     }
     for (int waited = 0; waited < 10000; waited += 10) {
         int status = 0;
@@ -242,7 +243,7 @@ TEST_F(Durability, TwoTransfersInFlightWhenBothMachinesDieAreEachCompletedOrSetA
                     EXPECT_NE(inFlight.find(".atm-transfer.1.intent"), std::string::npos) << where << ": " << inFlight;
                 }
                 if (tampered) folder_.writeAccount("222222", "2222", "7");
-                EXPECT_TRUE(bank::accountExists("123456"));  // takes the lock
+                EXPECT_TRUE(bank::folder::accountExists("123456"));  // takes the lock
                 auto balance = [&](const char* number) {
                     return splitAccountFile(folder_.read(std::string(number) + ".txt")).balance;
                 };
@@ -334,23 +335,23 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
         bool lists = false;  // a control: lists the account folder on purpose
     };
     const Row rows[] = {
-        {"deposit", [](accountFile::Record& a) { bank::deposit(a, amount("5")); }},
-        {"withdrawal", [](accountFile::Record& a) { bank::withdraw(a, amount("5")); }},
-        {"transfer", [](accountFile::Record& a) { bank::transfer(a, "901120", amount("5")); }},
-        {"balance", [](accountFile::Record& a) { bank::refresh(a); }},
-        {"password change", [](accountFile::Record& a) { bank::changePassword(a, "1234"); }},
-        {"card return", [](accountFile::Record& a) { bank::returnCard(a); }},
-        {"look-up", [](accountFile::Record&) { bank::openCard("123456"); }},
-        {"transfer target look-up", [](accountFile::Record&) { bank::accountExists("701234"); }},
+        {"deposit", [](accountFile::Record& a) { bank::folder::deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::folder::withdraw(a, amount("5")); }},
+        {"transfer", [](accountFile::Record& a) { bank::folder::transfer(a, "901120", amount("5")); }},
+        {"balance", [](accountFile::Record& a) { bank::folder::refresh(a); }},
+        {"password change", [](accountFile::Record& a) { bank::folder::changePassword(a, "1234"); }},
+        {"card return", [](accountFile::Record& a) { bank::folder::returnCard(a); }},
+        {"look-up", [](accountFile::Record&) { bank::folder::openCard("123456"); }},
+        {"transfer target look-up", [](accountFile::Record&) { bank::folder::accountExists("701234"); }},
         {"wrong password", [](accountFile::Record&) {
              accountFile::Record into;
-             bank::tryPassword("700001", "nope", 0, into);
+             bank::folder::tryPassword("700001", "nope", 0, into);
          }, 2},
         {"right password", [](accountFile::Record&) {
              accountFile::Record into;
-             bank::tryPassword("700002", "pw", 0, into);
+             bank::folder::tryPassword("700002", "pw", 0, into);
          }, 2},
-        {"the whole bank's lock", [](accountFile::Record&) { bank::Lock lock; }},
+        {"the whole bank's lock", [](accountFile::Record&) { bank::folder::Lock lock; }},
         {"control: std::filesystem", [](accountFile::Record&) {
              for (const auto& entry : std::filesystem::directory_iterator(".")) (void)entry;
          }, 0, true},

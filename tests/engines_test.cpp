@@ -750,6 +750,10 @@ TEST(DatabaseEngine, EngineChoice) {
         {{ATM_ADMIN_PROGRAM, "list"}, "/tmp/bank", 2, "", "ATM_BANK 应为空"},
         {{ATM_FAST_PROGRAM, "--version"}, "", 0, "，银行引擎：文件夹\n", ""},
         {{ATM_ADMIN_PROGRAM, "--version"}, "postgres://nowhere/x", 0, "，银行引擎：PostgreSQL\n", ""},
+        {{ATM_FAST_PROGRAM, "--version"}, "postgresql://nowhere/x", 0, "，银行引擎：PostgreSQL\n", ""},
+        // An engine's name is no address.
+        {{ATM_FAST_PROGRAM}, "postgres", 2, "", "ATM_BANK 应为空"},
+        {{ATM_ADMIN_PROGRAM, "list"}, "folder", 2, "", "ATM_BANK 应为空"},
         {{ATM_ADMIN_PROGRAM, "history", "1"}, "", 1, "", "[错误]此命令只用于数据库引擎：history"},
     };
     for (const Row& row : rows) {

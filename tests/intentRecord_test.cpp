@@ -62,7 +62,7 @@ protected:
         folder_.write("123456.txt", from);
         folder_.write("901120.txt", to);
         folder_.write(fileNames::kIntent, record);
-        { bank::Lock lock; }
+        { bank::folder::Lock lock; }
         const bool replayed = fate == Fate::replayed;
         EXPECT_EQ(folder_.read("123456.txt"), replayed ? kNewFrom : from) << row << " (" << fateName(fate) << ")";
         EXPECT_EQ(folder_.read("901120.txt"), replayed ? kNewTo : to) << row << " (" << fateName(fate) << ")";
@@ -80,7 +80,7 @@ protected:
         folder_.write("123456.txt", kOldFrom);
         folder_.write("901120.txt", kOldTo);
         folder_.write(fileNames::kIntent, record);
-        { bank::Lock lock; }
+        { bank::folder::Lock lock; }
         EXPECT_EQ(folder_.read("123456.txt"), kOldFrom) << row;
         EXPECT_EQ(folder_.read("901120.txt"), kOldTo) << row;
         EXPECT_EQ(folder_.read(fileNames::kIntent), "<missing>") << row;
@@ -94,7 +94,7 @@ protected:
         std::string listing = folder_.listing() + " ";
         for (std::size_t at = 0, end; (end = listing.find(' ', at)) != std::string::npos; at = end + 1) {
             const std::string name = listing.substr(at, end - at);
-            if (fileNames::isSetAsideIntent(name)) return name;
+            if (fileNames::parse(name).kind == fileNames::Kind::setAsideIntent) return name;
         }
         return "";
     }
@@ -157,7 +157,7 @@ TEST_F(IntentRecord, ARecordIsReplayedOnlyOntoTheVeryFilesItWasWrittenAgainst) {
         again(row.fromAgain, "123456.txt", kOldFrom, kNewFrom);
         again(row.toAgain, "901120.txt", kOldTo, kNewTo);
         const std::string fromBefore = folder_.read("123456.txt"), toBefore = folder_.read("901120.txt");
-        { bank::Lock lock; }
+        { bank::folder::Lock lock; }
         const bool replayed = row.fate == Fate::replayed;
         EXPECT_EQ(folder_.read("123456.txt"), replayed ? kNewFrom : fromBefore) << row.name;
         EXPECT_EQ(folder_.read("901120.txt"), replayed ? kNewTo : toBefore) << row.name;
@@ -188,7 +188,7 @@ TEST_F(IntentRecord, ADamagedRecordOfAHalfMadeTransferIsSetAside) {
         {"last byte cut", whole.substr(0, whole.size() - 1)}, {"a byte changed", flipped}, {"emptied", ""}};
     for (const auto& row : rows) {
         folder_.write(fileNames::intent(0), row.second);
-        { bank::Lock lock; }
+        { bank::folder::Lock lock; }
         EXPECT_EQ(folder_.read("123456.txt"), kNewFrom) << row.first;
         EXPECT_EQ(folder_.read("901120.txt"), kOldTo) << row.first;
         EXPECT_EQ(folder_.read(fileNames::intent(0)), "<missing>") << row.first;
@@ -216,7 +216,7 @@ TEST_F(IntentRecord, ARecordOverPostingsMadeAfterItIsSetAsideAndChangesNothing) 
             folder_.write("123456.txt", row.from);
             folder_.write(fileNames::kIntent, kWhole);
             unlink("901120.txt");
-            { bank::Lock lock; }
+            { bank::folder::Lock lock; }
             EXPECT_EQ(folder_.read("123456.txt"), row.from) << row.name;
             EXPECT_FALSE(setAsideName().empty()) << row.name;
             unlink(setAsideName().c_str());
@@ -304,7 +304,7 @@ TEST_F(IntentRecord, ARecordThatCannotBeReadStopsThePostingWithItsName) {
         const ChildResult r = runInChild(
             [] {
                 accountFile::Record a = accountFile::Record{"123456", "1234", {}};
-                bank::deposit(a, decimal::Number());
+                bank::folder::deposit(a, decimal::Number());
                 _exit(0);
             },
             [&] {
@@ -328,7 +328,7 @@ TEST_F(IntentRecord, RecoveryRemovesOnlyTheBanksOwnTemporaryFiles) {
     folder_.write(".atm-temp/123456.txt.4242-0a1b2c3d.tmp", "left by a killed machine");
     folder_.write(".atm-temp/notes", "an operator's");
     folder_.write(".notes.txt.12-0a1b2c3d.tmp", "an operator's, in the older form");
-    { bank::Lock lock; }
+    { bank::folder::Lock lock; }
     EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/notes .notes.txt.12-0a1b2c3d.tmp 123456.txt");
 }
 
@@ -342,14 +342,14 @@ TEST_F(IntentRecord, ATransferNeverWritesOverARecordItsDeadOwnerLeft) {
     const std::string left = intentRecord::seal("left by a dead machine");
     for (bool wholeBank : {false, true}) {
         {
-            std::unique_ptr<bank::Lock> whole(wholeBank ? new bank::Lock : nullptr);
-            std::unique_ptr<bank::AccountLock> accounts(wholeBank ? nullptr : new bank::AccountLock("123456", "901120"));
+            std::unique_ptr<bank::folder::Lock> whole(wholeBank ? new bank::folder::Lock : nullptr);
+            std::unique_ptr<bank::folder::AccountLock> accounts(wholeBank ? nullptr : new bank::folder::AccountLock("123456", "901120"));
             folder_.write(fileNames::intent(0), left);
             accountFile::Record from{"123456", "1234", {}};
             decimal::Number one;
             bool negative = false;
             ASSERT_EQ(decimal::parse("1", one, negative), decimal::Parsed::exact);
-            ASSERT_EQ(bank::transfer(from, "901120", one), bank::Outcome::done);
+            ASSERT_EQ(bank::folder::transfer(from, "901120", one), bank::Outcome::done);
         }
         EXPECT_EQ(folder_.read(fileNames::intent(0)), left) << (wholeBank ? "whole bank held" : "accounts held");
         unlink(fileNames::intent(0).c_str());
@@ -376,7 +376,7 @@ TEST_F(IntentRecord, TransfersInOppositeDirectionsAtOnceNeverWaitInACircle) {
             decimal::parse("1", one, negative);
             for (int i = 0; i < kEach; ++i) {
                 accountFile::Record account{from, "", {}};
-                if (bank::transfer(account, to, one) != bank::Outcome::done) _exit(3);
+                if (bank::folder::transfer(account, to, one) != bank::Outcome::done) _exit(3);
             }
             _exit(0);
         }

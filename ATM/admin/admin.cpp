@@ -59,7 +59,7 @@ const language::Text& why(accountFile::Problem problem) {
 }  // namespace
 
 bool machineTakes(const std::string& number) {
-    if (!accountFile::isSafeCardNumber(number)) return false;
+    if (!fileNames::isSafeCardNumber(number)) return false;
     std::istringstream typed(number);
     std::string word;
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
@@ -82,20 +82,21 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount) {
 
 namespace {
 
-std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
-
 std::vector<std::string> sortedFolder() {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
     return names;
 }
 
-// The numbers of every account file name in the folder, sorted.
+// The numbers of every account file name in the folder, sorted (those that
+// may not name an account too: reading them says so).
 std::vector<std::string> accountNumbers() {
     std::vector<std::string> numbers;
-    std::string number;
     for (const std::string& name : sortedFolder()) {
-        if (fileNames::isAccountFile(name, number)) numbers.push_back(number);
+        const fileNames::Parsed parsed = fileNames::parse(name);
+        if (parsed.kind == fileNames::Kind::account || parsed.kind == fileNames::Kind::unsafeAccount) {
+            numbers.push_back(parsed.number);
+        }
     }
     return numbers;
 }
@@ -141,10 +142,10 @@ int refuseUnusable(const std::string& number, accountFile::Problem problem) {
     return refuse({zh(kNoAccount), as(number), zh(kOpenParen), zh(why(problem)), zh(kCloseParen)});
 }
 
-// Holds the bank lock, when the folder has one, without what bank::Lock does
+// Holds the bank lock, when the folder has one, without what bank::folder::Lock does
 // on taking it (completing a transfer, removing temporary files): what is
 // found then was left by no living machine. Not for a process that takes
-// bank::Lock as well: closing this second descriptor of the lock file would
+// bank::folder::Lock as well: closing this second descriptor of the lock file would
 // drop that lock too.
 class QuietHold {
 public:
@@ -173,8 +174,8 @@ int open(const std::string& number, const std::string& balanceWord) {
     accountFile::Record record;
     record.cardNum = number;
     if (!acceptedAmount(balanceWord, record.balance)) return refuse({zh(kBadBalance), as(balanceWord)});
-    const std::string file = accountFile::fileName(number);
-    const std::string mark = bank::keptMarkName(number);
+    const std::string file = fileNames::accountFile(number);
+    const std::string mark = fileNames::keptMark(number);
     // Asked before the passwords, and again under the lock.
     if (platform::exists(file)) return refuse({zh(kExists), as(file)});
     if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
@@ -183,14 +184,14 @@ int open(const std::string& number, const std::string& balanceWord) {
     // The digest takes a while: not under the lock.
     record.password = storedPassword::make(password);
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         if (platform::exists(file)) return refuse({zh(kExists), as(file)});
         if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
-        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
+        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
         // A count left from an earlier account of this number starts afresh.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
+        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
-    say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(record.balance))});
+    sayOpened(number, record.balance);
     return kDone;
 }
 
@@ -203,35 +204,57 @@ int passwd(const std::string& number) {
     if (newPassword(password) != kDone) return kRefused;
     const std::string stored = storedPassword::make(password);
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         problem = accountFile::read(number, record);
         if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
         record.password = stored;
-        if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(number))});
+        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(number))});
         // Wrong tries of the old password do not count against the new one.
-        if (!bank::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(bank::triesName(number))});
+        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
     }
     say({zh(kPasswordChanged), as(number)});
     return kDone;
 }
 
-int list(adminTable::Form form) {
+void sayOpened(const std::string& number, const decimal::Number& balance) {
+    say({zh(kOpened), as(number), zh(kBalanceWord), as(decimal::format(decimal::toFloat(balance)))});
+}
+
+int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts) {
     std::vector<adminTable::Account> rows;
+    for (const bank::Listed& one : accounts) {
+        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
+    }
+    adminTable::writeAccounts(form, rows);
+    return kDone;
+}
+
+int checkVerdict(int problems) {
+    if (problems == 0) {
+        say({zh(kNoProblems)});
+        return kDone;
+    }
+    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
+    return kRefused;
+}
+
+int list(adminTable::Form form) {
+    std::vector<bank::Listed> accounts;
     {
         // Taking the lock completes a transfer a dead machine left half
         // written, so that the total is the bank's.
-        bank::Lock lock;
+        bank::folder::Lock lock;
         const std::vector<std::string> numbers = accountNumbers();
         adminProgress::Progress progress("list", numbers.size());
         for (const std::string& number : numbers) {
             progress.step();
-            accountFile::Record record;
-            if (accountFile::read(number, record) != accountFile::Problem::none) continue;
-            rows.push_back({number, record.balance, storedPassword::isStoredForm(record.password), bank::isKeptLocked(number)});
+            bank::Listed one;
+            if (accountFile::read(number, one.record) != accountFile::Problem::none) continue;
+            one.kept = bank::folder::isKeptLocked(number);
+            accounts.push_back(one);
         }
     }
-    adminTable::writeAccounts(form, rows);
-    return kDone;
+    return writeList(form, accounts);
 }
 
 namespace {
@@ -280,69 +303,86 @@ bool usableFile(const std::string& name, bool followLinks) {
 // bank's temporary files may be a living machine's work in progress, and
 // are not called left behind).
 int checkName(const std::string& name, bool held) {
-    std::string number;
-    if (name == fileNames::kLock) return 0;
-    if (fileNames::isIntent(name)) {
-        say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
-    } else if (fileNames::isSetAsideIntent(name)) {
-        say({as(name), zh(kSetAsideIntent)});
-    } else if (name == fileNames::kTemporaryFolder) {
-        if (!platform::isFolder(name)) {
-            say({as(name), zh(kUnusableFile)});
+    const fileNames::Parsed parsed = fileNames::parse(name);
+    const std::string& number = parsed.number;
+    switch (parsed.kind) {
+        case fileNames::Kind::other:
+        case fileNames::Kind::lock:
+        case fileNames::Kind::moved:
+        case fileNames::Kind::exportUnfinished:
+        case fileNames::Kind::temporary:
+            return 0;
+        case fileNames::Kind::intent:
+            say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
+            return 1;
+        case fileNames::Kind::setAsideIntent:
+            say({as(name), zh(kSetAsideIntent)});
+            return 1;
+        case fileNames::Kind::temporaryFolder: {
+            if (!platform::isFolder(name)) {
+                say({as(name), zh(kUnusableFile)});
+                return 1;
+            }
+            if (!held) return 0;
+            int found = 0;
+            std::vector<std::string> names = platform::listFolder(name);
+            std::sort(names.begin(), names.end());
+            for (const std::string& inside : names) {
+                const std::string entry = name + "/" + inside;
+                if (fileNames::parse(entry).kind != fileNames::Kind::temporary) continue;
+                say({as(entry), zh(kStaleTemporary)});
+                ++found;
+            }
+            return found;
+        }
+        case fileNames::Kind::olderTemporary:
+            say({as(name), zh(kStaleTemporary)});
+            return 1;
+        case fileNames::Kind::keptMark:
+            if (!platform::exists(fileNames::accountFile(number))) {
+                say({as(name), zh(kOrphanMark)});
+            } else if (!usableFile(name, false)) {
+                // Still a kept card to the machines (a mark is there), but not
+                // one `release` can remove.
+                say({as(name), zh(kUnusableFile)});
+            } else {
+                return 0;
+            }
+            return 1;
+        case fileNames::Kind::tries: {
+            int count = 0;
+            if (!platform::exists(fileNames::accountFile(number))) {
+                say({as(name), zh(kOrphanTries)});
+            } else if (!usableFile(name, true) || !bank::folder::readTries(number, count)) {
+                say({as(name), zh(kUnusableFile)});
+            } else {
+                return 0;
+            }
             return 1;
         }
-        if (!held) return 0;
-        int found = 0;
-        std::vector<std::string> names = platform::listFolder(name);
-        std::sort(names.begin(), names.end());
-        for (const std::string& inside : names) {
-            if (!fileNames::isTemporary(inside)) continue;
-            say({as(name + "/" + inside), zh(kStaleTemporary)});
-            ++found;
-        }
-        return found;
-    } else if (fileNames::isOlderTemporary(name)) {
-        say({as(name), zh(kStaleTemporary)});
-    } else if (fileNames::isKeptMark(name, number)) {
-        if (!platform::exists(accountFile::fileName(number))) {
-            say({as(name), zh(kOrphanMark)});
-        } else if (!usableFile(name, false)) {
-            // Still a kept card to the machines (a mark is there), but not
-            // one `release` can remove.
+        case fileNames::Kind::trying:
+            // The slots of the tries being checked: a file the machines open
+            // for reading and writing, never through a link.
+            if (usableFile(name, false)) return 0;
             say({as(name), zh(kUnusableFile)});
-        } else {
-            return 0;
+            return 1;
+        case fileNames::Kind::account:
+        case fileNames::Kind::unsafeAccount: {
+            accountFile::Record record;
+            const accountFile::Problem problem = accountFile::read(number, record);
+            if (problem != accountFile::Problem::none) {
+                say({as(name), zh(kNotAccount), zh(why(problem))});
+            } else if (!storedPassword::isStoredForm(record.password)) {
+                say({as(name), zh(kBarePassword)});
+            } else if (record.balance.negative) {
+                say({as(name), zh(kNegativeBalance)});
+            } else {
+                return 0;
+            }
+            return 1;
         }
-    } else if (fileNames::isTries(name, number)) {
-        int count = 0;
-        if (!platform::exists(accountFile::fileName(number))) {
-            say({as(name), zh(kOrphanTries)});
-        } else if (!usableFile(name, true) || !bank::readTries(number, count)) {
-            say({as(name), zh(kUnusableFile)});
-        } else {
-            return 0;
-        }
-    } else if (fileNames::isTrying(name, number)) {
-        // The slots of the tries being checked: a file the machines open
-        // for reading and writing, never through a link.
-        if (usableFile(name, false)) return 0;
-        say({as(name), zh(kUnusableFile)});
-    } else if (fileNames::isAccountFile(name, number)) {
-        accountFile::Record record;
-        const accountFile::Problem problem = accountFile::read(number, record);
-        if (problem != accountFile::Problem::none) {
-            say({as(name), zh(kNotAccount), zh(why(problem))});
-        } else if (!storedPassword::isStoredForm(record.password)) {
-            say({as(name), zh(kBarePassword)});
-        } else if (record.balance.negative) {
-            say({as(name), zh(kNegativeBalance)});
-        } else {
-            return 0;
-        }
-    } else {
-        return 0;
     }
-    return 1;
+    return 0;
 }
 
 }  // namespace
@@ -369,8 +409,7 @@ int check() {
     // every login of that card waiting. Watched before the bank lock is
     // held: a living machine, its check done, waits for that lock.
     for (const std::string& name : sortedFolder()) {
-        std::string number;
-        if (!fileNames::isTrying(name, number) || !usableFile(name, false)) continue;
+        if (fileNames::parse(name).kind != fileNames::Kind::trying || !usableFile(name, false)) continue;
         if (lockState(name, holder) != LockState::stuck) continue;
         say({as(name), zh(kTryHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
         ++problems;
@@ -386,12 +425,7 @@ int check() {
             problems += checkName(name, lock == LockState::free);
         }
     }
-    if (problems == 0) {
-        say({zh(kNoProblems)});
-        return kDone;
-    }
-    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
-    return kRefused;
+    return checkVerdict(problems);
 }
 
 int upgrade() {
@@ -412,14 +446,14 @@ int upgrade() {
     for (std::size_t i = 0; i < found.size(); ++i) found[i].stored = stored[i];
     int upgraded = 0;
     {
-        bank::Lock lock;
+        bank::folder::Lock lock;
         for (const Bare& bare : found) {
             accountFile::Record record;
             // An account changed since it was read is left to the next run.
             if (accountFile::read(bare.number, record) != accountFile::Problem::none) continue;
             if (record.password != bare.password) continue;
             record.password = bare.stored;
-            if (!bank::writeLocked(record)) return refuse({zh(kWriteFailed), as(accountFile::fileName(bare.number))});
+            if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(bare.number))});
             say({zh(kUpgraded), as(bare.number)});
             ++upgraded;
         }
@@ -431,15 +465,16 @@ int upgrade() {
 int release(const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     // Asked first so that a refusal takes no lock (whose file it would make).
-    if (!platform::exists(fileNames::keptMark(number))) {
-        if (!platform::exists(accountFile::fileName(number))) return refuse({zh(kNoSuchAccount), as(number)});
+    const std::string mark = fileNames::keptMark(number);
+    if (!platform::exists(mark)) {
+        if (!platform::exists(fileNames::accountFile(number))) return refuse({zh(kNoSuchAccount), as(number)});
         return refuse({zh(kNotKept), as(number)});
     }
     {
-        bank::Lock lock;
-        if (!bank::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
-        if (!usableFile(bank::keptMarkName(number), false)) return refuse({zh(kKeptNotFile), as(bank::keptMarkName(number))});
-        if (!bank::releaseLocked(number)) return refuse({zh(kWriteFailed), as(bank::keptMarkName(number))});
+        bank::folder::Lock lock;
+        if (!bank::folder::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
+        if (!usableFile(mark, false)) return refuse({zh(kKeptNotFile), as(mark)});
+        if (!bank::folder::releaseLocked(number)) return refuse({zh(kWriteFailed), as(mark)});
     }
     say({zh(kReleased), as(number)});
     return kDone;

@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "adminTable.h"
+#include "bankBooks.h"
 #include "decimal.h"
 
 namespace admin {
@@ -45,5 +48,15 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount);
 // both the same, not empty, and not longer than any password may be. kRefused (with the
 // reason said) otherwise.
 int newPassword(std::string& password);
+
+// What the commands on either engine share.
+// Says that the account `number` was opened with `balance`.
+void sayOpened(const std::string& number, const decimal::Number& balance);
+// `accounts` (number, balance, stored or bare password, kept card), then the
+// bank's exact total, in `form`; kDone.
+int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts);
+// The end of `check`, once its `problems` have been said: "no problems" and
+// kDone, or their count and kRefused.
+int checkVerdict(int problems);
 
 }  // namespace admin

@@ -31,8 +31,6 @@ using namespace adminOutput;
 using admin::kDone;
 using admin::kRefused;
 
-std::string balanceText(const decimal::Number& balance) { return decimal::format(decimal::toFloat(balance)); }
-
 // "共 N 个账户，总余额 T" for these accounts.
 std::string totalOf(const std::vector<bank::Listed>& accounts) {
     decimal::Total total;
@@ -52,20 +50,21 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
     adminProgress::Progress progress("import", names.size());
     for (const std::string& name : names) {
         progress.step();
-        std::string number;
-        if (fileNames::isSetAsideIntent(name)) say({zh(kNotCarriedRecord), as(name)});
-        if ((fileNames::isKeptMark(name, number) || fileNames::isTries(name, number)) &&
+        const fileNames::Parsed parsed = fileNames::parse(name);
+        const std::string& number = parsed.number;
+        if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(name)});
+        if ((parsed.kind == fileNames::Kind::keptMark || parsed.kind == fileNames::Kind::tries) &&
             !platform::exists(fileNames::accountFile(number))) {
             say({zh(kNotCarriedMark), as(name)});
         }
-        if (!fileNames::isAccountFile(name, number) || !accountFile::isSafeCardNumber(number)) continue;
+        if (parsed.kind != fileNames::Kind::account) continue;
         bank::Listed one;
         if (accountFile::read(number, one.record) != accountFile::Problem::none) {
             refuse({zh(kImportBadFile), as(name)});
             return false;
         }
-        one.kept = bank::isKeptLocked(number);
-        one.tries = bank::triesOf(number);
+        one.kept = bank::folder::isKeptLocked(number);
+        one.tries = bank::folder::triesOf(number);
         accounts.push_back(one);
     }
     return true;
@@ -77,10 +76,10 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
 // go in, and the mark removed when they do not: a run that dies in between
 // leaves a folder no machine serves, never two banks of the same money.
 int moveIn(bank::Books& books, const std::string& folder) {
-    bank::Lock lock;
+    bank::folder::Lock lock;
     std::vector<bank::Listed> accounts;
     if (!readAccounts(accounts)) return kRefused;
-    if (!bank::replaceLocked(fileNames::kMoved, books.where() + "\r\n")) {
+    if (!bank::folder::replaceLocked(fileNames::kMoved, bank::folder::movedMarkContent(books.where()))) {
         return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
     }
     std::string existing;
@@ -150,7 +149,7 @@ int open(bank::Books& books, const std::string& number, const std::string& balan
     const bank::Change change = books.add({one}, existing);
     if (change == bank::Change::exists) return refuse({zh(kExists), as(number)});
     if (change == bank::Change::unfit) return refuse({zh(kNotText), as(number)});
-    say({zh(kOpened), as(number), zh(kBalanceWord), as(balanceText(one.record.balance))});
+    admin::sayOpened(number, one.record.balance);
     return kDone;
 }
 
@@ -165,14 +164,7 @@ int passwd(bank::Books& books, const std::string& number) {
     return kDone;
 }
 
-int list(bank::Books& books, adminTable::Form form) {
-    std::vector<adminTable::Account> rows;
-    for (const bank::Listed& one : books.accounts()) {
-        rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
-    }
-    adminTable::writeAccounts(form, rows);
-    return kDone;
-}
+int list(bank::Books& books, adminTable::Form form) { return admin::writeList(form, books.accounts()); }
 
 int check(bank::Books& books) {
     int problems = serverProblems(books);
@@ -190,12 +182,7 @@ int check(bank::Books& books) {
         ++problems;
     }
     if (!unresolved.empty()) say({zh(kUnresolvedHint)});
-    if (problems == 0) {
-        say({zh(kNoProblems)});
-        return kDone;
-    }
-    say({zh(kProblemsHead), as(std::to_string(problems)), zh(kProblemsTail)});
-    return kRefused;
+    return admin::checkVerdict(problems);
 }
 
 int resolve(bank::Books& books, const std::string& posting) {
@@ -261,15 +248,15 @@ int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
     std::string named;
     adminProgress::Progress progress("export", accounts.size());
     // Retired, the database is no bank any more: the folder carries no mark.
-    const bank::Exported exported =
-        bank::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
-    if (exported != bank::Exported::done && retire) books.unretire();
+    const bank::folder::Exported exported =
+        bank::folder::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
+    if (exported != bank::folder::Exported::done && retire) books.unretire();
     switch (exported) {
-        case bank::Exported::done:
+        case bank::folder::Exported::done:
             break;
-        case bank::Exported::unfit:
+        case bank::folder::Exported::unfit:
             return refuse({zh(adminText::kExportUnfit), as(named)});
-        case bank::Exported::failed:
+        case bank::folder::Exported::failed:
             return refuse({zh(kWriteFailed), as(folder + "/" + named)});
     }
     sayCount(kExported, accounts);

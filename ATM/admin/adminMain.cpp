@@ -25,26 +25,60 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// One command and the names of its operands, in order; its help.
+// A command's operands, as typed after its name, the form of its table, and
+// whether an export retires the database.
+struct Call {
+    std::vector<std::string> operands;
+    adminTable::Form form;
+    bool retire;
+};
+
+// One command: the names of its operands, in order; its help; what it does on
+// the folder engine and on an engine with books (bankBooks.h), null where it
+// is not for that engine.
 struct Known {
     const char* name;
     std::vector<const language::Text*> operands;
     const language::Text* help = nullptr;
+    int (*onFolder)(const Call&) = nullptr;
+    int (*onBooks)(bank::Books&, const Call&) = nullptr;
 };
 
+// An account the bank has never had has no history to show.
+int historyOf(bank::Books& books, const Call& call) {
+    const std::string& number = call.operands[0];
+    if (!bank::engine().accountExists(number)) {
+        return adminOutput::refuse({adminOutput::zh(adminText::kNoSuchAccount), adminOutput::as(number)});
+    }
+    return adminDatabase::history(books, number, call.form);
+}
+
 const std::vector<Known>& knownCommands() {
+    using bank::Books;
     static const std::vector<Known> known = {
-        {"open", {&adminText::kArgNumber, &adminText::kArgBalance}, &adminText::kHelpOpen},
-        {"passwd", {&adminText::kArgNumber}, &adminText::kHelpPasswd},
-        {"list", {}, &adminText::kHelpList},
-        {"check", {}, &adminText::kHelpCheck},
-        {"upgrade", {}, &adminText::kHelpUpgrade},
-        {"release", {&adminText::kArgNumber}, &adminText::kHelpRelease},
-        {"init", {}, &adminText::kHelpInit},
-        {"import", {&adminText::kArgFolder}, &adminText::kHelpImport},
-        {"export", {&adminText::kArgFolder}, &adminText::kHelpExport},
-        {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory},
-        {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve},
+        {"open", {&adminText::kArgNumber, &adminText::kArgBalance}, &adminText::kHelpOpen,
+         [](const Call& c) { return admin::open(c.operands[0], c.operands[1]); },
+         [](Books& b, const Call& c) { return adminDatabase::open(b, c.operands[0], c.operands[1]); }},
+        {"passwd", {&adminText::kArgNumber}, &adminText::kHelpPasswd,
+         [](const Call& c) { return admin::passwd(c.operands[0]); },
+         [](Books& b, const Call& c) { return adminDatabase::passwd(b, c.operands[0]); }},
+        {"list", {}, &adminText::kHelpList, [](const Call& c) { return admin::list(c.form); },
+         [](Books& b, const Call& c) { return adminDatabase::list(b, c.form); }},
+        {"check", {}, &adminText::kHelpCheck, [](const Call&) { return admin::check(); },
+         [](Books& b, const Call&) { return adminDatabase::check(b); }},
+        {"upgrade", {}, &adminText::kHelpUpgrade, [](const Call&) { return admin::upgrade(); },
+         [](Books& b, const Call&) { return adminDatabase::upgrade(b); }},
+        {"release", {&adminText::kArgNumber}, &adminText::kHelpRelease,
+         [](const Call& c) { return admin::release(c.operands[0]); },
+         [](Books& b, const Call& c) { return adminDatabase::release(b, c.operands[0]); }},
+        {"init", {}, &adminText::kHelpInit, nullptr, [](Books& b, const Call&) { return adminDatabase::init(b); }},
+        {"import", {&adminText::kArgFolder}, &adminText::kHelpImport, nullptr,
+         [](Books& b, const Call& c) { return adminDatabase::importFolder(b, c.operands[0]); }},
+        {"export", {&adminText::kArgFolder}, &adminText::kHelpExport, nullptr,
+         [](Books& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0], c.retire); }},
+        {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory, nullptr, historyOf},
+        {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve, nullptr,
+         [](Books& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -98,29 +132,6 @@ int checkOperands(const std::vector<std::string>& args) {
         return 0;
     }
     return usage(adminText::kUnknownCommand, command);
-}
-
-// A command on the database bank.
-int onDatabase(const std::string& command, const std::vector<std::string>& args, adminTable::Form form, bool retire) {
-    bank::startEngine(command != "init");
-    bank::Books& books = *bank::engine().books();
-    if (command == "init") return adminDatabase::init(books);
-    if (command == "import") return adminDatabase::importFolder(books, args[1]);
-    if (command == "export") return adminDatabase::exportFolder(books, args[1], retire);
-    if (command == "history") {
-        // An account the bank has never had has no history to show.
-        if (!bank::engine().accountExists(args[1])) {
-            return adminOutput::refuse({adminOutput::zh(adminText::kNoSuchAccount), adminOutput::as(args[1])});
-        }
-        return adminDatabase::history(books, args[1], form);
-    }
-    if (command == "open") return adminDatabase::open(books, args[1], args[2]);
-    if (command == "passwd") return adminDatabase::passwd(books, args[1]);
-    if (command == "release") return adminDatabase::release(books, args[1]);
-    if (command == "list") return adminDatabase::list(books, form);
-    if (command == "check") return adminDatabase::check(books);
-    if (command == "resolve") return adminDatabase::resolve(books, args[1]);
-    return adminDatabase::upgrade(books);
 }
 
 }  // namespace
@@ -189,19 +200,18 @@ int main(int argc, char** argv) {
         if (const int refused = admin::refuseNumber(args[1], command == "open")) return refused;
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
-    const adminTable::Form form = adminTable::chosen(csv);
-    if (bank::choice() != bank::Choice::folder) return onDatabase(command, args, form, retire);
-    for (const char* databaseOnly : {"init", "import", "export", "history", "resolve"}) {
-        if (command == databaseOnly) {
-            platform::writeError(language::pick(adminText::kDatabaseOnly));
-            std::cerr << command << std::endl;
-            return admin::kRefused;
-        }
+    const Known& known = *commandNamed(command);
+    const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv), retire};
+    // The one place where the engines part: an engine with books is asked
+    // through them; the folder's commands work on its files.
+    if (bank::choice() != bank::Choice::folder) {
+        bank::startEngine(command != "init");
+        return known.onBooks(*bank::engine().books(), call);
     }
-    if (command == "open") return admin::open(args[1], args[2]);
-    if (command == "passwd") return admin::passwd(args[1]);
-    if (command == "release") return admin::release(args[1]);
-    if (command == "list") return admin::list(form);
-    if (command == "check") return admin::check();
-    return admin::upgrade();
+    if (known.onFolder == nullptr) {
+        platform::writeError(language::pick(adminText::kDatabaseOnly));
+        std::cerr << command << std::endl;
+        return admin::kRefused;
+    }
+    return known.onFolder(call);
 }

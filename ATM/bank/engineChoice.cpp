@@ -1,12 +1,14 @@
-// The engine chosen by ATM_BANK, started once per process.
+// The engine chosen by ATM_BANK from the engines this program knows, started
+// once per process.
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engineChoice.h"
 #include "bankText.h"
-#include "databaseEngine.h"
 #include "folderEngine.h"
 #include "platform.h"
+#include "postgresEntry.h"
 
 namespace bank {
 namespace {
@@ -21,6 +23,38 @@ std::string address() {
 
 bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
+// Every engine the programs know, by name; a third one is one more row.
+const std::vector<EngineEntry>& registry() {
+    static const std::vector<EngineEntry> engines = {folderEntry(), postgresEntry()};
+    return engines;
+}
+
+// The engine that serves `value`: the one without schemes for an empty
+// address, else the one whose scheme begins it; null for none.
+const EngineEntry* servingEngine(const std::string& value) {
+    for (const EngineEntry& entry : registry()) {
+        if (value.empty() && entry.schemes.empty()) return &entry;
+        for (const std::string& scheme : entry.schemes) {
+            if (!value.empty() && startsWith(value, scheme)) return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The chosen engine's entry, read at the first call. An address no engine
+// serves ends the process with a message and status 2.
+const EngineEntry& chosenEntry() {
+    static const EngineEntry* const chosen = [] {
+        const EngineEntry* entry = servingEngine(address());
+        if (entry == nullptr) {
+            platform::writeError(language::pick(bankText::kInvalidChoice));
+            std::exit(kUsageStatus);
+        }
+        return entry;
+    }();
+    return *chosen;
+}
+
 std::unique_ptr<Engine>& started() {
     static std::unique_ptr<Engine> engine;
     return engine;
@@ -29,43 +63,26 @@ std::unique_ptr<Engine>& started() {
 }  // namespace
 
 Choice choice() {
-    static const Choice chosen = [] {
-        const std::string value = address();
-        if (value.empty()) return Choice::folder;
-        if (!startsWith(value, "postgresql://") && !startsWith(value, "postgres://")) {
-            platform::writeError(language::pick(bankText::kInvalidChoice));
-            std::exit(kUsageStatus);
-        }
-        return databaseBuiltIn() ? Choice::database : Choice::notBuilt;
-    }();
-    return chosen;
+    const EngineEntry& entry = chosenEntry();
+    if (entry.open == nullptr) return Choice::notBuilt;
+    return entry.schemes.empty() ? Choice::folder : Choice::database;
 }
 
 std::string chosenName() {
-    switch (choice()) {
-        case Choice::folder:
-            return language::pick(bankText::kFolder);
-        case Choice::database:
-            return "PostgreSQL";
-        case Choice::notBuilt:
-            return std::string("PostgreSQL") + language::pick(bankText::kNotBuiltMark);
-    }
-    return "";
+    const EngineEntry& entry = chosenEntry();
+    std::string shown = language::pick(entry.shownName);
+    if (entry.open == nullptr) shown += language::pick(bankText::kNotBuiltMark);
+    return shown;
 }
 
 void startEngine(bool needTables) {
     if (started()) return;
-    switch (choice()) {
-        case Choice::folder:
-            started().reset(new FolderEngine());
-            return;
-        case Choice::notBuilt:
-            platform::writeError(language::pick(bankText::kNotBuilt));
-            std::exit(kRefusedStatus);
-        case Choice::database:
-            started() = openDatabase(address(), !needTables);
-            return;
+    const EngineEntry& entry = chosenEntry();
+    if (entry.open == nullptr) {
+        platform::writeError(language::pick(bankText::kNotBuilt));
+        std::exit(kRefusedStatus);
     }
+    started() = entry.open(address(), !needTables);
 }
 
 Engine& engine() {

@@ -72,9 +72,9 @@ void machineArguments(const std::string& program, int argc, char** argv) {
 }
 
 bool noteMissingAccounts() {
-    std::string number;
     for (const std::string& name : platform::listFolder(".")) {
-        if (fileNames::isAccountFile(name, number)) return false;
+        const fileNames::Kind kind = fileNames::parse(name).kind;
+        if (kind == fileNames::Kind::account || kind == fileNames::Kind::unsafeAccount) return false;
     }
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);

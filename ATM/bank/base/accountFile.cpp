@@ -29,17 +29,6 @@ std::vector<std::string> words(const std::string& text) {
 
 }  // namespace
 
-bool isSafeCardNumber(const std::string& cardNum) {
-    if (cardNum.empty() || cardNum.size() > kMaxCardNumber || cardNum[0] == '.') return false;
-    for (char c : cardNum) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') return false;
-    }
-    return true;
-}
-
-std::string fileName(const std::string& cardNum) { return fileNames::accountFile(cardNum); }
-
 Problem parse(const std::string& cardNum, const std::string& content, Record& record) {
     const std::vector<std::string> w = words(content);
     if (w.size() != 3) return Problem::wordCount;
@@ -63,9 +52,9 @@ Problem read(const std::string& cardNum, Record& record) {
 }
 
 Problem read(const std::string& cardNum, Record& record, std::string& content) {
-    if (!isSafeCardNumber(cardNum)) return Problem::unsafeNumber;
+    if (!fileNames::isSafeCardNumber(cardNum)) return Problem::unsafeNumber;
     std::string text;
-    switch (platform::readSmallFile(fileName(cardNum), kMaxFileBytes, text)) {
+    switch (platform::readSmallFile(fileNames::accountFile(cardNum), kMaxFileBytes, text)) {
         case platform::SmallRead::ok:
             break;
         case platform::SmallRead::notRegular:

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "accountFile.h"
 #include "platform.h"
 
 namespace fileNames {
@@ -25,6 +24,8 @@ constexpr std::string_view kTriesSuffix = ".tries";
 constexpr std::string_view kTryingSuffix = ".trying";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kStaleSuffix = ".stale";
+constexpr std::string_view kSlotHead = ".atm-transfer.";
+constexpr std::string_view kIntentSuffix = ".intent";
 
 bool endsWith(const std::string& name, std::string_view tail) {
     return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
@@ -36,7 +37,7 @@ bool numberBetween(const std::string& name, std::string_view head, std::string_v
         return false;
     }
     const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
-    if (!accountFile::isSafeCardNumber(number)) return false;
+    if (!isSafeCardNumber(number)) return false;
     cardNum = number;
     return true;
 }
@@ -70,75 +71,97 @@ bool hasTemporaryTail(const std::string& name, std::size_t minBase, std::size_t*
     return true;
 }
 
-}  // namespace
-
-std::string accountFile(const std::string& cardNum) { return cardNum + std::string(kAccountSuffix); }
-
-bool isAccountFile(const std::string& name, std::string& cardNum) {
-    if (name.size() <= kAccountSuffix.size() || !endsWith(name, kAccountSuffix)) return false;
-    cardNum = name.substr(0, name.size() - kAccountSuffix.size());
-    return true;
-}
-
-std::string keptMark(const std::string& cardNum) { return "." + cardNum + std::string(kKeptSuffix); }
-
-bool isKeptMark(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kKeptSuffix, cardNum); }
-
-std::string tries(const std::string& cardNum) { return "." + cardNum + std::string(kTriesSuffix); }
-
-bool isTries(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kTriesSuffix, cardNum); }
-
-std::string trying(const std::string& cardNum) { return "." + cardNum + std::string(kTryingSuffix); }
-
-bool isTrying(const std::string& name, std::string& cardNum) { return numberBetween(name, ".", kTryingSuffix, cardNum); }
-
-std::string temporaryFor(const std::string& target) {
-    return std::string(kTemporaryFolder) + "/" + target + "." + std::to_string(platform::processId()) + "-" +
-           randomHex() + std::string(kTemporarySuffix);
-}
-
-bool isTemporary(const std::string& name) { return hasTemporaryTail(name, 1); }
-
-bool temporaryTarget(const std::string& name, std::string& target) {
-    std::size_t base = 0;
-    if (!hasTemporaryTail(name, 1, &base)) return false;
-    target = name.substr(0, base);
-    return true;
-}
-
-bool isCardFile(const std::string& name, std::string& cardNum) {
-    return (isAccountFile(name, cardNum) && accountFile::isSafeCardNumber(cardNum)) || isKeptMark(name, cardNum) ||
-           isTries(name, cardNum);
-}
-
-bool isOlderTemporary(const std::string& name) { return name[0] == '.' && hasTemporaryTail(name, 2); }
-
-std::string intent(int slot) { return ".atm-transfer." + std::to_string(slot) + ".intent"; }
-
-bool isIntent(const std::string& name) {
-    int slot = 0;
-    return name == kIntent || isSlotIntent(name, slot);
-}
-
-bool isSlotIntent(const std::string& name, int& slot) {
-    for (int i = 0; i < kIntentSlots; ++i) {
-        if (name == intent(i)) {
-            slot = i;
-            return true;
-        }
+// The slot of ".atm-transfer.<slot>.intent", written as intent writes it.
+bool slotOf(const std::string& name, int& slot) {
+    if (name.size() <= kSlotHead.size() + kIntentSuffix.size() || name.compare(0, kSlotHead.size(), kSlotHead) != 0 ||
+        !endsWith(name, kIntentSuffix)) {
+        return false;
     }
-    return false;
+    const std::string digits = name.substr(kSlotHead.size(), name.size() - kSlotHead.size() - kIntentSuffix.size());
+    if (digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    int number = 0;
+    for (char c : digits) number = number * 10 + (c - '0');
+    if (number >= kIntentSlots || intent(number) != name) return false;
+    slot = number;
+    return true;
 }
 
-std::string setAsideIntent() { return std::string(kIntent) + "." + randomHex() + std::string(kStaleSuffix); }
-
-bool isSetAsideIntent(const std::string& name) {
+// Whether `name` is "<kIntent>.<8 hex>.stale".
+bool isSetAside(const std::string& name) {
     const std::string head = std::string(kIntent) + ".";
     if (name.size() != head.size() + 8 + kStaleSuffix.size() || name.compare(0, head.size(), head) != 0) return false;
     for (std::size_t i = head.size(); i < head.size() + 8; ++i) {
         if (!isLowerHex(name[i])) return false;
     }
     return endsWith(name, kStaleSuffix);
+}
+
+}  // namespace
+
+bool isSafeCardNumber(const std::string& cardNum) {
+    if (cardNum.empty() || cardNum.size() > kMaxCardNumber || cardNum[0] == '.') return false;
+    for (char c : cardNum) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
+std::string accountFile(const std::string& cardNum) { return cardNum + std::string(kAccountSuffix); }
+
+std::string keptMark(const std::string& cardNum) { return "." + cardNum + std::string(kKeptSuffix); }
+
+std::string tries(const std::string& cardNum) { return "." + cardNum + std::string(kTriesSuffix); }
+
+std::string trying(const std::string& cardNum) { return "." + cardNum + std::string(kTryingSuffix); }
+
+std::string intent(int slot) { return std::string(kSlotHead) + std::to_string(slot) + std::string(kIntentSuffix); }
+
+std::string setAsideIntent() { return std::string(kIntent) + "." + randomHex() + std::string(kStaleSuffix); }
+
+std::string temporaryFor(const std::string& target) {
+    return std::string(kTemporaryFolder) + "/" + target + "." + std::to_string(platform::processId()) + "-" +
+           randomHex() + std::string(kTemporarySuffix);
+}
+
+Parsed parse(const std::string& name) {
+    Parsed parsed;
+    Kind& kind = parsed.kind;
+    const std::string inTemporary = std::string(kTemporaryFolder) + "/";
+    std::size_t base = 0;
+    if (name == kLock) {
+        kind = Kind::lock;
+    } else if (name == kMoved) {
+        kind = Kind::moved;
+    } else if (name == kExportUnfinished) {
+        kind = Kind::exportUnfinished;
+    } else if (name == kTemporaryFolder) {
+        kind = Kind::temporaryFolder;
+    } else if (name == kIntent) {
+        kind = Kind::intent;
+    } else if (name.compare(0, inTemporary.size(), inTemporary) == 0) {
+        const std::string inside = name.substr(inTemporary.size());
+        if (hasTemporaryTail(inside, 1, &base)) {
+            kind = Kind::temporary;
+            parsed.target = inside.substr(0, base);
+        }
+    } else if (slotOf(name, parsed.slot)) {
+        kind = Kind::intent;
+    } else if (isSetAside(name)) {
+        kind = Kind::setAsideIntent;
+    } else if (!name.empty() && name[0] == '.' && hasTemporaryTail(name, 2)) {
+        kind = Kind::olderTemporary;
+    } else if (numberBetween(name, ".", kKeptSuffix, parsed.number)) {
+        kind = Kind::keptMark;
+    } else if (numberBetween(name, ".", kTriesSuffix, parsed.number)) {
+        kind = Kind::tries;
+    } else if (numberBetween(name, ".", kTryingSuffix, parsed.number)) {
+        kind = Kind::trying;
+    } else if (name.size() > kAccountSuffix.size() && endsWith(name, kAccountSuffix)) {
+        parsed.number = name.substr(0, name.size() - kAccountSuffix.size());
+        kind = isSafeCardNumber(parsed.number) ? Kind::account : Kind::unsafeAccount;
+    }
+    return parsed;
 }
 
 }  // namespace fileNames

@@ -9,13 +9,7 @@
 #include "platform.h"
 #include "storedPassword.h"
 
-namespace bank {
-
-std::string keptMarkName(const std::string& cardNum) { return fileNames::keptMark(cardNum); }
-
-std::string triesName(const std::string& cardNum) { return fileNames::tries(cardNum); }
-
-std::string tryingName(const std::string& cardNum) { return fileNames::trying(cardNum); }
+namespace bank::folder {
 
 namespace {
 
@@ -33,7 +27,7 @@ accountFile::Record mustRead(const std::string& cardNum, std::string* content = 
 // password line is written as it stands (a bare one gets its stored form at
 // the next login, never here: no digest runs while the lock is held).
 void post(accountFile::Record& current, accountFile::Record record) {
-    if (!replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record))) fatalOutput();
+    if (!replaceFile(fileNames::accountFile(record.cardNum), accountFile::content(record))) fatalOutput();
     take(current, record);
 }
 
@@ -72,8 +66,8 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     intentRecord::Change changes[2];
     accountFile::Record from = mustRead(current.cardNum, &changes[0].oldContent);
     accountFile::Record to = mustRead(target, &changes[1].oldContent);
-    changes[0].oldIdentity = platform::fileIdentity(accountFile::fileName(from.cardNum));
-    changes[1].oldIdentity = platform::fileIdentity(accountFile::fileName(to.cardNum));
+    changes[0].oldIdentity = platform::fileIdentity(fileNames::accountFile(from.cardNum));
+    changes[1].oldIdentity = platform::fileIdentity(fileNames::accountFile(to.cardNum));
     if (changes[0].oldIdentity.empty() || changes[1].oldIdentity.empty()) fatalInput();
     take(current, from);
     decimal::Number fromBalance, toBalance;
@@ -93,9 +87,9 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     // is removed, so that others can tell it from a dead machine's.
     const RecordSlot slot;
     const std::string record = fileNames::intent(slot.number());
-    changes[0].name = accountFile::fileName(from.cardNum);
+    changes[0].name = fileNames::accountFile(from.cardNum);
     changes[0].newContent = accountFile::content(from);
-    changes[1].name = accountFile::fileName(to.cardNum);
+    changes[1].name = fileNames::accountFile(to.cardNum);
     changes[1].newContent = accountFile::content(to);
     platform::PreparedFile prepared[2];
     if (!prepareFile(changes[0].name, changes[0].newContent, prepared[0])) fatalOutput();
@@ -154,9 +148,9 @@ void returnCard(accountFile::Record& current) {
 
 bool writeLocked(accountFile::Record record) {
     record.password = storedPassword::storedFormOf(record.password);
-    return replaceFile(accountFile::fileName(record.cardNum), accountFile::content(record));
+    return replaceFile(fileNames::accountFile(record.cardNum), accountFile::content(record));
 }
 
 bool replaceLocked(const std::string& name, const std::string& content) { return replaceFile(name, content); }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -5,7 +5,7 @@
 #include "fileNames.h"
 #include "intentRecord.h"
 
-namespace bank {
+namespace bank::folder {
 
 bool prepareFile(const std::string& name, const std::string& content, platform::PreparedFile& prepared) {
     // Renaming over a symbolic link would replace it by a copy: the file it
@@ -137,9 +137,10 @@ void removeStaleTemporaries(const std::function<bool(const std::string& target)>
     const std::string folder = fileNames::kTemporaryFolder;
     if (!platform::exists(folder)) return;
     if (!platform::isFolder(folder)) fatalBankFile(folder);
-    std::string target;
     for (const std::string& name : platform::listFolder(folder)) {
-        if (fileNames::temporaryTarget(name, target) && stale(target)) platform::removeFile(folder + "/" + name);
+        const std::string entry = folder + "/" + name;
+        const fileNames::Parsed parsed = fileNames::parse(entry);
+        if (parsed.kind == fileNames::Kind::temporary && stale(parsed.target)) platform::removeFile(entry);
     }
 }
 
@@ -149,4 +150,4 @@ void recover() {
     removeStaleTemporaries([](const std::string&) { return true; });
 }
 
-}  // namespace bank
+}  // namespace bank::folder

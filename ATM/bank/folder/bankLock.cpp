@@ -11,7 +11,7 @@
 #include "fileNames.h"
 #include "platform.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Byte 0 is kept free; bytes 1 to kIntentSlots are the record slots; an
@@ -25,7 +25,6 @@ constexpr std::uint64_t kAccountBytes = std::uint64_t(1) << 31;
 platform::FileLock g_file;
 int g_wholeDepth = 0;
 std::map<std::uint64_t, int> g_held;  // byte -> nested holds
-void (*g_notice)() = nullptr;
 
 bool nothingHeld() { return g_wholeDepth == 0 && g_held.empty(); }
 
@@ -60,7 +59,7 @@ void refuseMoved() {
 void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
-    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
 }
 
@@ -113,15 +112,20 @@ bool deadRecordFound() {
 // writer's alone, so one found while nobody holds that byte stays stale.
 // Older forms are left to the whole bank's lock.
 bool isDeadWriters(const std::string& target) {
-    std::string number;
-    int slot = 0;
+    const fileNames::Parsed parsed = fileNames::parse(target);
     std::uint64_t byte = 0;
-    if (fileNames::isCardFile(target, number)) {
-        byte = accountByte(number);
-    } else if (fileNames::isSlotIntent(target, slot)) {
-        byte = slotByte(slot);
-    } else {
-        return false;
+    switch (parsed.kind) {
+        case fileNames::Kind::account:
+        case fileNames::Kind::keptMark:
+        case fileNames::Kind::tries:
+            byte = accountByte(parsed.number);
+            break;
+        case fileNames::Kind::intent:
+            if (parsed.slot < 0) return false;
+            byte = slotByte(parsed.slot);
+            break;
+        default:
+            return false;
     }
     if (g_held.count(byte) > 0) return true;  // this process holds it and writes nothing yet
     if (platform::tryLockRange(g_file, byte, 1) != platform::LockTry::taken) return false;
@@ -131,13 +135,7 @@ bool isDeadWriters(const std::string& target) {
 
 }  // namespace
 
-void setLongWaitNotice(void (*notice)()) { g_notice = notice; }
-
-void showLongWaitNotice() {
-    if (g_notice != nullptr) g_notice();
-}
-
-Notice longWaitNotice() { return g_notice; }
+std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
 
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
@@ -145,7 +143,7 @@ Lock::Lock() {
     if (nothingHeld()) refuseUnfinishedExport();
     beginHolding();
     if (g_wholeDepth++ > 0) return;
-    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, g_notice)) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
     recover();
 }
@@ -230,4 +228,4 @@ RecordSlot::~RecordSlot() {
     if (locked_) platform::unlockRange(g_file, slotByte(slot_), 1);
 }
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -5,28 +5,20 @@
 #include <thread>
 
 #include "bank.h"
-#include "consoleInput.h"
 #include "fatal.h"
+#include "fileNames.h"
 #include "platform.h"
 #include "storedPassword.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Under the lock: the card is kept, then its count cleared (a machine dying
 // in between leaves a kept card, never a count without its mark).
 void keepLocked(const std::string& cardNum) {
-    if (!replaceLocked(keptMarkName(cardNum), "kept\r\n")) fatalOutput();
-    if (!platform::removeFile(triesName(cardNum))) fatalBankFile(triesName(cardNum));
+    if (!replaceLocked(fileNames::keptMark(cardNum), keptMarkContent())) fatalOutput();
+    if (!platform::removeFile(fileNames::tries(cardNum))) fatalBankFile(fileNames::tries(cardNum));
 }
-
-// Equal texts, in time that does not depend on where they differ.
-bool sameText(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 
 // The state of the card before a try is checked; Try::right means the try
 // may go on, with the account in `record` and a slot of the card's slot file
@@ -50,7 +42,9 @@ Try openTry(const std::string& cardNum, accountFile::Record& record, platform::S
                 return Try::kept;
             }
             int inFlight = 0;
-            if (!platform::takeSlot(tryingName(cardNum), kTriesAllowed, slot, inFlight)) fatalBankFile(tryingName(cardNum));
+            if (!platform::takeSlot(fileNames::trying(cardNum), kTriesAllowed, slot, inFlight)) {
+                fatalBankFile(fileNames::trying(cardNum));
+            }
             if (slot.slot >= 0 && wrong + inFlight < kTriesAllowed) return Try::right;
             platform::releaseSlot(slot);
         }
@@ -70,9 +64,9 @@ void closeSlot(const std::string& cardNum, platform::SlotHold& slot) {
     platform::releaseSlot(slot);
     platform::SlotHold probe;
     int inFlight = 0;
-    const bool probed = platform::takeSlot(tryingName(cardNum), kTriesAllowed, probe, inFlight);
+    const bool probed = platform::takeSlot(fileNames::trying(cardNum), kTriesAllowed, probe, inFlight);
     platform::releaseSlot(probe);
-    if (probed && inFlight == 0) platform::removeFile(tryingName(cardNum));
+    if (probed && inFlight == 0) platform::removeFile(fileNames::trying(cardNum));
 }
 
 // Under the lock: records a wrong try; the verdict to show.
@@ -83,29 +77,23 @@ Try recordWrong(const std::string& cardNum, int wrongBefore) {
         keepLocked(cardNum);
         return Try::confiscated;
     }
-    if (!replaceLocked(triesName(cardNum), std::to_string(count) + "\r\n")) fatalBankFile(triesName(cardNum));
+    if (!replaceLocked(fileNames::tries(cardNum), triesContent(count))) fatalBankFile(fileNames::tries(cardNum));
     return Try::wrong;
 }
 
 // Under the lock: a right try clears the count and takes the account; a bare
 // password is replaced by `storedForm`, made outside the lock.
 Try recordRight(accountFile::Record now, const std::string& storedForm, accountFile::Record& into) {
-    if (!platform::removeFile(triesName(now.cardNum))) fatalBankFile(triesName(now.cardNum));
+    if (!platform::removeFile(fileNames::tries(now.cardNum))) fatalBankFile(fileNames::tries(now.cardNum));
     if (!storedPassword::isStoredForm(now.password)) {
         now.password = storedForm;
-        if (!replaceLocked(accountFile::fileName(now.cardNum), accountFile::content(now))) fatalOutput();
+        if (!replaceLocked(fileNames::accountFile(now.cardNum), accountFile::content(now))) fatalOutput();
     }
     into = now;
     return Try::right;
 }
 
 }  // namespace
-
-bool passwordMatches(const std::string& line, const std::string& typed) {
-    if (consoleInput::isOverlong(typed)) return false;
-    if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
-    return !consoleInput::isOverlong(line) && sameText(line, typed);
-}
 
 CardState openCard(const std::string& cardNum) {
     AccountLock lock(cardNum);
@@ -150,7 +138,7 @@ Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongB
 bool readTries(const std::string& cardNum, int& count) {
     count = 0;
     std::string text;
-    switch (platform::readSmallFile(triesName(cardNum), kMaxTriesBytes, text)) {
+    switch (platform::readSmallFile(fileNames::tries(cardNum), kMaxTriesBytes, text)) {
         case platform::SmallRead::missing:
             return true;
         case platform::SmallRead::ok:
@@ -158,6 +146,15 @@ bool readTries(const std::string& cardNum, int& count) {
         default:
             return false;
     }
+    return parseTries(text, count);
+}
+
+std::string keptMarkContent() { return "kept\r\n"; }
+
+std::string triesContent(int count) { return std::to_string(count) + "\r\n"; }
+
+bool parseTries(const std::string& text, int& count) {
+    count = 0;
     // A count the bank writes: digits, then a line end (CR LF, or LF by hand).
     std::size_t at = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
@@ -170,17 +167,17 @@ bool readTries(const std::string& cardNum, int& count) {
 
 int triesOf(const std::string& cardNum) {
     int count = 0;
-    if (!readTries(cardNum, count)) fatalBankFile(triesName(cardNum));
+    if (!readTries(cardNum, count)) fatalBankFile(fileNames::tries(cardNum));
     return count;
 }
 
-bool isKeptLocked(const std::string& cardNum) { return platform::exists(keptMarkName(cardNum)); }
+bool isKeptLocked(const std::string& cardNum) { return platform::exists(fileNames::keptMark(cardNum)); }
 
 bool releaseLocked(const std::string& cardNum) {
     if (!isKeptLocked(cardNum)) return false;
-    return clearTriesLocked(cardNum) && platform::removeFile(keptMarkName(cardNum));
+    return clearTriesLocked(cardNum) && platform::removeFile(fileNames::keptMark(cardNum));
 }
 
-bool clearTriesLocked(const std::string& cardNum) { return platform::removeFile(triesName(cardNum)); }
+bool clearTriesLocked(const std::string& cardNum) { return platform::removeFile(fileNames::tries(cardNum)); }
 
-}  // namespace bank
+}  // namespace bank::folder

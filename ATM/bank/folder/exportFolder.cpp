@@ -3,17 +3,18 @@
 
 #include "bank.h"
 #include "bankLock.h"
+#include "cards.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "platform.h"
 
-namespace bank {
+namespace bank::folder {
 namespace {
 
 // Whether the file of `record` reads back as exactly this account.
 bool readsBackAs(const accountFile::Record& record, const std::string& content) {
     accountFile::Record back;
-    return accountFile::isSafeCardNumber(record.cardNum) && accountFile::fits(record) &&
+    return fileNames::isSafeCardNumber(record.cardNum) && accountFile::fits(record) &&
            accountFile::parse(record.cardNum, content, back) == accountFile::Problem::none &&
            back.password == record.password && decimal::compare(back.balance, record.balance) == 0 &&
            back.balance.negative == record.balance.negative;
@@ -50,14 +51,14 @@ Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& 
     files.reserve(accounts.size());
     for (const Listed& one : accounts) {
         const std::string& number = one.record.cardNum;
-        files.push_back({accountFile::fileName(number), accountFile::content(one.record)});
-        if (one.kept) files.push_back({keptMarkName(number), "kept\r\n"});
-        if (one.tries > 0) files.push_back({triesName(number), std::to_string(one.tries) + "\r\n"});
+        files.push_back({fileNames::accountFile(number), accountFile::content(one.record)});
+        if (one.kept) files.push_back({fileNames::keptMark(number), keptMarkContent()});
+        if (one.tries > 0) files.push_back({fileNames::tries(number), triesContent(one.tries)});
         files.back().lastOfAccount = true;
     }
     // The bank stays where it is: the copy is marked as moved there, so that
     // no machine serves the same money from both.
-    if (!bankIn.empty()) files.push_back({fileNames::kMoved, bankIn + "\r\n"});
+    if (!bankIn.empty()) files.push_back({fileNames::kMoved, movedMarkContent(bankIn)});
     for (const File& file : files) {
         if (!platform::writeNewFile(file.name, file.content)) {
             named = file.name;
@@ -86,4 +87,4 @@ void refuseUnfinishedExport() {
     if (platform::exists(fileNames::kExportUnfinished)) fatalBankFile(fileNames::kExportUnfinished);
 }
 
-}  // namespace bank
+}  // namespace bank::folder

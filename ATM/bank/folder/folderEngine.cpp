@@ -1,4 +1,5 @@
-// Each call forwards to its namesake in bank.h or cards.h.
+// Each call forwards to its namesake in bank.h or cards.h, which keep the
+// contract of bankEngine.h on the account files.
 #include "folderEngine.h"
 
 #include "bankText.h"
@@ -8,34 +9,42 @@
 
 namespace bank {
 
-FolderEngine::FolderEngine() { refuseUnfinishedExport(); }
+namespace {
+
+std::unique_ptr<Engine> openFolder(const std::string&, bool) { return std::unique_ptr<Engine>(new FolderEngine()); }
+
+}  // namespace
+
+EngineEntry folderEntry() { return {"folder", {}, bankText::kFolder, openFolder}; }
+
+FolderEngine::FolderEngine() { folder::refuseUnfinishedExport(); }
 
 std::string FolderEngine::name() const { return language::pick(bankText::kFolder); }
 
-CardState FolderEngine::openCard(const std::string& cardNum) { return bank::openCard(cardNum); }
+CardState FolderEngine::openCard(const std::string& cardNum) { return folder::openCard(cardNum); }
 
 Try FolderEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
-    return bank::tryPassword(cardNum, typed, wrongBefore, into);
+    return folder::tryPassword(cardNum, typed, wrongBefore, into);
 }
 
-bool FolderEngine::accountExists(const std::string& cardNum) { return bank::accountExists(cardNum); }
+bool FolderEngine::accountExists(const std::string& cardNum) { return folder::accountExists(cardNum); }
 
-Outcome FolderEngine::deposit(accountFile::Record& current, const decimal::Number& amount) { return bank::deposit(current, amount); }
+Outcome FolderEngine::deposit(accountFile::Record& current, const decimal::Number& amount) { return folder::deposit(current, amount); }
 
 Outcome FolderEngine::withdraw(accountFile::Record& current, const decimal::Number& amount) {
-    return bank::withdraw(current, amount);
+    return folder::withdraw(current, amount);
 }
 
 Outcome FolderEngine::transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
-    return bank::transfer(current, target, amount);
+    return folder::transfer(current, target, amount);
 }
 
 bool FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
-    return bank::changePassword(current, newPassword);
+    return folder::changePassword(current, newPassword);
 }
 
-void FolderEngine::refresh(accountFile::Record& current) { bank::refresh(current); }
+void FolderEngine::refresh(accountFile::Record& current) { folder::refresh(current); }
 
-void FolderEngine::returnCard(accountFile::Record& current) { bank::returnCard(current); }
+void FolderEngine::returnCard(accountFile::Record& current) { folder::returnCard(current); }
 
 }  // namespace bank

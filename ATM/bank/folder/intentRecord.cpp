@@ -53,10 +53,10 @@ std::string counted(const std::string& bytes) { return std::to_string(bytes.size
 
 // Whether `content` reads as the account the file `name` holds.
 bool readsAs(const std::string& name, const std::string& content) {
-    std::string number;
+    const fileNames::Parsed parsed = fileNames::parse(name);
     accountFile::Record record;
-    return fileNames::isAccountFile(name, number) && accountFile::isSafeCardNumber(number) &&
-           accountFile::parse(number, content, record) == accountFile::Problem::none;
+    return parsed.kind == fileNames::Kind::account &&
+           accountFile::parse(parsed.number, content, record) == accountFile::Problem::none;
 }
 
 // Whether `line` is an identity as platform::fileIdentity makes one.

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "bankText.h"
-#include "cards.h"
-#include "databaseEngine.h"
+#include "cardRules.h"
 #include "fatal.h"
 #include "platform.h"
+#include "postgresEntry.h"
 #include "postingRules.h"
 #include "schema.h"
 #include "storedPassword.h"
@@ -21,13 +21,17 @@
 
 namespace bank {
 
-bool databaseBuiltIn() { return true; }
+namespace {
 
-std::unique_ptr<Engine> openDatabase(const std::string& address, bool bare) {
+std::unique_ptr<Engine> openPostgres(const std::string& address, bool bare) {
     std::unique_ptr<PostgresEngine> engine(new PostgresEngine(address));
     engine->open(bare);
     return engine;
 }
+
+}  // namespace
+
+std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool bare) = openPostgres;
 
 namespace {
 

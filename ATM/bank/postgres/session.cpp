@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "bankLock.h"
+#include "longWait.h"
 #include "bankText.h"
 #include "platform.h"
 #include "server.h"

@@ -2,7 +2,7 @@
 // beyond U+10FFFF.
 #include "text.h"
 
-#include "accountFile.h"
+#include "fileNames.h"
 
 namespace bank {
 namespace {
@@ -46,6 +46,6 @@ bool isText(const std::string& bytes) {
     return true;
 }
 
-bool possibleNumber(const std::string& number) { return accountFile::isSafeCardNumber(number) && isText(number); }
+bool possibleNumber(const std::string& number) { return fileNames::isSafeCardNumber(number) && isText(number); }
 
 }  // namespace bank

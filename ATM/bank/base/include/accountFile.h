@@ -1,5 +1,5 @@
-// The account file "<number>.txt": which numbers may name one, how it is read
-// (strictly) and what is written to it.
+// The account file "<number>.txt": how it is read (strictly) and what is
+// written to it. Its name, and which numbers may name one, are fileNames.h's.
 #pragma once
 
 #include <string>
@@ -7,18 +7,6 @@
 #include "decimal.h"
 
 namespace accountFile {
-
-// Longest card number: every name made from one (its account file, its
-// marks, their temporary files) stays within the 255 bytes of a file name.
-constexpr std::size_t kMaxCardNumber = 200;
-
-// A number names a file only when it is not empty, at most kMaxCardNumber
-// bytes, holds no control byte (below 0x20, or 0x7f), no "/", "\" or ":", and
-// does not start with ".".
-bool isSafeCardNumber(const std::string& cardNum);
-
-// "<number>.txt" (fileNames::accountFile).
-std::string fileName(const std::string& cardNum);
 
 // An account as its file holds it. `password` is the line as it stands: a
 // stored form, or a bare password in a hand-prepared file.
@@ -32,6 +20,7 @@ struct Record {
 enum class Problem {
     none,
     unsafeNumber,   // the number may not name a file
+                    // (fileNames::isSafeCardNumber)
     missing,        // no such file, or it does not open for reading
     notRegular,     // a directory, a FIFO, a device
     tooLarge,       // more than 4 KiB

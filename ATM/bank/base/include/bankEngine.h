@@ -1,7 +1,8 @@
 // The bank behind one interface: what the teller dialogue and the operator's
-// tool ask of it. Two engines implement it: the folder of account files
-// (bank/folder, the default) and a PostgreSQL database (bank/postgres);
-// engineChoice.h starts the one the environment asks for.
+// tool ask of it, and what each call promises. Two engines implement it: the
+// folder of account files (bank/folder, the default) and a PostgreSQL
+// database (bank/postgres); engineChoice.h starts the one the environment
+// asks for, by the engines' entries (engineEntry.h).
 #pragma once
 
 #include <string>
@@ -40,6 +41,16 @@ enum class Outcome {
     tooSmall,    // a resulting balance would be too small for a float
 };
 
+// An engine: the bank's accounts as the teller dialogue and the operator's
+// tool ask for them. What every engine promises is written here; an engine's
+// own headers say only how it keeps it. The account of the card in the
+// machine travels as `current`: the engine reads its number and its stored
+// password, and leaves in it the account as the bank now holds it (see take
+// in postingRules.h). Each call sees the bank as it stands at that moment,
+// changed by other machines meanwhile; a change it confirms is durably in the
+// bank before it returns. An account that has gone between calls, or storage
+// that cannot be read or written, ends the process through the fatal path
+// (fatal.h) with nothing half done.
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -47,24 +58,48 @@ public:
     // The engine's name for the version line.
     virtual std::string name() const = 0;
 
-    // The dialogue's calls; each has the contract of its namesake in the
-    // folder engine's bank.h or cards.h. The account of the card in the
-    // machine travels as `current`: the engine reads its number and its
-    // stored password, and leaves in it the account as the bank now holds it
-    // (see take in postingRules.h).
+    // Whether a typed number may log in.
     virtual CardState openCard(const std::string& cardNum) = 0;
+    // One password try on the card `cardNum`; `wrongBefore` is the count of
+    // wrong tries this machine has just had on it in a row. The password is
+    // checked against the bank's password line as it stands (passwordMatches
+    // in cardRules.h), and a password changed meanwhile is checked again.
+    // Only tries found wrong count: a wrong one is recorded durably before
+    // this returns, so no guess is answered without being counted, and a try
+    // whose machine dies before the verdict counts for nothing. Machines at
+    // once never check more guesses on a card than its tries left allow. The
+    // kTriesAllowed-th wrong try in a row, on this machine or across machines
+    // and visits, keeps the card. A right one clears the count, takes the
+    // account into `into`, and gives a bare password its stored form.
     virtual Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore,
                             accountFile::Record& into) = 0;
+    // Whether `cardNum` has an account that a transfer may credit.
     virtual bool accountExists(const std::string& cardNum) = 0;
+    // A deposit onto, or a withdrawal off, the account of the card in the
+    // machine, when the balance the bank holds covers it and the result fits
+    // (postingRules.h). On success the posting is in the bank before this
+    // returns; a refused one changes nothing. Either way `current` takes the
+    // bank's balance.
     virtual Outcome deposit(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) = 0;
+    // `amount` from the card in the machine to `target`: both accounts
+    // change together, all or nothing, whatever the moment the machine dies.
+    // A target whose stored account could not hold its new balance is
+    // refused as Outcome::tooLarge.
     virtual Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) = 0;
+    // Replaces only the stored password (made from `newPassword`); the
+    // balance is the bank's. False, with nothing changed, when the bank's
+    // password is no longer the one in `current` (the one the customer has
+    // just typed): another machine or the operator changed it meanwhile, and
+    // that change stands (`current` takes it).
     virtual bool changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
+    // Takes the bank's balance into `current` (a balance query).
     virtual void refresh(accountFile::Record& current) = 0;
+    // The card leaves the machine: the account stays as the bank holds it.
     virtual void returnCard(accountFile::Record& current) = 0;
 
-    // The operator's books of this engine, or null when the operator's tool
-    // works on the engine's storage directly (the folder).
+    // The operator's books of this engine (bankBooks.h), or null when the
+    // operator's tool works on the engine's storage directly (the folder).
     virtual Books* books() { return nullptr; }
 };
 

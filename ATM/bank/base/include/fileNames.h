@@ -16,6 +16,8 @@
 //   .atm-transfer.intent.<8 hex>.stale     a transfer record set aside, not
 //                                          replayed (the operator looks at it)
 //   .atm-temp/<name>.<pid>-<8 hex>.tmp     a writer's temporary file for <name>
+//   .<name>.<pid>-<8 hex>.tmp              the same, left beside the accounts
+//                                          by older versions
 //   .atm-export.unfinished                 an export into this folder has not
 //                                          finished: no machine serves it
 //
@@ -24,6 +26,7 @@
 // whatever else a user keeps in the account folder is never removed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace fileNames {
@@ -37,52 +40,64 @@ extern const char* const kExportUnfinished;
 // How many transfers may have a record at once (further ones wait).
 constexpr int kIntentSlots = 16;
 
-// ".atm-transfer.<slot>.intent", for 0 <= slot < kIntentSlots.
-std::string intent(int slot);
-// Whether `name` is a transfer record, of this version or an older one.
-bool isIntent(const std::string& name);
-// Whether `name` is ".atm-transfer.<slot>.intent" (its slot to `slot`).
-bool isSlotIntent(const std::string& name, int& slot);
+// Longest card number: every name made from one (its account file, its
+// marks, their temporary files) stays within the 255 bytes of a file name.
+constexpr std::size_t kMaxCardNumber = 200;
 
+// A number names a file only when it is not empty, at most kMaxCardNumber
+// bytes, holds no control byte (below 0x20, or 0x7f), no "/", "\" or ":", and
+// does not start with ".".
+bool isSafeCardNumber(const std::string& cardNum);
+
+// The names made. Each reads back through parse as its kind.
 // "<number>.txt".
 std::string accountFile(const std::string& cardNum);
-// Whether `name` is "<number>.txt" (any non-empty number: whether it may
-// name a file is accountFile::isSafeCardNumber's to say); the number goes to
-// `cardNum`.
-bool isAccountFile(const std::string& name, std::string& cardNum);
-
-// ".<number>.kept", and whether `name` is one (its number to `cardNum`).
+// ".<number>.kept".
 std::string keptMark(const std::string& cardNum);
-bool isKeptMark(const std::string& name, std::string& cardNum);
-
-// ".<number>.tries", and whether `name` is one (its number to `cardNum`).
+// ".<number>.tries".
 std::string tries(const std::string& cardNum);
-bool isTries(const std::string& name, std::string& cardNum);
-
-// ".<number>.trying", and whether `name` is one (its number to `cardNum`).
+// ".<number>.trying".
 std::string trying(const std::string& cardNum);
-bool isTrying(const std::string& name, std::string& cardNum);
-
+// ".atm-transfer.<slot>.intent", for 0 <= slot < kIntentSlots.
+std::string intent(int slot);
+// A fresh name under which a transfer record is set aside.
+std::string setAsideIntent();
 // A fresh temporary name for `target` (a name in the bank folder), in the
 // bank's temporary folder, unique to this process and call.
 std::string temporaryFor(const std::string& target);
-// Whether `name`, an entry of the temporary folder, has the form the bank
-// gives its temporary files.
-bool isTemporary(const std::string& name);
-// The name in the bank folder that the temporary `name` was made for; false
-// when `name` is not a temporary.
-bool temporaryTarget(const std::string& name, std::string& target);
-// Whether `name` is a file of one card: its account file, kept mark or count
-// of tries (its number to `cardNum`).
-bool isCardFile(const std::string& name, std::string& cardNum);
-// Whether `name`, an entry of the account folder, has the form older versions
-// gave their temporary files beside the accounts
-// (".<name>.<pid>-<8 hex>.tmp").
-bool isOlderTemporary(const std::string& name);
 
-// A fresh name under which a transfer record is set aside.
-std::string setAsideIntent();
-// Whether `name` is a transfer record set aside.
-bool isSetAsideIntent(const std::string& name);
+// What a name in the account folder is to the bank.
+enum class Kind {
+    other,             // none of the bank's: a user's file, left alone
+    lock,              // kLock
+    moved,             // kMoved
+    exportUnfinished,  // kExportUnfinished
+    temporaryFolder,   // kTemporaryFolder
+    account,           // "<number>.txt": `number`
+    unsafeAccount,     // "<text>.txt" whose text may not name an account
+                       // (isSafeCardNumber): never read, named by `check`
+    keptMark,          // `number`
+    tries,             // `number`
+    trying,            // `number`
+    intent,            // a transfer record: `slot`, or -1 for kIntent
+    setAsideIntent,    // a transfer record set aside
+    temporary,         // "<kTemporaryFolder>/<target>.<pid>-<8 hex>.tmp"
+                       // (an entry of the temporary folder, named with its
+                       // folder as temporaryFor makes it): `target`
+    olderTemporary,    // an older version's temporary beside the accounts
+};
+
+struct Parsed {
+    Kind kind = Kind::other;
+    std::string number;  // account, unsafeAccount, keptMark, tries, trying
+    int slot = -1;       // intent
+    std::string target;  // temporary
+};
+
+// What `name`, a name in the account folder (or an entry of the temporary
+// folder behind its folder's name), is. The marks and counts of a number
+// that may not name an account, and transfer slots beyond kIntentSlots or not
+// written as intent writes them, are Kind::other.
+Parsed parse(const std::string& name);
 
 }  // namespace fileNames

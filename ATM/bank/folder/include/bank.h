@@ -11,40 +11,28 @@
 #include "bankLock.h"
 #include "decimal.h"
 
-namespace bank {
-
-// ".<number>.kept": the card of that account has been confiscated.
-std::string keptMarkName(const std::string& cardNum);
+namespace bank::folder {
 
 // Whether `cardNum` has an account that a transfer may credit.
 bool accountExists(const std::string& cardNum);
 
-// The postings on the account of the card in the machine. Each reads the file
-// afresh, and on success writes it at once and leaves the account as the file
-// now holds it in `current`. A refused posting changes nothing but takes the
-// file's balance into `current`. A file that has gone ends the process
-// through the fatal input path; a failed write through the output path.
+// The postings on the account of the card in the machine, as bankEngine.h's
+// Engine promises them. Each reads the file afresh, and on success writes it
+// at once. A file that has gone ends the process through the fatal input
+// path; a failed write through the output path.
 Outcome deposit(accountFile::Record& current, const decimal::Number& amount);
 Outcome withdraw(accountFile::Record& current, const decimal::Number& amount);
-// Both accounts are written together: all or nothing, whatever the moment
-// the machine dies. A target whose file would outgrow the bound of
-// accountFile::fits is refused as Outcome::tooLarge.
+// Both files are written together through a transfer record (intentRecord.h).
+// A target whose file would outgrow the bound of accountFile::fits is refused
+// as Outcome::tooLarge.
 Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount);
-// Replaces only the stored password; the balance is the file's. False, with
-// nothing written, when the file's password is no longer the one in
-// `current` (the one the customer has just typed): another machine or the
-// operator changed it meanwhile, and that change stands.
+// Replaces only the stored password; the balance is the file's.
 bool changePassword(accountFile::Record& current, const std::string& newPassword);
 // Takes the file's balance (a balance query).
 void refresh(accountFile::Record& current);
 // Writes the account as its file stands now, in the machine's layout (a bare
 // password stays bare: it gets its stored form at the next login).
 void returnCard(accountFile::Record& current);
-
-// ".<number>.tries": wrong password tries in a row on that card.
-std::string triesName(const std::string& cardNum);
-// ".<number>.trying": the slot file of the tries being checked on that card.
-std::string tryingName(const std::string& cardNum);
 
 // The following are for callers already holding the Lock (who read accounts
 // with accountFile::read).
@@ -54,4 +42,4 @@ bool writeLocked(accountFile::Record record);
 // Replaces the file `name` with `content` durably; false leaves it as it was.
 bool replaceLocked(const std::string& name, const std::string& content);
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -9,7 +9,7 @@
 
 #include "platform.h"
 
-namespace bank {
+namespace bank::folder {
 
 // Writes `content` to a fresh temporary file for `name` and flushes it;
 // false on failure, leaving nothing behind (see platform::prepareFile). A
@@ -44,4 +44,4 @@ void recover();
 // A temporary folder that is not one takes the fatal path naming it.
 void removeStaleTemporaries(const std::function<bool(const std::string& target)>& stale);
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -12,24 +12,14 @@
 #include <cstdint>
 #include <string>
 
-namespace bank {
+#include "longWait.h"
 
-// How long a wait for the lock is taken as normal; a machine that waits
-// longer says so on its screen, and `atm_admin check` names a holder that
-// keeps it longer.
-constexpr int kLongWaitMs = 3000;
+namespace bank::folder {
 
-// What a process shows when its wait for the lock has lasted kLongWaitMs
-// (then it goes on waiting); nothing is shown until one is set.
-void setLongWaitNotice(void (*notice)());
-// The notice set, or null: the database engine shows it too while it waits
-// for its server that long.
-using Notice = void (*)();
-Notice longWaitNotice();
-
-// Shows that notice (when one is set): for other waits of kLongWaitMs, such
-// as a password try waiting for a slot of its card.
-void showLongWaitNotice();
+// What the mark of a bank moved into the database `where` (fileNames::kMoved)
+// holds: its server, then CR LF. Every Lock and AccountLock taken in a folder
+// with that mark refuses it, naming that server.
+std::string movedMarkContent(const std::string& where);
 
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left
@@ -83,4 +73,4 @@ private:
     bool locked_ = false;
 };
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -8,31 +8,18 @@
 
 #include "accountFile.h"
 #include "bankEngine.h"
+#include "cardRules.h"
 
-namespace bank {
-
-// Wrong tries in a row that keep a card.
-constexpr int kTriesAllowed = 3;
+namespace bank::folder {
 
 // Whether a typed number may log in.
 CardState openCard(const std::string& cardNum);
 
-// Whether `typed` is the password the file's password line `line` holds (a
-// stored form, or a bare password). An entry or a bare password longer than
-// any entry may be never matches: the entry keeps only its first kMaxWord + 1
-// bytes, so two long texts could look alike.
-bool passwordMatches(const std::string& line, const std::string& typed);
-
-// One password try on the card `cardNum`; `wrongBefore` is the count of wrong
-// tries this machine has just had on it in a row. The password is checked
-// outside the lock against the file as it stands, and the verdict is settled
-// under the lock against the file as it stands then (a password changed
-// meanwhile is checked again). Only tries found wrong count: a wrong one is
-// recorded durably before this returns, so no guess is answered without being
-// counted, and a try whose machine dies before the verdict counts for nothing.
-// The third wrong try in a row, on this machine or across machines and
-// visits, keeps the card. A right one clears the count, and a file still
-// holding a bare password gets its stored form.
+// One password try on the card `cardNum`, as bankEngine.h's Engine promises
+// it. The password is checked outside the lock against the file as it
+// stands, and the verdict is settled under the lock against the file as it
+// stands then; the checks in flight hold slots of the card's slot file
+// (".<number>.trying"), which a machine that dies drops.
 Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into);
 
 // The following are for callers already holding the Lock.
@@ -45,6 +32,14 @@ constexpr std::size_t kMaxTriesBytes = 16;
 // one the bank writes (a folder, a file it may not read, bytes past its
 // length): such a count is never taken as none.
 bool readTries(const std::string& cardNum, int& count);
+// What a kept mark holds (the card is kept while a mark is there, whatever it
+// holds: isKeptLocked asks only that).
+std::string keptMarkContent();
+// What a count of `count` wrong tries holds: the digits, then CR LF.
+std::string triesContent(int count);
+// Reads `text` as a count of tries (digits, then CR LF, LF by hand, or
+// nothing); false for anything else.
+bool parseTries(const std::string& text, int& count);
 // The same; a count that cannot be read takes the fatal path naming it.
 int triesOf(const std::string& cardNum);
 // Whether the card of `cardNum` is kept.
@@ -55,4 +50,4 @@ bool releaseLocked(const std::string& cardNum);
 // stays.
 bool clearTriesLocked(const std::string& cardNum);
 
-}  // namespace bank
+}  // namespace bank::folder

@@ -11,7 +11,7 @@
 
 #include "bankBooks.h"
 
-namespace bank {
+namespace bank::folder {
 
 enum class Exported {
     done,
@@ -39,4 +39,4 @@ Exported exportAccounts(const std::vector<Listed>& accounts, const std::string& 
 // A folder still marked unfinished takes the fatal path naming the mark.
 void refuseUnfinishedExport();
 
-}  // namespace bank
+}  // namespace bank::folder

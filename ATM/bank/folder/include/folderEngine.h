@@ -3,8 +3,13 @@
 #pragma once
 
 #include "bankEngine.h"
+#include "engineEntry.h"
 
 namespace bank {
+
+// The folder engine's entry for the engine choice: it serves an empty
+// ATM_BANK, the account files of the working directory.
+EngineEntry folderEntry();
 
 class FolderEngine : public Engine {
 public:

@@ -1,0 +1,31 @@
+// How the engine choice (engineChoice.h) knows an engine: by its name, the
+// addresses in ATM_BANK it takes, and how it is opened. Each engine gives its
+// own entry; the choice names none of them itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bankEngine.h"
+#include "language.h"
+
+namespace bank {
+
+struct EngineEntry {
+    // The engine's name in the registry: "folder", "postgres".
+    std::string name;
+    // The beginnings of the addresses it serves ("postgresql://"); none for
+    // the engine that serves an empty ATM_BANK (the folder).
+    std::vector<std::string> schemes;
+    // Its name on the version line (GBK and English).
+    language::Text shownName;
+    // Opens the engine at `address`, connected and ready (with the bank's
+    // tables in place unless `bare`, for the operator's "init"); an engine
+    // that cannot reach its storage ends the process with a message that
+    // names it (never a password) and status 1. Null when this program is
+    // built without the engine.
+    std::unique_ptr<Engine> (*open)(const std::string& address, bool bare) = nullptr;
+};
+
+}  // namespace bank
