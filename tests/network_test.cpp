@@ -47,13 +47,16 @@ std::string psql(const std::string& address, const std::string& sql) {
 }
 
 // Whether the count SQL asks for comes to `wanted` within a few seconds.
+// Bounded by the clock, not by a count of polls: a psql takes longer on a
+// busy machine, and some states come only after the engine's 5 s lock
+// timeout.
 bool countComes(const std::string& address, const std::string& sql, const std::string& wanted = "1") {
-    for (int i = 0; i < 100; ++i) {
-        const std::string seen = psql(address, sql);
-        if (seen == wanted + "\n") return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (psql(address, sql) == wanted + "\n") return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return psql(address, sql) == wanted + "\n";
 }
 
 // Holds the row of account `number` locked from another session, on a
