@@ -656,7 +656,8 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
 
 // An export --retire whose folder flush fails at each fsync in turn (strace
 // injects EIO): whatever it reports, the money is never in two banks: the
-// folder with the account and the database never both serve. The last fsync follows the
+// folder with the account and the database never both serve, and one of
+// them always does. The last fsync follows the
 // removal of the unfinished mark, which stands done although unflushed.
 TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
     if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
@@ -680,7 +681,9 @@ TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
         const bool folderServes = folder.exitCode == 0 && has(folder.out, "555");
         const bool databaseServes = target.admin({"list"}).exitCode == 0;
         EXPECT_FALSE(folderServes && databaseServes) << "fsync " << k << " failed: " << r.err;
-        EXPECT_TRUE(folderServes || databaseServes || r.exitCode != 0) << "fsync " << k;
+        // Nor is the money in no bank: a folder that does not serve gives the
+        // database back.
+        EXPECT_TRUE(folderServes || databaseServes) << "fsync " << k << " failed: " << r.err;
     }
     EXPECT_TRUE(finished) << "no export got through its flushes";
 }
