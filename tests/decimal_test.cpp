@@ -62,6 +62,29 @@ TEST(Decimal, WordsThatAreAmounts) {
     }
 }
 
+// A word longer than the exponent's clamp: its digits must not cancel a
+// clamped exponent into an amount in range (1 followed by 200000 zeros, times
+// 10^-2000000, is far below the float range, not 1).
+TEST(Decimal, LongWordsKeepTheirExponent) {
+    const std::string zeros(200000, '0');
+    struct Row {
+        std::string word;
+        decimal::Range range;
+    };
+    const Row rows[] = {
+        {"1" + zeros + "e-2000000", decimal::Range::tooSmall},
+        {"1" + zeros + "0000000000e-2000000", decimal::Range::tooSmall},
+        {"0." + zeros + "1e2000000", decimal::Range::tooLarge},
+        {"1" + zeros + "e-200000", decimal::Range::ok},
+    };
+    for (const Row& r : rows) {
+        decimal::Number n;
+        bool negative = false;
+        ASSERT_EQ(decimal::parse(r.word, n, negative), Parsed::exact) << "word of " << r.word.size() << " bytes";
+        EXPECT_EQ(decimal::rangeOf(n), r.range) << "word ending '" << r.word.substr(r.word.size() - 12) << "'";
+    }
+}
+
 TEST(Decimal, WholeNumbersForChoices) {
     struct Row {
         const char* word;

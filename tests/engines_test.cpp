@@ -654,6 +654,40 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     EXPECT_TRUE(has(r.out, "共 2 个账户，总余额 8")) << r.out;
 }
 
+// An export --retire whose folder flush fails at each fsync in turn (strace
+// injects EIO): whatever it reports, the money is never in two banks: the
+// folder with the account and the database never both serve, and one of
+// them always does. The last fsync follows the
+// removal of the unfinished mark, which stands done although unflushed.
+TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    bool finished = false;
+    for (int k = 1; k <= 12 && !finished; ++k) {
+        ScratchFolder hand;  // an import marks its folder moved
+        hand.write("555.txt", "555\r\npass5\r\n7\r\n");
+        TestBank target;
+        ScratchFolder place;
+        std::string why;
+        ASSERT_TRUE(target.open(GetParam(), place, why)) << why;
+        ASSERT_EQ(target.admin({"import", hand.path()}).exitCode, 0);
+        ScratchFolder out;
+        const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                          "inject=fsync:error=EIO:when=" + std::to_string(k), ATM_ADMIN_PROGRAM, "export",
+                                          out.path(), "--retire"},
+                                         place.path(), "", target.env());
+        finished = r.exitCode == 0;
+        const ChildResult folder = runCommand({ATM_ADMIN_PROGRAM, "list"}, out.path(), "", folderEnv);
+        const bool folderServes = folder.exitCode == 0 && has(folder.out, "555");
+        const bool databaseServes = target.admin({"list"}).exitCode == 0;
+        EXPECT_FALSE(folderServes && databaseServes) << "fsync " << k << " failed: " << r.err;
+        // Nor is the money in no bank: a folder that does not serve gives the
+        // database back.
+        EXPECT_TRUE(folderServes || databaseServes) << "fsync " << k << " failed: " << r.err;
+    }
+    EXPECT_TRUE(finished) << "no export got through its flushes";
+}
+
 // An import retires the folder it moved, under the folder's bank lock: a
 // machine left on the folder (or started there) refuses to serve it, naming
 // the database without its password, so the same money is never in two banks;

@@ -250,7 +250,12 @@ int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
     // Retired, the database is no bank any more: the folder carries no mark.
     const bank::folder::Exported exported =
         bank::folder::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
-    if (exported != bank::folder::Exported::done && retire) books.unretire();
+    // The unfinished mark gone after the accounts were written (only its
+    // removal's flush failed): the folder may serve already, so the database
+    // stays retired rather than be a second bank of the same money.
+    const bool folderServes = !accounts.empty() && !platform::exists(fileNames::kExportUnfinished) &&
+                              platform::exists(fileNames::accountFile(accounts.front().record.cardNum));
+    if (exported != bank::folder::Exported::done && retire && !folderServes) books.unretire();
     switch (exported) {
         case bank::folder::Exported::done:
             break;

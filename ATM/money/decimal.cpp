@@ -47,9 +47,12 @@ bool scan(const std::string& word, Scan& s) {
         bool negativeExponent = false;
         if (i < word.size() && (word[i] == '+' || word[i] == '-')) negativeExponent = word[i++] == '-';
         bool any = false;
+        // Read exactly up to beyond what the word's own digits could cancel,
+        // so that a clamped exponent stays out of range.
+        const long exponentLimit = kExponentClamp + static_cast<long>(word.size());
         while (i < word.size() && isDigit(word[i])) {
             any = true;
-            if (s.exponent < kExponentClamp) s.exponent = s.exponent * 10 + (word[i] - '0');
+            if (s.exponent < exponentLimit) s.exponent = s.exponent * 10 + (word[i] - '0');
             ++i;
         }
         if (!any) return false;
