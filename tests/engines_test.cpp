@@ -663,6 +663,7 @@ TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
     if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
     const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
     bool finished = false;
+    std::string lastRefusal;
     for (int k = 1; k <= 12 && !finished; ++k) {
         ScratchFolder hand;  // an import marks its folder moved
         hand.write("555.txt", "555\r\npass5\r\n7\r\n");
@@ -672,11 +673,16 @@ TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
         ASSERT_TRUE(target.open(GetParam(), place, why)) << why;
         ASSERT_EQ(target.admin({"import", hand.path()}).exitCode, 0);
         ScratchFolder out;
+        // LeakSanitizer cannot run under ptrace: it would fail every export
+        // of a sanitized build at its end.
+        std::vector<std::string> traced = target.env();
+        traced.push_back("ASAN_OPTIONS=detect_leaks=0");
         const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                           "inject=fsync:error=EIO:when=" + std::to_string(k), ATM_ADMIN_PROGRAM, "export",
                                           out.path(), "--retire"},
-                                         place.path(), "", target.env());
+                                         place.path(), "", traced);
         finished = r.exitCode == 0;
+        lastRefusal = r.err;
         const ChildResult folder = runCommand({ATM_ADMIN_PROGRAM, "list"}, out.path(), "", folderEnv);
         const bool folderServes = folder.exitCode == 0 && has(folder.out, "555");
         const bool databaseServes = target.admin({"list"}).exitCode == 0;
@@ -685,7 +691,7 @@ TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
         // database back.
         EXPECT_TRUE(folderServes || databaseServes) << "fsync " << k << " failed: " << r.err;
     }
-    EXPECT_TRUE(finished) << "no export got through its flushes";
+    EXPECT_TRUE(finished) << "no export got through its flushes; the last said:\n" << lastRefusal;
 }
 
 // An import retires the folder it moved, under the folder's bank lock: a
