@@ -22,6 +22,7 @@
 #include "folder.h"
 #include "pgCluster.h"
 #include "pgPair.h"
+#include "pgShell.h"
 
 namespace {
 
@@ -39,18 +40,27 @@ int envNumber(const char* name, int fallback) {
 
 std::string accountOf(int machine, bool shared) { return shared ? "9000" : std::to_string(9000 + machine); }
 
-// One machine: `deposits` deposits of 1 on its account; each posting's time
-// in microseconds written to `out`.
-// It starts its engine first, then waits for a byte on `go`.
-void machine(const std::string& number, int deposits, int go, int out) {
+// A machine's start: its engine started and account `number` read into
+// `current`, a byte written to `out` to say so, then a byte awaited on `go`.
+// Answers the amount each deposit posts, 1.
+decimal::Number readyToDeposit(const std::string& number, int go, int out, accountFile::Record& current) {
     bank::startEngine();
-    accountFile::Record current = accountFile::Record{number, "x", {}};
+    current = accountFile::Record{number, "x", {}};
     bank::engine().refresh(current);
     char byte = 0;
     if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
     decimal::Number one;
     bool negative = false;
     decimal::parse("1", one, negative);
+    return one;
+}
+
+// One machine: `deposits` deposits of 1 on its account; each posting's time
+// in microseconds written to `out`.
+// It starts its engine first, then waits for a byte on `go`.
+void machine(const std::string& number, int deposits, int go, int out) {
+    accountFile::Record current;
+    const decimal::Number one = readyToDeposit(number, go, out, current);
     std::vector<long> times;
     for (int d = 0; d < deposits; ++d) {
         const auto start = Clock::now();
@@ -124,14 +134,8 @@ Result run(const std::string& folder, int machines, int deposits, bool shared) {
 // from the byte on `go`; the steady clock's time (ns) of each confirmation
 // written to `out`.
 void depositsFor(const std::string& number, int seconds, int go, int out) {
-    bank::startEngine();
-    accountFile::Record current = accountFile::Record{number, "x", {}};
-    bank::engine().refresh(current);
-    char byte = 0;
-    if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
-    decimal::Number one;
-    bool negative = false;
-    decimal::parse("1", one, negative);
+    accountFile::Record current;
+    const decimal::Number one = readyToDeposit(number, go, out, current);
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     std::vector<long long> times;
     while (Clock::now() < until) {
@@ -144,14 +148,7 @@ void depositsFor(const std::string& number, int seconds, int go, int out) {
     _exit(0);
 }
 
-bool shell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return false;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
-    return pclose(p) == 0;
-}
+using pgShell::shell;
 
 // pgbench -N's transactions per second with `clients` clients.
 double pgbench(PgCluster& cluster, const std::string& database, int clients, int seconds) {
