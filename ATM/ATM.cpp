@@ -141,7 +141,11 @@ void ATM::printMsg(int index, const decimal::Number& amount) { ::printMsg(index,
 
 void ATM::start() {
     stopFlag = false;
+    // Whenever the machine waits for its customer, the bank may finish what
+    // it put off.
+    consoleInput::onWait([this] { m_bank.idle(); });
     while (!stopFlag) welcome();
+    consoleInput::onWait(nullptr);
 }
 
 void ATM::welcome() {

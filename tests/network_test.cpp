@@ -16,6 +16,7 @@
 #include "pgBouncer.h"
 #include "pgCluster.h"
 #include "tcpProxy.h"
+#include "terminal.h"
 #include "testBank.h"
 
 namespace {
@@ -166,6 +167,34 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     // reported as unresolved then, and resolved (no longer in doubt) now.
     EXPECT_FALSE(has(waiting.err, "注意：以下交易的柜员机没有得到结果")) << waiting.err;
     EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
+}
+
+// A posting is in doubt with itself until its machine has shown the answer
+// and waits for its customer: then nothing is reported, though the answers
+// were typed ahead and a refused posting came between.
+TEST_F(Network, APostingsRecordGoesOnceTheMachineWaitsWithItsAnswerShown) {
+    const std::string kCount = "SELECT count(*) FROM atm_doubts;";
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    // A deposit and a withdrawal beyond the balance, typed at once.
+    machine.type("1\r5\r2\r1000\r");
+    ASSERT_TRUE(machine.waitFor("    已成功存入：5\n")) << machine.screen();
+    ASSERT_TRUE(machine.waitFor("    [错误]余额不足，请重新输入！\n")) << machine.screen();
+    EXPECT_TRUE(countComes(bank_.address(), kCount, "0")) << psql(bank_.address(), "SELECT * FROM atm_doubts;");
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_journal WHERE account = '123456';"), "1\n");
+    // A machine whose input (a file, always ready to be read) ends with the
+    // card still in it leaves nothing in doubt either.
+    ScratchFolder scripts;
+    scripts.write("visit", "901120\n8888\n1\n7\n");
+    const ChildResult fromFile =
+        runCommand({"/bin/sh", "-c", std::string(ATM_FAST_PROGRAM) + " < " + scripts.file("visit")}, folder_.path(), "",
+                   bank_.env());
+    EXPECT_TRUE(has(fromFile.out, "    已成功存入：7\n")) << fromFile.out << fromFile.err;
+    EXPECT_EQ(psql(bank_.address(), kCount), "0\n");
 }
 
 // A server that does not come back after the reply to a withdrawal's COMMIT

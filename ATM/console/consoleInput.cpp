@@ -235,25 +235,49 @@ Entry keyboardEntry(std::ostream& echo, const std::string& prompt) {
     return entry;
 }
 
+namespace {
+
+std::function<void()>& waitHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Before a read: the hook, when the read would wait for the customer.
+void beforeRead() {
+    if (waitHook() && !platform::inputWaiting()) waitHook()();
+}
+
+}  // namespace
+
+void onWait(std::function<void()> hook) { waitHook() = std::move(hook); }
+
+void runWaitHook() {
+    if (waitHook()) waitHook()();
+}
+
 Read wordOrExit(std::string& word, Blank blank) {
+    beforeRead();
     Read r = readWord(std::cin, word, blank);
     if (r == Read::end) endOfInput();
     return r;
 }
 
 Read wholeNumberOrExit(int& value) {
+    beforeRead();
     Read r = readWholeNumber(std::cin, value);
     if (r == Read::end) endOfInput();
     return r;
 }
 
 Read amountOrExit(decimal::Number& value) {
+    beforeRead();
     Read r = readAmount(std::cin, value);
     if (r == Read::end) endOfInput();
     return r;
 }
 
 std::string passwordOrExit() {
+    beforeRead();
     Entry entry;
     if (platform::stdinIsTerminal()) {
         // Keys come straight from the terminal; what is left of a typed line

@@ -9,6 +9,7 @@ namespace consoleInput {
 
 void endOfInput() {
     std::cout << std::endl;
+    runWaitHook();
     std::exit(0);
 }
 

@@ -720,6 +720,16 @@ int readKey() {
 
 void endKeys() { restoreTerminal(); }
 
+bool inputWaiting() {
+    // glibc's FILE: the bytes read ahead into standard input's buffer. The
+    // line end left after the last answer is not one that waits.
+    for (const char* at = stdin->_IO_read_ptr; at && at < stdin->_IO_read_end; ++at) {
+        if (!std::isspace(static_cast<unsigned char>(*at))) return true;
+    }
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
 void waitForKeyBeforeExit() {
     if (!stdinIsTerminal()) return;
     beginKeys();

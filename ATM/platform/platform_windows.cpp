@@ -432,6 +432,14 @@ void beginKeys() {}
 
 int readKey() { return _getch(); }
 
+// A console has keys waiting, or a pipe bytes; what the C runtime has
+// already buffered is not seen (the answer is then false).
+bool inputWaiting() {
+    if (stdinIsTerminal()) return _kbhit() != 0;
+    DWORD available = 0;
+    return PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr) && available > 0;
+}
+
 void endKeys() {}
 
 void waitForKeyBeforeExit() {

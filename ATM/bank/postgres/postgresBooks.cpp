@@ -195,9 +195,10 @@ bool PostgresEngine::server(ServerView& view) { return pg::replication(session_,
 
 std::vector<Unresolved> PostgresEngine::unresolved() {
     pg::Rows rows;
-    // A record held by its posting's transaction is a posting on its way,
-    // skipped. A role that may only read cannot tell (locking a row is a
-    // write's privilege): it sees those too.
+    // A record held by a transaction is being removed by its machine's next
+    // posting (that machine had the answer): skipped. A role that may only
+    // read cannot tell (locking a row is a write's privilege): it sees those
+    // too.
     ask("SELECT has_table_privilege('atm_doubts', 'UPDATE')", {}, rows);
     const bool skipHeld = rows.text(0, 0) == "t";
     ask(std::string("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"

@@ -61,27 +61,48 @@ private:
 // accounts: its snapshot is taken once the table's lock is ours, which
 // retiring the bank takes exclusively.
 #define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
+// The posting's accounts, locked in number order, with the transaction's
+// settings made on the way: the rows are locked only as they leave the
+// statement, so the lock timeout holds for their wait.
 const char* const kLockAccounts =
-    "SELECT number, password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number IN ($1, $2)"
-    " ORDER BY number COLLATE \"C\" FOR UPDATE";
-// A posting in doubt until its machine has the answer, committed on its own
-// before the posting is sent (not waiting for the disk: the posting's own
-// commit does); an earlier one of the same run had its answer.
-const char* const kRecordDoubt =
-    "WITH answered AS (DELETE FROM atm_doubts WHERE run = $2 AND posting <> $1 AND looked IS NULL)"
-    " INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount)"
-    " VALUES ($1, $2, $3, $4, $5, NULLIF($6, ''), $7::numeric) ON CONFLICT (posting) DO NOTHING";
-// Held by the posting's transaction: a posting on its way is not reported.
-const char* const kHoldDoubt = "SELECT FROM atm_doubts WHERE posting = $1 FOR UPDATE";
-const char* const kPostOne =
-    "WITH moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
+    "SELECT a.number, a.password, a.balance::text, " ATM_RETIRED_TO
+    " FROM (SELECT " ATM_PG_TRANSACTION_SETTINGS ") AS settings, atm_accounts a"
+    " WHERE a.number IN ($1, $2) ORDER BY a.number COLLATE \"C\" FOR UPDATE OF a";
+// A posting is recorded in doubt with itself, in its own transaction: should
+// its machine never learn that it committed (a lost reply, a server that
+// does not come back, a machine killed), the record says so until the
+// operator has looked. The records of the machine's postings whose answers
+// it has shown ($n, an array) go in the same transaction.
+#define ATM_POSTING_IN_DOUBT(run, answered, counterparty)                                                  \
+    "WITH answered AS (DELETE FROM atm_doubts WHERE posting = ANY (" answered "::text[])),"                       \
+    " doubt AS (INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount)"        \
+    " VALUES ($1, " run ", $2, $3, $4, " counterparty ", $6::numeric)),"
+const char* const kPostOne = ATM_POSTING_IN_DOUBT("$7", "$8", "NULL")
+    " moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance)"
     " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric)";
-const char* const kPostTransfer =
-    "WITH moved AS (UPDATE atm_accounts SET balance = CASE number WHEN $4 THEN $5::numeric ELSE $8::numeric END"
+const char* const kPostTransfer = ATM_POSTING_IN_DOUBT("$9", "$10", "$7")
+    " moved AS (UPDATE atm_accounts SET balance = CASE number WHEN $4 THEN $5::numeric ELSE $8::numeric END"
     " WHERE number IN ($4, $7))"
     " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
     " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
+// The records of answered postings on their own, when no posting follows.
+const char* const kForgetAnswered = "DELETE FROM atm_doubts WHERE posting = ANY ($1::text[])";
+
+// `ids` as a text array's literal, each element quoted.
+std::string arrayOf(const std::vector<std::string>& ids) {
+    std::string literal = "{";
+    for (const std::string& id : ids) {
+        if (literal.size() > 1) literal += ',';
+        literal += '"';
+        for (const char c : id) {
+            if (c == '"' || c == '\\') literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + "}";
+}
 // The account's row, locked: every verdict on its card is decided under it.
 const char* const kLockAccount =
     "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1 FOR UPDATE";
@@ -158,17 +179,13 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
 
 bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
     pg::Rows unused;
-    return transact({}, {}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    return transact({pg::kTransactionSettings}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
 }
 
-bool PostgresEngine::transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening,
-                              pg::Rows& openingRows,
+bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
-    std::vector<pg::Statement> first;
-    if (!ahead.sql.empty()) first = {pg::kQuickCommitSettings, ahead, pg::kEndOfTransaction};
-    first.push_back(begin);
-    first.push_back(pg::kTransactionSettings);
+    std::vector<pg::Statement> first = {begin};
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
     bool lostBefore = false;
@@ -414,9 +431,8 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     accountFile::Record mine;
     pg::Rows rows;
     inDoubt_ = id;
-    const pg::Statement doubt = {kRecordDoubt, {id, run_, machine_, kind, number, target, decimal::text(amount)}};
-    const std::vector<pg::Statement> opening = {{kHoldDoubt, {id}}, {kLockAccounts, {number, isTransfer ? target : number}}};
-    transact(doubt, opening, rows, [&](bool afterLoss, pg::Statement& closing) {
+    const std::vector<pg::Statement> opening = {{kLockAccounts, {number, isTransfer ? target : number}}};
+    transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
         bool haveMine = false, haveTheirs = false;
         for (int row = 0; row < rows.count(); ++row) {
@@ -457,16 +473,29 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             closing.params.push_back(decimal::text(theirsAfter));
             closing.sql = kPostTransfer;
         }
+        closing.params.push_back(run_);
+        closing.params.push_back(arrayOf(answered_));
         mine.balance = after;
         return Step::commit;
     });
     inDoubt_.clear();
-    // The answer is in: the posting is no longer in doubt. Should this not
-    // reach the server, the next posting's record removes it.
-    session_.runPair(pg::kQuickCommitSettings, {"DELETE FROM atm_doubts WHERE posting = $1", {id}});
+    // The answer is in, and the machine shows it next. The records it
+    // answers (its earlier ones too) go with the next posting, or when the
+    // machine waits for its customer or the card leaves (forgetAnswered).
+    // A refused posting committed nothing: the records stay for the next.
+    if (outcome == Outcome::done) answered_ = {id};
     take(current, mine);
     return outcome;
 }
+
+void PostgresEngine::forgetAnswered() {
+    if (answered_.empty()) return;
+    // Not waiting for the disk: a lost one is removed the next time.
+    const pg::Status status = session_.runPair(pg::kQuickCommitSettings, {kForgetAnswered, {arrayOf(answered_)}});
+    if (status == pg::Status::ok) answered_.clear();
+}
+
+void PostgresEngine::idle() { forgetAnswered(); }
 
 Outcome PostgresEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
     return post(current, "deposit", "", amount);
@@ -503,6 +532,9 @@ void PostgresEngine::refresh(accountFile::Record& current) {
     refreshFrom(current, rows);
 }
 
-void PostgresEngine::returnCard(accountFile::Record& current) { refresh(current); }
+void PostgresEngine::returnCard(accountFile::Record& current) {
+    forgetAnswered();
+    refresh(current);
+}
 
 }  // namespace bank

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bankBooks.h"
 #include "bankEngine.h"
@@ -31,6 +32,7 @@ public:
     bool changePassword(accountFile::Record& current, const std::string& newPassword) override;
     void refresh(accountFile::Record& current) override;
     void returnCard(accountFile::Record& current) override;
+    void idle() override;
     Books* books() override { return this; }
 
     std::string where() const override { return session_.serverName(); }
@@ -55,11 +57,11 @@ private:
     // committed. A server error other than a lost race takes the fatal path.
     bool transact(const std::function<Step(bool afterLoss)>& body);
     // The same with BEGIN sent together with `opening` (whose last's rows the
-    // body finds in `openingRows`), and COMMIT together with the statement
-    // the body leaves in `closing`: a posting in two round trips. `ahead`,
-    // when given, is committed on its own just before, in the first round
-    // trip, at every attempt.
-    bool transact(const pg::Statement& ahead, const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
+    // body finds in `openingRows`; its statements make the transaction's
+    // settings, kTransactionSettings, before any lock), and COMMIT together
+    // with the statement the body leaves in `closing`: a posting in two round
+    // trips.
+    bool transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                   const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
@@ -91,6 +93,10 @@ private:
                           std::string& outcome);
     // Inside the same transaction, last: what the write came to.
     pg::Status settleWrite(const std::string& id, const std::string& outcome);
+    // Removes the records in doubt of the postings whose answers the
+    // machine has had and shown (kept for the next time when the server
+    // does not take it).
+    void forgetAnswered();
     // Before a try is checked: Try::right once this try (`holder`) holds one
     // of the card's kTriesAllowed slots, with the stored password in
     // `password`; waits while the wrong tries and the checks in flight reach
@@ -104,6 +110,8 @@ private:
     std::string idPrefix_;
     // This run of the machine: its postings' records in doubt carry it.
     std::string run_;
+    // The postings whose records in doubt are still to be removed: answered.
+    std::vector<std::string> answered_;
     unsigned long long postings_ = 0;
 };
 

@@ -10,11 +10,13 @@
 // one transaction (a connection pooler may hand the session to another
 // machine between two transactions).
 //
-// Version 3 adds the postings in doubt: each posting is recorded in a
-// transaction of its own before it is sent, and the record removed once the
-// machine has its answer. A record left behind is a posting whose machine
-// never learned whether it went through (its server did not come back, it was
-// killed); it stays until the operator has looked at it (`looked`). A row in
+// Version 3 adds the postings in doubt: each posting is recorded in its own
+// transaction, and the record removed once the machine has shown its answer.
+// A record left behind is a posting whose machine never showed whether it
+// went through (its server did not come back, it was killed); it stays until
+// the operator has looked at it (`looked`). (An earlier release recorded a
+// posting in a transaction before it: such a record may name a posting that
+// never committed.) A row in
 // atm_retired retires the bank: it was exported to that folder, which is the
 // bank from then on, and no program uses the database any more.
 #include "schema.h"

@@ -14,16 +14,12 @@
 
 namespace pg {
 
-const Statement kTransactionSettings = {
-    "SELECT set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)",
-    {}};
+const Statement kTransactionSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS, {}};
 
 const Statement kEndOfTransaction = {"", {}};
 
-const Statement kQuickCommitSettings = {
-    "SELECT set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true),"
-    " set_config('synchronous_commit', 'off', true)",
-    {}};
+const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ", set_config('synchronous_commit', 'off', true)",
+                                         {}};
 
 namespace {
 

@@ -105,7 +105,10 @@ private:
 // server session on afterwards): a lock waited for longer than a few seconds
 // is given up (SQLSTATE 55P03, retried), and a session idle inside a
 // transaction (a machine cut off from the server) is ended by the server,
-// which frees its locks.
+// which frees its locks. The columns that set them, for a statement that
+// sets them on its way (before the rows it locks are locked).
+#define ATM_PG_TRANSACTION_SETTINGS \
+    "set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)"
 extern const Statement kTransactionSettings;
 // In a pipeline: the statements before it, outside a transaction, commit as
 // one; those after it start afresh (even when one before it failed).

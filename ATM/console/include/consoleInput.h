@@ -95,6 +95,14 @@ Entry keyboardEntry(std::ostream& echo, const std::string& prompt);
 // Whether a password entry was longer than any password may be.
 inline bool isOverlong(const std::string& password) { return password.size() > kMaxWord; }
 
+// The bank's moment while the customer is asked: `hook` runs before each of
+// the dialogue's reads below that would wait (nothing is typed ahead,
+// platform::inputWaiting), and once when the input has ended, before the
+// program ends. An empty hook runs nothing.
+void onWait(std::function<void()> hook);
+// Runs the hook now (the end of input's).
+void runWaitHook();
+
 // The dialogue's reads from standard input and the keyboard. At end of input
 // each ends the program: a line end, exit status 0.
 Read wordOrExit(std::string& word, Blank blank = Blank::skipped);  // ok, invalid (too long) or empty

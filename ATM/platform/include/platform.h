@@ -213,6 +213,13 @@ bool stdinIsTerminal();
 bool stdoutIsTerminal();
 bool stderrIsTerminal();
 
+// Whether input is already waiting, so that the next read of standard input
+// would not wait: bytes typed ahead or sent down a pipe, or still in the
+// buffer of standard input (std::cin shares it) other than blanks and line
+// ends. False when that cannot be told: the answer only lets work be put
+// off, never skipped.
+bool inputWaiting();
+
 // Leaves an empty console with the cursor in its top left corner; when
 // standard output is not a console, writes a form feed to it instead.
 void clearScreen();

@@ -97,6 +97,10 @@ public:
     virtual void refresh(accountFile::Record& current) = 0;
     // The card leaves the machine: the account stays as the bank holds it.
     virtual void returnCard(accountFile::Record& current) = 0;
+    // The machine has shown its answers and is about to wait for its
+    // customer (or its input has ended): the engine may finish work it put
+    // off until then. Nothing the customer was told depends on it.
+    virtual void idle() {}
 
     // The operator's books of this engine (bankBooks.h), or null when the
     // operator's tool works on the engine's storage directly (the folder).
