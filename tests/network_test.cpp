@@ -484,16 +484,17 @@ TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
 
 namespace {
 
-// The try's slot-taking statement, held inside its transaction until the test
-// lets it go: the account's lock is the try's until then, so a retirement
-// asked meanwhile commits between the try's slot and its verdict.
+// The try's slot-taking statement, held inside its transaction until another
+// session waits for a lock on the accounts' table (or 30 s have passed): the
+// account's lock is the try's until then, so that a retirement asked
+// meanwhile commits between the try's slot and its verdict.
 const char kHoldSlots[] = R"(
-CREATE TABLE test_let_go (go integer);
 CREATE FUNCTION test_hold_slot() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  FOR i IN 1..600 LOOP
-    EXIT WHEN EXISTS (SELECT 1 FROM test_let_go);
-    PERFORM pg_sleep(0.05);
+  FOR i IN 1..1500 LOOP
+    EXIT WHEN EXISTS (SELECT 1 FROM pg_locks WHERE relation = 'atm_accounts'::regclass AND NOT granted
+                      AND database = (SELECT oid FROM pg_database WHERE datname = current_database()));
+    PERFORM pg_sleep(0.02);
   END LOOP;
   RETURN NEW;
 END $$;
@@ -553,14 +554,11 @@ TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
             std::thread machine([&] { piped = bank.machine(std::string("123456\n") + row.typed + "\n3\n6\n"); });
             const bool holding =
                 countComes(address, "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND wait_event = 'PgSleep';");
-            std::thread exporter([&] { exported = bank.admin({"export", out.path(), "--retire"}); });
-            // The export waits for the try's lock on the accounts' table.
-            const bool queued =
-                holding && countComes(address, "SELECT count(*) FROM pg_locks WHERE locktype = 'relation' AND NOT granted;");
-            psql(address, "INSERT INTO test_let_go VALUES (1);");
-            exporter.join();
+            // The export waits for the try's lock on the accounts' table,
+            // which lets the try go on.
+            if (holding) exported = bank.admin({"export", out.path(), "--retire"});
             machine.join();
-            ASSERT_TRUE(holding && queued) << piped.out << piped.err << exported.err;
+            ASSERT_TRUE(holding) << piped.out << piped.err;
             EXPECT_EQ(piped.exitCode, 1);
             shown = piped.out;
             refusal = piped.err;
