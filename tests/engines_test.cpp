@@ -694,6 +694,55 @@ TEST_P(Database, ARetiringExportThatFailsAFlushNeverLeavesTwoBanks) {
     EXPECT_TRUE(finished) << "no export got through its flushes; the last said:\n" << lastRefusal;
 }
 
+// An export --retire whose folder cannot be written (strace injects the
+// fault) takes the retirement back: the database serves as before, and
+// `check` finds it clean. The folder serves nothing, not even to a machine
+// started on it while it was still empty: asked for an account, it
+// refuses the folder.
+TEST_P(Database, ARetiringExportThatCannotWriteItsFolderGivesTheDatabaseBack) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    struct Row {
+        const char* name;
+        const char* fault;     // strace's injection
+        const char* refusal;   // what the export says
+        const char* folderSays;  // to a machine left on the folder, asked for 123456
+    };
+    const Row rows[] = {
+        {"the folder cannot be entered", "inject=chdir:error=EACCES", "[错误]无法进入文件夹：", "    [错误]该账户不存在，请重新输入！"},
+        {"the folder's flush fails once its files are written", "inject=syncfs:error=EIO", "[错误]无法写入文件：",
+         "银行文件无法使用：.atm-export.unfinished"},
+    };
+    const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder source, out;
+        source.writeAccount("123456", "1234", "100");
+        TestBank target;
+        std::string why;
+        ASSERT_TRUE(target.open(GetParam(), source, why)) << why;
+        TerminalRun left(ATM_FAST_PROGRAM, out.path(), folderEnv);
+        ASSERT_TRUE(left.waitFor("    请输入您的账号："));
+        // LeakSanitizer cannot run under ptrace.
+        std::vector<std::string> traced = target.env();
+        traced.push_back("ASAN_OPTIONS=detect_leaks=0");
+        const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", row.fault,
+                                          ATM_ADMIN_PROGRAM, "export", out.path(), "--retire"},
+                                         source.path(), "", traced);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_TRUE(has(r.err, row.refusal)) << r.err;
+        left.type("123456\r");
+        EXPECT_TRUE(left.waitFor(row.folderSays)) << left.screen();
+        const ChildResult visit = target.machine("123456\n1234\n2\n30\n3\n6\n");
+        EXPECT_EQ(visit.exitCode, 0) << visit.err;
+        EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：70\n")) << visit.out;
+        // The one problem `check` finds is the lone test server's.
+        const ChildResult check = target.admin({"check"});
+        EXPECT_TRUE(has(check.out, "没有同步备用服务器") && has(check.out, "发现 1 个问题。")) << check.out << check.err;
+        const ChildResult folder = runCommand({ATM_ADMIN_PROGRAM, "list"}, out.path(), "", folderEnv);
+        EXPECT_FALSE(folder.exitCode == 0 && has(folder.out, "123456")) << folder.out;
+    }
+}
+
 // An import retires the folder it moved, under the folder's bank lock: a
 // machine left on the folder (or started there) refuses to serve it, naming
 // the database without its password, so the same money is never in two banks;

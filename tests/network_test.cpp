@@ -25,6 +25,7 @@ const std::string kWrongPassword = "    [错误]密码输入有误，请重新�
 const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
 const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
 const std::string kBusy = "    银行系统繁忙，请稍候……";
+const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：host=";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -488,7 +489,6 @@ TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
     ASSERT_TRUE(machineWaits && queued) << waiting.out << exported.err;
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_TRUE(has(exported.out, "已导出 3 个账户，总余额 150")) << exported.out;
-    const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：host=";
     EXPECT_EQ(waiting.exitCode, 1);
     EXPECT_FALSE(has(waiting.out, "    转账成功！\n")) << waiting.out;
     EXPECT_TRUE(has(waiting.err, kRetired) && has(waiting.err, out.path())) << waiting.err;
@@ -508,4 +508,121 @@ TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
         runProgram(ATM_FAST_PROGRAM, out.path(), "123456\n1234\n2\n30\n3\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(folder.exitCode, 0) << folder.err;
     EXPECT_TRUE(has(folder.out, "    当前帐户的余额为：70\n")) << folder.out;
+}
+
+namespace {
+
+// The try's slot-taking statement, held inside its transaction until another
+// session waits for a lock on the accounts' table (or 30 s have passed): the
+// account's lock is the try's until then, so that a retirement asked
+// meanwhile commits between the try's slot and its verdict.
+const char kHoldSlots[] = R"(
+CREATE FUNCTION test_hold_slot() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  FOR i IN 1..1500 LOOP
+    EXIT WHEN EXISTS (SELECT 1 FROM pg_locks WHERE relation = 'atm_accounts'::regclass AND NOT granted
+                      AND database = (SELECT oid FROM pg_database WHERE datname = current_database()));
+    PERFORM pg_sleep(0.02);
+  END LOOP;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER test_hold_slot BEFORE INSERT ON atm_try_slots FOR EACH ROW EXECUTE FUNCTION test_hold_slot();
+)";
+
+// What the retired database holds that its folder does not: account
+// 123456's password and balance (as "password balance"), its count of wrong
+// tries, and the writes and try slots made after the retirement (a slot
+// lasts 20 s from its transaction's start).
+std::string heldAfterRetiring(const std::string& address) {
+    return psql(address,
+                "SELECT a.password || ' ' || a.balance::text || ' tries ' || (SELECT count(*) FROM atm_tries)"
+                " || ' written after ' || ((SELECT count(*) FROM atm_writes w WHERE w.at > r.at)"
+                " + (SELECT count(*) FROM atm_try_slots s WHERE s.expires > r.at + interval '20 seconds'))"
+                " FROM atm_accounts a, atm_retired r WHERE a.number = '123456';");
+}
+
+}  // namespace
+
+// A machine in the middle of a visit when `export DIR --retire` retires the
+// database: the password it types then is neither a login nor a wrong try on
+// the retired database, and a new password it types then is not written
+// there; the machine is refused naming the folder, and the database keeps
+// what the folder got. Rows: a machine at the password prompt; a machine at
+// the new password prompts; a machine whose try took its slot before the
+// retirement and is decided after it.
+TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
+    enum class Place { passwordPrompt, newPasswordPrompt, deciding };
+    struct Row {
+        const char* name;
+        Place place;
+        const char* typed;  // after (or while) the retirement commits
+        const char* never;  // what the machine never shows then
+    };
+    const Row rows[] = {
+        {"the right password at the password prompt", Place::passwordPrompt, "1234", "    请输入操作数字编号："},
+        {"a wrong password at the password prompt", Place::passwordPrompt, "wrong", kWrongPassword.c_str()},
+        {"a new password at the new password prompts", Place::newPasswordPrompt, "newpw", "密码修改成功"},
+        {"the right password decided after the retirement", Place::deciding, "1234", "    请输入操作数字编号："},
+        {"a wrong password decided after the retirement", Place::deciding, "wrong", kWrongPassword.c_str()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder source, out;
+        source.writeAccount("123456", "1234", "100");
+        source.writeAccount("901120", "8888", "50");
+        TestBank bank;
+        std::string why;
+        ASSERT_TRUE(bank.open(kEngines[1], source, why)) << why;
+        const std::string address = bank.address();
+        ChildResult exported;
+        std::string shown, refusal;
+        if (row.place == Place::deciding) {
+            ASSERT_EQ(psql(address, kHoldSlots), "");
+            ChildResult piped;
+            std::thread machine([&] { piped = bank.machine(std::string("123456\n") + row.typed + "\n3\n6\n"); });
+            const bool holding =
+                countComes(address, "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND wait_event = 'PgSleep';");
+            // The export waits for the try's lock on the accounts' table,
+            // which lets the try go on.
+            if (holding) exported = bank.admin({"export", out.path(), "--retire"});
+            machine.join();
+            ASSERT_TRUE(holding) << piped.out << piped.err;
+            EXPECT_EQ(piped.exitCode, 1);
+            shown = piped.out;
+            refusal = piped.err;
+        } else {
+            TerminalRun run(ATM_FAST_PROGRAM, source.path(), bank.env());
+            ASSERT_TRUE(run.waitFor("    请输入您的账号："));
+            run.type("123456\r");
+            ASSERT_TRUE(run.waitForKeyMode());
+            if (row.place == Place::newPasswordPrompt) {
+                run.type("1234\r");
+                ASSERT_TRUE(run.waitFor("    请输入操作数字编号："));
+                run.type("5\r");
+                ASSERT_TRUE(run.waitForKeyMode());
+                run.type("1234\r");
+                ASSERT_TRUE(run.waitFor("    请输入您的新密码："));
+                ASSERT_TRUE(run.waitForKeyMode());
+            }
+            exported = bank.admin({"export", out.path(), "--retire"});
+            const std::size_t before = run.screen().size();
+            run.type(std::string(row.typed) + "\r");
+            if (row.place == Place::newPasswordPrompt) {
+                ASSERT_TRUE(run.waitFor("    请再次输入您的新密码：")) << run.screen();
+                run.type(std::string(row.typed) + "\r");
+            }
+            EXPECT_TRUE(run.waitFor(kRetired, 10000)) << run.screen();
+            shown = run.screen().substr(before);
+            refusal = shown;
+        }
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_TRUE(has(refusal, kRetired) && has(refusal, out.path())) << refusal;
+        EXPECT_FALSE(has(shown, row.never)) << shown;
+        // The folder is the bank, as the retirement found it; the database
+        // holds the same and nothing more.
+        const AccountLines copy = splitAccountFile(out.read("123456.txt"));
+        EXPECT_EQ(copy.balance, "100");
+        EXPECT_EQ(heldAfterRetiring(address), copy.password + " 100 tries 0 written after 0\n");
+        EXPECT_EQ(out.read(".123456.tries"), "<missing>");
+    }
 }

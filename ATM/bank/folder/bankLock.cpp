@@ -56,11 +56,22 @@ void refuseMoved() {
     fatalBankMoved(database);
 }
 
+// Once an account's lock is taken: a folder an export never finished serves
+// no account, also to a machine that started on it while it was still empty.
+// An export that fails after writing the accounts leaves them there beside
+// its mark, and the database they came from serves them again.
+void refuseUnfinished() {
+    if (!platform::exists(fileNames::kExportUnfinished)) return;
+    platform::unlockFile(g_file);
+    refuseUnfinishedExport();
+}
+
 void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
     if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
+    refuseUnfinished();
 }
 
 void releaseByte(std::uint64_t byte) {

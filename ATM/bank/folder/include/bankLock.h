@@ -18,7 +18,9 @@ namespace bank::folder {
 
 // What the mark of a bank moved into the database `where` (fileNames::kMoved)
 // holds: its server, then CR LF. Every Lock and AccountLock taken in a folder
-// with that mark refuses it, naming that server.
+// with that mark refuses it, naming that server. An AccountLock taken in a
+// folder an export never finished (fileNames::kExportUnfinished) refuses it
+// as well, naming that mark.
 std::string movedMarkContent(const std::string& where);
 
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
