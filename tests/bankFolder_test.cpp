@@ -309,7 +309,8 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
 
 // A count of wrong tries the bank cannot read or write (a FIFO that nobody
 // reads, a folder, bytes past a count's length, words that are no count), or
-// a slot file of the tries being checked that it cannot use: `check` names
+// a slot file of the tries being checked that it cannot use (a folder, a
+// link, a FIFO: anything but a regular file): `check` names
 // it; a try stops the machine naming it, and counts nothing, instead of
 // hanging it while it holds the card's lock or taking the count as none
 // (which would give every visit three fresh guesses).
@@ -328,6 +329,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
         {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
         {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
         {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
+        {"slot file as a fifo", ".123456.trying", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;

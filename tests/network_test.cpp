@@ -369,8 +369,9 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
 
 // A try is checked only while the wrong tries in a row and the checks in
 // flight on other machines (live slots, here of machines that hang) stay
-// below the three tries allowed; it waits otherwise, and goes on once a slot
-// is freed; a slot of a machine that died frees itself when it expires.
+// below the three tries allowed; it waits otherwise, says so once it has
+// waited more than 3 s, and goes on once a slot is freed; a slot of a
+// machine that died frees itself when it expires.
 TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
@@ -383,13 +384,14 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
         int held;        // slots held by other machines
         bool expired;    // their slots have expired
         bool waits;
+        int holdMs;      // how long the slots stay held once the try waits
     };
     const Row rows[] = {
-        {"three slots held", 0, 3, false, true},
-        {"a wrong try and two checks in flight", 1, 2, false, true},
-        {"two checks in flight", 0, 2, false, false},
-        {"a wrong try and a check in flight", 1, 1, false, false},
-        {"three slots expired", 0, 3, true, false},
+        {"three slots held", 0, 3, false, true, 4500},
+        {"a wrong try and two checks in flight", 1, 2, false, true, 1500},
+        {"two checks in flight", 0, 2, false, false, 0},
+        {"a wrong try and a check in flight", 1, 1, false, false, 0},
+        {"three slots expired", 0, 3, true, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -403,7 +405,7 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
         ChildResult r;
         std::thread machine([&] { r = bank.machine("123456\nwrong\n"); });
         if (row.waits) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.holdMs));
             EXPECT_EQ(psql(bank.address(), "SELECT COALESCE(sum(count), 0) FROM atm_tries;"),
                       std::to_string(row.tries) + "\n")
                 << "the try was checked while it should wait";
@@ -416,6 +418,7 @@ TEST(Slots, ATryWaitsWhileTheTriesAndTheChecksInFlightReachThree) {
                       std::to_string(row.held) + "\n");
         }
         EXPECT_TRUE(has(r.out, kWrongPassword)) << r.out;
+        EXPECT_EQ(has(r.out, kBusy), row.holdMs > 3000) << "the busy notice after a wait of " << row.holdMs << " ms\n" << r.out;
         EXPECT_EQ(psql(bank.address(), "SELECT count FROM atm_tries;"), std::to_string(row.tries + 1) + "\n");
     }
 }

@@ -12,6 +12,7 @@
 #include "bankText.h"
 #include "cardRules.h"
 #include "fatal.h"
+#include "longWait.h"
 #include "platform.h"
 #include "postgresEntry.h"
 #include "postingRules.h"
@@ -285,6 +286,8 @@ pg::Status PostgresEngine::settleWrite(const std::string& id, const std::string&
 }
 
 Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holder, std::string& password) {
+    const auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
     for (;;) {
         Try state = Try::right;
         bool wait = false;
@@ -324,6 +327,13 @@ Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holde
             return stepOf(session_.run(kTakeSlot, {cardNum, rows.text(0, 4), holder, std::to_string(kSlotSeconds)}));
         });
         if (!wait) return state;
+        // A wait as long as one for the server (a machine stopped while it
+        // checks a try holds its slot until the slot expires) is said, as
+        // that one is.
+        if (!noticed && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kLongWaitMs)) {
+            noticed = true;
+            showLongWaitNotice();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kSlotPollMs));
     }
 }
