@@ -98,8 +98,8 @@ public:
     // The card leaves the machine: the account stays as the bank holds it.
     virtual void returnCard(accountFile::Record& current) = 0;
 
-    // The operator's books of this engine (bankBooks.h), or null when the
-    // operator's tool works on the engine's storage directly (the folder).
+    // The operator's books of this engine (bankBooks.h); both engines give
+    // theirs. Null for an engine without them (a test's stand-in).
     virtual Books* books() { return nullptr; }
 };
 
