@@ -489,6 +489,28 @@ TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
     EXPECT_TRUE(run.waitFor(kMenuHeading)) << run.screen();
 }
 
+// An account opened by another operator while the passwords of an `open` of
+// the same number are typed is never overwritten: the open is refused when
+// it is made, and the other account keeps its balance and password.
+TEST_P(Engines, AnAccountOpenedWhileItsPasswordsAreTypedIsNeverOverwritten) {
+    std::vector<std::string> env = bank_.env();
+    env.push_back("TERM=xterm");
+    TerminalRun slow({ATM_ADMIN_PROGRAM, "open", "555555", "10"}, folder_.path(), env, false);
+    ASSERT_TRUE(slow.waitFor("请输入新密码：")) << slow.screen();
+    ASSERT_TRUE(slow.waitForKeyMode());
+    const ChildResult first = bank_.admin({"open", "555555", "900"}, "other\nother\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    slow.type("mine\r");
+    ASSERT_TRUE(slow.waitFor("请再次输入新密码：")) << slow.screen();
+    ASSERT_TRUE(slow.waitForKeyMode());
+    slow.type("mine\r");
+    ASSERT_TRUE(slow.waitFor("[错误]该账号的文件已存在：")) << slow.screen();
+    const int status = slow.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const ChildResult visit = bank_.machine("555555\nother\n3\n6\n");
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：900\n")) << visit.out;
+}
+
 // One path for the operator's commands on either engine: the same commands
 // on two banks of the same accounts, one a folder and one a database, end
 // with the same status, and the same screens except where an engine's
