@@ -118,7 +118,7 @@ public:
     virtual void step() = 0;
 };
 
-// Holds what a run of changes needs held for its length (bankBooks' hold()).
+// Holds what a run of changes needs held for its length (Books::hold()).
 class Hold {
 public:
     virtual ~Hold() = default;
