@@ -489,6 +489,91 @@ TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
     EXPECT_TRUE(run.waitFor(kMenuHeading)) << run.screen();
 }
 
+// An account opened by another operator while the passwords of an `open` of
+// the same number are typed is never overwritten: the open is refused when
+// it is made, and the other account keeps its balance and password.
+TEST_P(Engines, AnAccountOpenedWhileItsPasswordsAreTypedIsNeverOverwritten) {
+    std::vector<std::string> env = bank_.env();
+    env.push_back("TERM=xterm");
+    TerminalRun slow({ATM_ADMIN_PROGRAM, "open", "555555", "10"}, folder_.path(), env, false);
+    ASSERT_TRUE(slow.waitFor("请输入新密码：")) << slow.screen();
+    ASSERT_TRUE(slow.waitForKeyMode());
+    const ChildResult first = bank_.admin({"open", "555555", "900"}, "other\nother\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    slow.type("mine\r");
+    ASSERT_TRUE(slow.waitFor("请再次输入新密码：")) << slow.screen();
+    ASSERT_TRUE(slow.waitForKeyMode());
+    slow.type("mine\r");
+    ASSERT_TRUE(slow.waitFor("[错误]该账号的文件已存在：")) << slow.screen();
+    const int status = slow.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const ChildResult visit = bank_.machine("555555\nother\n3\n6\n");
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：900\n")) << visit.out;
+}
+
+// One path for the operator's commands on either engine: the same commands
+// on two banks of the same accounts, one a folder and one a database, end
+// with the same status, and the same screens except where an engine's
+// refusal names its own file or asks before the passwords.
+TEST(OperatorCommands, BothEnginesAnswerTheSameCommandsAlike) {
+    ScratchFolder folders[2];
+    TestBank banks[2];
+    for (int e = 0; e < 2; ++e) {
+        folders[e].writeAccount("123456", "1234", "100");
+        folders[e].writeAccount("901120", "8888", "50");
+        folders[e].writeAccount("158100", "abc", "0");
+        std::string why;
+        if (!banks[e].open(kEngines[e], folders[e], why)) {
+            if (banks[e].unavailable()) {
+                ATM_SKIP_OR_FAIL_IN_CI("the database half cannot run here: " << why);
+            }
+            GTEST_FAIL() << "no " << kEngines[e].name << " bank: " << why;
+        }
+        // A kept card on each.
+        for (const char* guess : {"x1", "x2", "x3"}) banks[e].machine(std::string("158100\n") + guess + "\n");
+    }
+    struct Row {
+        std::vector<std::string> args;
+        std::string input;  // the passwords typed
+        int status;
+        bool sameScreens;  // false: the refusals differ (a file or a number named, asked before or after the passwords)
+    };
+    const Row rows[] = {
+        {{"list"}, "", 0, true},
+        {{"open", "700001", "12.5"}, "pw1\npw1\n", 0, true},
+        {{"open", "700001", "3"}, "pw2\npw2\n", 1, false},
+        {{"open", "700002", "1e-3"}, "pw3\npw4\n", 1, true},
+        {{"passwd", "123456"}, "new1\nnew1\n", 0, true},
+        {{"passwd", "999999"}, "new2\nnew2\n", 1, false},
+        {{"release", "123456"}, "", 1, true},
+        {{"release", "158100"}, "", 0, true},
+        {{"release", "158100"}, "", 1, true},
+        {{"release", "999999"}, "", 1, false},
+        {{"upgrade"}, "", 0, true},
+        {{"upgrade"}, "", 0, true},
+        {{"list"}, "", 0, true},
+        {{"list", "--csv"}, "", 0, true},
+    };
+    for (const Row& row : rows) {
+        std::string named;
+        for (const std::string& arg : row.args) named += arg + " ";
+        const ChildResult onFolder = banks[0].admin(row.args, row.input);
+        const ChildResult onDatabase = banks[1].admin(row.args, row.input);
+        EXPECT_EQ(onFolder.exitCode, row.status) << "row " << named << onFolder.err;
+        EXPECT_EQ(onDatabase.exitCode, row.status) << "row " << named << onDatabase.err;
+        EXPECT_EQ(onFolder.out, onDatabase.out) << "row " << named;
+        if (row.sameScreens) {
+            EXPECT_EQ(onFolder.err, onDatabase.err) << "row " << named;
+        }
+    }
+    // The new account and the new password work at the machines of both.
+    for (const TestBank& bank : banks) {
+        EXPECT_TRUE(has(bank.machine("700001\npw1\n3\n6\n").out, "    当前帐户的余额为：12.5\n"));
+        EXPECT_TRUE(has(bank.machine("123456\nnew1\n3\n6\n").out, "    当前帐户的余额为：100\n"));
+        EXPECT_TRUE(has(bank.machine("158100\nabc\n3\n6\n").out, "    当前帐户的余额为：0\n"));
+    }
+}
+
 // The database engine alone.
 class Database : public Engines {};
 INSTANTIATE_TEST_SUITE_P(OnTheDatabase, Database, ::testing::Values(kEngines[1]),

@@ -1,25 +1,25 @@
-// The operator's commands, on the machine's own account file, stored form,
-// amount and lock code.
+// The operator's commands on the books of either engine: what the machine
+// takes as a number, an amount and a new password, and the screens of each
+// command, naming what the engine's answer names.
 #include "admin.h"
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "accountFile.h"
 #include "adminDigests.h"
+#include "adminDatabaseText.h"
 #include "adminOutput.h"
 #include "adminProgress.h"
 #include "adminText.h"
-#include "bank.h"
 #include "fileNames.h"
-#include "cards.h"
 #include "consoleInput.h"
 #include "decimal.h"
 #include "platform.h"
@@ -82,25 +82,6 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount) {
 
 namespace {
 
-std::vector<std::string> sortedFolder() {
-    std::vector<std::string> names = platform::listFolder(".");
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The numbers of every account file name in the folder, sorted (those that
-// may not name an account too: reading them says so).
-std::vector<std::string> accountNumbers() {
-    std::vector<std::string> numbers;
-    for (const std::string& name : sortedFolder()) {
-        const fileNames::Parsed parsed = fileNames::parse(name);
-        if (parsed.kind == fileNames::Kind::account || parsed.kind == fileNames::Kind::unsafeAccount) {
-            numbers.push_back(parsed.number);
-        }
-    }
-    return numbers;
-}
-
 // One password: typed blind with stars at a terminal (the machine's own
 // entry), one line ended by LF or CR LF from a pipe. False at end of input.
 // The prompt and the stars go to standard error, so that standard output
@@ -137,28 +118,122 @@ int newPassword(std::string& password) {
 
 namespace {
 
-int refuseUnusable(const std::string& number, accountFile::Problem problem) {
-    if (problem == accountFile::Problem::missing) return refuse({zh(kNoSuchAccount), as(number)});
-    return refuse({zh(kNoAccount), as(number), zh(kOpenParen), zh(why(problem)), zh(kCloseParen)});
+// A refused change, said as its engine answered it, naming what the answer
+// names: kRefused.
+int refuseChange(const bank::Result& result) {
+    const std::string& named = result.named;
+    switch (result.change) {
+        case bank::Change::done:
+            break;
+        case bank::Change::exists:
+            return refuse({zh(kExists), as(named)});
+        case bank::Change::keptNumber:
+            return refuse({zh(kKeptNumber), as(named)});
+        case bank::Change::missing:
+        case bank::Change::differs:
+            return refuse({zh(kNoAccount), as(named)});
+        case bank::Change::unusable:
+            if (result.problem == accountFile::Problem::missing) return refuse({zh(kNoSuchAccount), as(named)});
+            return refuse({zh(kNoAccount), as(named), zh(kOpenParen), zh(why(result.problem)), zh(kCloseParen)});
+        case bank::Change::notKept:
+            return refuse({zh(kNotKept), as(named)});
+        case bank::Change::notRemovable:
+            return refuse({zh(kKeptNotFile), as(named)});
+        case bank::Change::unfit:
+            return refuse({zh(kNotText), as(named)});
+        case bank::Change::writeFailed:
+            return refuse({zh(kWriteFailed), as(named)});
+    }
+    return kRefused;
 }
 
-// Holds the bank lock, when the folder has one, without what bank::folder::Lock does
-// on taking it (completing a transfer, removing temporary files): what is
-// found then was left by no living machine. Not for a process that takes
-// bank::folder::Lock as well: closing this second descriptor of the lock file would
-// drop that lock too.
-class QuietHold {
+// The progress line of a walk over the whole bank, drawn from its start.
+class ProgressWalk : public bank::Walk {
 public:
-    explicit QuietHold(bool wanted) {
-        if (wanted && platform::exists(fileNames::kLock)) platform::lockFile(fileNames::kLock, lock_);
+    explicit ProgressWalk(const char* command) : command_(command) {}
+    void start(std::size_t total) override { progress_.emplace(command_, total); }
+    void step() override {
+        if (progress_) progress_->step();
     }
-    ~QuietHold() { platform::unlockFile(lock_); }
-    QuietHold(const QuietHold&) = delete;
-    QuietHold& operator=(const QuietHold&) = delete;
 
 private:
-    platform::FileLock lock_;
+    const char* command_;
+    std::optional<adminProgress::Progress> progress_;
 };
+
+// "held by process N (or ?)" for a lock or a slot held too long.
+std::string holderOf(const bank::Finding& finding) { return finding.count > 0 ? std::to_string(finding.count) : "?"; }
+
+// The findings said as what they name, then one text.
+struct NamedThen {
+    bank::Finding::Kind kind;
+    const language::Text& text;
+};
+const NamedThen kNamedThen[] = {
+    {bank::Finding::Kind::unfinishedExport, kUnfinishedExport}, {bank::Finding::Kind::unusableFile, kUnusableFile},
+    {bank::Finding::Kind::leftoverIntent, kLeftoverIntent},     {bank::Finding::Kind::setAsideIntent, kSetAsideIntent},
+    {bank::Finding::Kind::staleTemporary, kStaleTemporary},     {bank::Finding::Kind::orphanMark, kOrphanMark},
+    {bank::Finding::Kind::orphanTries, kOrphanTries},           {bank::Finding::Kind::negativeBalance, kNegativeBalance},
+    {bank::Finding::Kind::barePassword, kBarePassword},         {bank::Finding::Kind::serverUnknown, kServerUnknown},
+    {bank::Finding::Kind::noSyncStandby, kNoSyncStandby},
+};
+
+// Says one finding of `check`; whether it is a problem.
+bool sayFinding(const bank::Finding& f) {
+    using Kind = bank::Finding::Kind;
+    const std::string& named = f.named;
+    for (const NamedThen& row : kNamedThen) {
+        if (row.kind != f.kind) continue;
+        say({as(named), zh(row.text)});
+        return true;
+    }
+    switch (f.kind) {
+        case Kind::server:
+            say({zh(kServerIs), as(named)});
+            return false;
+        case Kind::unresolvedHint:
+            say({zh(kUnresolvedHint)});
+            return false;
+        case Kind::lockHeld:
+        case Kind::tryHeld:
+            say({as(named), zh(f.kind == Kind::lockHeld ? kLockHeldHead : kTryHeldHead), as(holderOf(f)), zh(kLockHeldTail)});
+            break;
+        case Kind::notAccount:
+            say({as(named), zh(kNotAccount), zh(why(f.problem))});
+            break;
+        case Kind::standbyHidden:
+            say({zh(kStandbyHead), as(named), zh(kStandbyHidden)});
+            break;
+        case Kind::standbyNotStreaming:
+            say({zh(kStandbyHead), as(named), zh(kStandbyNotStreaming)});
+            break;
+        case Kind::standbyBehind:
+            say({zh(kStandbyHead), as(named), zh(kStandbyBehindHead), as(std::to_string(f.count)), zh(kStandbyBehindTail)});
+            break;
+        case Kind::unresolved: {
+            const bank::Unresolved& one = f.posting;
+            const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
+            say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
+                 as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
+                 zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
+            break;
+        }
+        case Kind::unfinishedExport:
+        case Kind::unusableFile:
+        case Kind::leftoverIntent:
+        case Kind::setAsideIntent:
+        case Kind::staleTemporary:
+        case Kind::orphanMark:
+        case Kind::orphanTries:
+        case Kind::negativeBalance:
+        case Kind::barePassword:
+        case Kind::serverUnknown:
+        case Kind::noSyncStandby:
+            // Each has its row in kNamedThen.
+            break;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -169,58 +244,42 @@ int enterFolder(const std::string& folder) {
     return kDone;
 }
 
-int open(const std::string& number, const std::string& balanceWord) {
+int open(bank::Books& books, const std::string& number, const std::string& balanceWord) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     accountFile::Record record;
     record.cardNum = number;
     if (!acceptedAmount(balanceWord, record.balance)) return refuse({zh(kBadBalance), as(balanceWord)});
-    const std::string file = fileNames::accountFile(number);
-    const std::string mark = fileNames::keptMark(number);
-    // Asked before the passwords, and again under the lock.
-    if (platform::exists(file)) return refuse({zh(kExists), as(file)});
-    if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
+    // Asked before the passwords, and again as the account is opened.
+    const bank::Result free = books.mayOpenAccount(number);
+    if (free.change != bank::Change::done) return refuseChange(free);
     std::string password;
     if (newPassword(password) != kDone) return kRefused;
-    // The digest takes a while: not under the lock.
+    // The digest takes a while: before the change, which may hold the bank.
     record.password = storedPassword::make(password);
-    {
-        bank::folder::Lock lock;
-        if (platform::exists(file)) return refuse({zh(kExists), as(file)});
-        if (platform::exists(mark)) return refuse({zh(kKeptNumber), as(number)});
-        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(file)});
-        // A count left from an earlier account of this number starts afresh.
-        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
-    }
-    sayOpened(number, record.balance);
+    const bank::Result opened = books.openAccount(record);
+    if (opened.change != bank::Change::done) return refuseChange(opened);
+    say({zh(kOpened), as(number), zh(kBalanceWord), as(decimal::format(record.balance))});
     return kDone;
 }
 
-int passwd(const std::string& number) {
+int passwd(bank::Books& books, const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    accountFile::Record record;
-    accountFile::Problem problem = accountFile::read(number, record);
-    if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
+    const bank::Result usable = books.mayChangePassword(number);
+    if (usable.change != bank::Change::done) return refuseChange(usable);
     std::string password;
     if (newPassword(password) != kDone) return kRefused;
-    const std::string stored = storedPassword::make(password);
-    {
-        bank::folder::Lock lock;
-        problem = accountFile::read(number, record);
-        if (problem != accountFile::Problem::none) return refuseUnusable(number, problem);
-        record.password = stored;
-        if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(number))});
-        // Wrong tries of the old password do not count against the new one.
-        if (!bank::folder::clearTriesLocked(number)) return refuse({zh(kWriteFailed), as(fileNames::tries(number))});
-    }
+    const bank::Result changed = books.setPassword(number, storedPassword::make(password), "");
+    if (changed.change != bank::Change::done) return refuseChange(changed);
     say({zh(kPasswordChanged), as(number)});
     return kDone;
 }
 
-void sayOpened(const std::string& number, const decimal::Number& balance) {
-    say({zh(kOpened), as(number), zh(kBalanceWord), as(decimal::format(decimal::toFloat(balance)))});
-}
-
-int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts) {
+int list(bank::Books& books, adminTable::Form form) {
+    std::vector<bank::Listed> accounts;
+    {
+        ProgressWalk walk("list");
+        accounts = books.accounts(&walk);
+    }
     std::vector<adminTable::Account> rows;
     for (const bank::Listed& one : accounts) {
         rows.push_back({one.record.cardNum, one.record.balance, storedPassword::isStoredForm(one.record.password), one.kept});
@@ -229,7 +288,12 @@ int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts) 
     return kDone;
 }
 
-int checkVerdict(int problems) {
+int check(bank::Books& books) {
+    int problems = 0;
+    {
+        ProgressWalk walk("check");
+        books.check([&problems](const bank::Finding& finding) { problems += sayFinding(finding) ? 1 : 0; }, &walk);
+    }
     if (problems == 0) {
         say({zh(kNoProblems)});
         return kDone;
@@ -238,223 +302,21 @@ int checkVerdict(int problems) {
     return kRefused;
 }
 
-int list(adminTable::Form form) {
-    std::vector<bank::Listed> accounts;
-    {
-        // Taking the lock completes a transfer a dead machine left half
-        // written, so that the total is the bank's.
-        bank::folder::Lock lock;
-        const std::vector<std::string> numbers = accountNumbers();
-        adminProgress::Progress progress("list", numbers.size());
-        for (const std::string& number : numbers) {
-            progress.step();
-            bank::Listed one;
-            if (accountFile::read(number, one.record) != accountFile::Problem::none) continue;
-            one.kept = bank::folder::isKeptLocked(number);
-            accounts.push_back(one);
-        }
-    }
-    return writeList(form, accounts);
-}
-
-namespace {
-
-// What keeps the bank lock from `check`: nothing, a lock file that cannot be
-// used, or one process that has held it for bank::kLongWaitMs (watched that
-// long, so that a busy bank, whose holders change, is not taken for a stuck
-// one).
-enum class LockState { free, unusable, stuck };
-
-LockState lockState(const std::string& path, long& holder) {
-    const auto start = std::chrono::steady_clock::now();
-    bool seen = false;
-    long first = 0;
-    for (;;) {
-        switch (platform::lockHolder(path, holder)) {
-            case platform::LockTry::failed:
-                return LockState::unusable;
-            case platform::LockTry::taken:
-                return LockState::free;
-            case platform::LockTry::busy:
-                break;
-        }
-        if (seen && holder != first) return LockState::free;
-        seen = true;
-        first = holder;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(bank::kLongWaitMs)) {
-            return LockState::stuck;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-// Whether the bank's own file `name` is one the machines can use: a regular
-// file they can read (a folder or a FIFO in place of a card's count of wrong
-// tries stops a machine at the card's next wrong try). A transfer record is
-// never reached through a link (`followLinks` false).
-bool usableFile(const std::string& name, bool followLinks) {
-    std::string text;
-    const platform::SmallRead r = platform::readSmallFile(name, 0, text, followLinks);
-    return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
-}
-
-// The problems of one name in the folder, said; how many. `held`: the bank
-// lock is held, so that no living machine is writing (without it, the
-// bank's temporary files may be a living machine's work in progress, and
-// are not called left behind).
-int checkName(const std::string& name, bool held) {
-    const fileNames::Parsed parsed = fileNames::parse(name);
-    const std::string& number = parsed.number;
-    switch (parsed.kind) {
-        case fileNames::Kind::other:
-        case fileNames::Kind::lock:
-        case fileNames::Kind::moved:
-        case fileNames::Kind::exportUnfinished:
-        case fileNames::Kind::temporary:
-            return 0;
-        case fileNames::Kind::intent:
-            say({as(name), zh(usableFile(name, false) ? kLeftoverIntent : kUnusableFile)});
-            return 1;
-        case fileNames::Kind::setAsideIntent:
-            say({as(name), zh(kSetAsideIntent)});
-            return 1;
-        case fileNames::Kind::temporaryFolder: {
-            if (!platform::isFolder(name)) {
-                say({as(name), zh(kUnusableFile)});
-                return 1;
-            }
-            if (!held) return 0;
-            int found = 0;
-            std::vector<std::string> names = platform::listFolder(name);
-            std::sort(names.begin(), names.end());
-            for (const std::string& inside : names) {
-                const std::string entry = name + "/" + inside;
-                if (fileNames::parse(entry).kind != fileNames::Kind::temporary) continue;
-                say({as(entry), zh(kStaleTemporary)});
-                ++found;
-            }
-            return found;
-        }
-        case fileNames::Kind::olderTemporary:
-            say({as(name), zh(kStaleTemporary)});
-            return 1;
-        case fileNames::Kind::keptMark:
-            if (!platform::exists(fileNames::accountFile(number))) {
-                say({as(name), zh(kOrphanMark)});
-            } else if (!usableFile(name, false)) {
-                // Still a kept card to the machines (a mark is there), but not
-                // one `release` can remove.
-                say({as(name), zh(kUnusableFile)});
-            } else {
-                return 0;
-            }
-            return 1;
-        case fileNames::Kind::tries: {
-            int count = 0;
-            if (!platform::exists(fileNames::accountFile(number))) {
-                say({as(name), zh(kOrphanTries)});
-            } else if (!usableFile(name, true) || !bank::folder::readTries(number, count)) {
-                say({as(name), zh(kUnusableFile)});
-            } else {
-                return 0;
-            }
-            return 1;
-        }
-        case fileNames::Kind::trying:
-            // The slots of the tries being checked: a file the machines open
-            // for reading and writing, never through a link.
-            if (usableFile(name, false)) return 0;
-            say({as(name), zh(kUnusableFile)});
-            return 1;
-        case fileNames::Kind::account:
-        case fileNames::Kind::unsafeAccount: {
-            accountFile::Record record;
-            const accountFile::Problem problem = accountFile::read(number, record);
-            if (problem != accountFile::Problem::none) {
-                say({as(name), zh(kNotAccount), zh(why(problem))});
-            } else if (!storedPassword::isStoredForm(record.password)) {
-                say({as(name), zh(kBarePassword)});
-            } else if (record.balance.negative) {
-                say({as(name), zh(kNegativeBalance)});
-            } else {
-                return 0;
-            }
-            return 1;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-int check() {
-    // A folder an export never finished is no bank: what else it holds is
-    // not looked at (no lock is taken, no record completed in it).
-    if (platform::exists(fileNames::kExportUnfinished)) {
-        say({as(fileNames::kExportUnfinished), zh(kUnfinishedExport)});
-        say({zh(kProblemsHead), as("1"), zh(kProblemsTail)});
-        return kRefused;
-    }
-    int problems = 0;
-    long holder = 0;
-    const LockState lock = lockState(fileNames::kLock, holder);
-    if (lock == LockState::unusable) {
-        say({as(fileNames::kLock), zh(kUnusableFile)});
-        ++problems;
-    } else if (lock == LockState::stuck) {
-        say({as(fileNames::kLock), zh(kLockHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
-        ++problems;
-    }
-    // A try's slot held as long (its machine stopped while it checks) keeps
-    // every login of that card waiting. Watched before the bank lock is
-    // held: a living machine, its check done, waits for that lock.
-    for (const std::string& name : sortedFolder()) {
-        if (fileNames::parse(name).kind != fileNames::Kind::trying || !usableFile(name, false)) continue;
-        if (lockState(name, holder) != LockState::stuck) continue;
-        say({as(name), zh(kTryHeldHead), as(holder > 0 ? std::to_string(holder) : "?"), zh(kLockHeldTail)});
-        ++problems;
-    }
-    {
-        // A lock that cannot be had is not waited for: what is found then may
-        // be a living machine's work in progress.
-        QuietHold hold(lock == LockState::free);
-        const std::vector<std::string> names = sortedFolder();
-        adminProgress::Progress progress("check", names.size());
-        for (const std::string& name : names) {
-            progress.step();
-            problems += checkName(name, lock == LockState::free);
-        }
-    }
-    return checkVerdict(problems);
-}
-
-int upgrade() {
-    struct Bare {
-        std::string number, password, stored;
-    };
-    std::vector<Bare> found;
-    for (const std::string& number : accountNumbers()) {
-        accountFile::Record record;
-        if (accountFile::read(number, record) == accountFile::Problem::none && !storedPassword::isStoredForm(record.password)) {
-            found.push_back({number, record.password, std::string()});
-        }
-    }
-    // The digests take a while: not under the lock, and on every core.
+int upgrade(bank::Books& books) {
+    const std::vector<accountFile::Record> bare = books.barePasswords();
+    // The digests take a while: before any change, and on every core. An
+    // account changed meanwhile is left to the next run.
     std::vector<std::string> passwords;
-    for (const Bare& bare : found) passwords.push_back(bare.password);
+    for (const accountFile::Record& one : bare) passwords.push_back(one.password);
     const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
-    for (std::size_t i = 0; i < found.size(); ++i) found[i].stored = stored[i];
     int upgraded = 0;
     {
-        bank::folder::Lock lock;
-        for (const Bare& bare : found) {
-            accountFile::Record record;
-            // An account changed since it was read is left to the next run.
-            if (accountFile::read(bare.number, record) != accountFile::Problem::none) continue;
-            if (record.password != bare.password) continue;
-            record.password = bare.stored;
-            if (!bank::folder::writeLocked(record)) return refuse({zh(kWriteFailed), as(fileNames::accountFile(bare.number))});
-            say({zh(kUpgraded), as(bare.number)});
+        const std::unique_ptr<bank::Hold> hold = books.hold();
+        for (std::size_t i = 0; i < bare.size(); ++i) {
+            const bank::Result changed = books.setPassword(bare[i].cardNum, stored[i], bare[i].password);
+            if (changed.change == bank::Change::writeFailed) return refuseChange(changed);
+            if (changed.change != bank::Change::done) continue;
+            say({zh(kUpgraded), as(bare[i].cardNum)});
             ++upgraded;
         }
     }
@@ -462,20 +324,14 @@ int upgrade() {
     return kDone;
 }
 
-int release(const std::string& number) {
+int release(bank::Books& books, const std::string& number) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    // Asked first so that a refusal takes no lock (whose file it would make).
-    const std::string mark = fileNames::keptMark(number);
-    if (!platform::exists(mark)) {
-        if (!platform::exists(fileNames::accountFile(number))) return refuse({zh(kNoSuchAccount), as(number)});
-        return refuse({zh(kNotKept), as(number)});
-    }
-    {
-        bank::folder::Lock lock;
-        if (!bank::folder::isKeptLocked(number)) return refuse({zh(kNotKept), as(number)});
-        if (!usableFile(mark, false)) return refuse({zh(kKeptNotFile), as(mark)});
-        if (!bank::folder::releaseLocked(number)) return refuse({zh(kWriteFailed), as(mark)});
-    }
+    // Asked first, so that a refusal takes nothing (a folder's lock file
+    // would be made).
+    const bank::Result kept = books.mayRelease(number);
+    if (kept.change != bank::Change::done) return refuseChange(kept);
+    const bank::Result released = books.release(number);
+    if (released.change != bank::Change::done) return refuseChange(released);
     say({zh(kReleased), as(number)});
     return kDone;
 }

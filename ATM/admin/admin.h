@@ -1,12 +1,10 @@
-// The commands of atm_admin, the bank operator's tool. Each works on the
-// account files of the current folder, answers its exit status (0 done,
-// 1 refused or found problems) and says what it did or why not. Every change
-// is made under the bank lock; a refused command writes nothing.
+// The commands of atm_admin, the bank operator's tool, on the books of either
+// engine (bankBooks.h). Each answers its exit status (0 done, 1 refused or
+// found problems) and says what it did or why not, naming what the engine's
+// refusal names; a refused command changes nothing.
 #pragma once
 
 #include <string>
-
-#include <vector>
 
 #include "adminTable.h"
 #include "bankBooks.h"
@@ -17,22 +15,22 @@ namespace admin {
 constexpr int kDone = 0;
 constexpr int kRefused = 1;
 
-// Makes `folder` the current folder, where the other commands work.
+// Makes `folder` the current folder, where a folder bank's commands work.
 int enterFolder(const std::string& folder);
 // A new account of `number` with the balance `balance` (an amount the machine
 // accepts) and a password asked for twice.
-int open(const std::string& number, const std::string& balance);
+int open(bank::Books& books, const std::string& number, const std::string& balance);
 // A new password, asked for twice, for an existing account; the balance stays.
-int passwd(const std::string& number);
+int passwd(bank::Books& books, const std::string& number);
 // Every account (number, balance, stored or bare password, kept card), then
 // the bank's exact total, in `form`.
-int list(adminTable::Form form);
-// Every problem in the folder; 1 when there is one. Changes nothing.
-int check();
+int list(bank::Books& books, adminTable::Form form);
+// Every problem of the bank; 1 when there is one. Changes nothing.
+int check(bank::Books& books);
 // Every bare password replaced by its stored form.
-int upgrade();
+int upgrade(bank::Books& books);
 // The kept card of `number` given back.
-int release(const std::string& number);
+int release(bank::Books& books, const std::string& number);
 
 // Whether the machine takes `number` at its account prompt: one word it reads
 // whole, and a number that may name a file.
@@ -48,15 +46,5 @@ bool acceptedAmount(const std::string& word, decimal::Number& amount);
 // both the same, not empty, and not longer than any password may be. kRefused (with the
 // reason said) otherwise.
 int newPassword(std::string& password);
-
-// What the commands on either engine share.
-// Says that the account `number` was opened with `balance`.
-void sayOpened(const std::string& number, const decimal::Number& balance);
-// `accounts` (number, balance, stored or bare password, kept card), then the
-// bank's exact total, in `form`; kDone.
-int writeList(adminTable::Form form, const std::vector<bank::Listed>& accounts);
-// The end of `check`, once its `problems` have been said: "no problems" and
-// kDone, or their count and kRefused.
-int checkVerdict(int problems);
 
 }  // namespace admin

@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
-#include <iostream>
 #include <system_error>
 
 #include "admin.h"
 #include "adminDatabaseText.h"
-#include "adminDigests.h"
 #include "adminProgress.h"
 #include "adminOutput.h"
 #include "adminTable.h"
@@ -21,7 +19,6 @@
 #include "bankLock.h"
 #include "bankText.h"
 #include "platform.h"
-#include "storedPassword.h"
 
 namespace adminDatabase {
 namespace {
@@ -75,7 +72,7 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
 // folder already moved). The folder is marked as moved before the accounts
 // go in, and the mark removed when they do not: a run that dies in between
 // leaves a folder no machine serves, never two banks of the same money.
-int moveIn(bank::Books& books, const std::string& folder) {
+int moveIn(bank::JournalBooks& books, const std::string& folder) {
     bank::folder::Lock lock;
     std::vector<bank::Listed> accounts;
     if (!readAccounts(accounts)) return kRefused;
@@ -91,43 +88,9 @@ int moveIn(bank::Books& books, const std::string& folder) {
     return kDone;
 }
 
-// Names the server and says every risk to confirmed postings it holds: no
-// synchronous standby (or commits that do not wait for one), a standby far
-// behind, one whose state the bank's role may not see. Answers the count.
-int serverProblems(bank::Books& books) {
-    bank::ServerView view;
-    const bool asked = books.server(view);
-    say({zh(kServerIs), as(view.server)});
-    if (!asked) {
-        say({as(view.server), zh(kServerUnknown)});
-        return 1;
-    }
-    int problems = 0;
-    const bool synchronous = std::any_of(view.standbys.begin(), view.standbys.end(),
-                                         [](const bank::Standby& one) { return one.synchronous; });
-    if (!synchronous || !view.waitsForStandby) {
-        say({as(view.server), zh(kNoSyncStandby)});
-        ++problems;
-    }
-    for (const bank::Standby& one : view.standbys) {
-        if (!one.visible) {
-            say({zh(kStandbyHead), as(one.name), zh(kStandbyHidden)});
-        } else if (one.lagging && one.behindBytes < 0) {
-            say({zh(kStandbyHead), as(one.name), zh(kStandbyNotStreaming)});
-        } else if (one.lagging) {
-            say({zh(kStandbyHead), as(one.name), zh(kStandbyBehindHead), as(std::to_string(one.behindBytes)),
-                 zh(kStandbyBehindTail)});
-        } else {
-            continue;
-        }
-        ++problems;
-    }
-    return problems;
-}
-
 }  // namespace
 
-int init(bank::Books& books) {
+int init(bank::JournalBooks& books) {
     const bank::Schema schema = books.init();
     if (schema.newer) return refuse({zh(kSchemaNewer), as(std::to_string(schema.before))});
     if (schema.before > 0 && schema.before < schema.now) {
@@ -137,90 +100,13 @@ int init(bank::Books& books) {
     return kDone;
 }
 
-int open(bank::Books& books, const std::string& number, const std::string& balanceWord) {
-    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    bank::Listed one;
-    one.record.cardNum = number;
-    if (!admin::acceptedAmount(balanceWord, one.record.balance)) return refuse({zh(kBadBalance), as(balanceWord)});
-    std::string password;
-    if (admin::newPassword(password) != kDone) return kRefused;
-    one.record.password = storedPassword::make(password);
-    std::string existing;
-    const bank::Change change = books.add({one}, existing);
-    if (change == bank::Change::exists) return refuse({zh(kExists), as(number)});
-    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(number)});
-    admin::sayOpened(number, one.record.balance);
-    return kDone;
-}
-
-int passwd(bank::Books& books, const std::string& number) {
-    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    std::string password;
-    if (admin::newPassword(password) != kDone) return kRefused;
-    if (books.setPassword(number, storedPassword::make(password), "") != bank::Change::done) {
-        return refuse({zh(kNoAccount), as(number)});
-    }
-    say({zh(kPasswordChanged), as(number)});
-    return kDone;
-}
-
-int list(bank::Books& books, adminTable::Form form) { return admin::writeList(form, books.accounts()); }
-
-int check(bank::Books& books) {
-    int problems = serverProblems(books);
-    for (const bank::Listed& one : books.accounts()) {
-        if (storedPassword::isStoredForm(one.record.password)) continue;
-        say({as(one.record.cardNum), zh(kBarePassword)});
-        ++problems;
-    }
-    const std::vector<bank::Unresolved> unresolved = books.unresolved();
-    for (const bank::Unresolved& one : unresolved) {
-        const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
-        say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
-             as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
-             zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
-        ++problems;
-    }
-    if (!unresolved.empty()) say({zh(kUnresolvedHint)});
-    return admin::checkVerdict(problems);
-}
-
-int resolve(bank::Books& books, const std::string& posting) {
+int resolve(bank::JournalBooks& books, const std::string& posting) {
     if (!books.resolve(posting)) return refuse({zh(kNoUnresolved), as(posting)});
     say({zh(kResolvedPosting), as(posting)});
     return kDone;
 }
 
-int upgrade(bank::Books& books) {
-    std::vector<bank::Listed> bare;
-    std::vector<std::string> passwords;
-    for (const bank::Listed& one : books.accounts()) {
-        if (storedPassword::isStoredForm(one.record.password)) continue;
-        bare.push_back(one);
-        passwords.push_back(one.record.password);
-    }
-    // The digests take a while: outside any transaction, on every core. An
-    // account changed meanwhile is left to the next run.
-    const std::vector<std::string> stored = adminDigests::storedForms(passwords, "upgrade");
-    int upgraded = 0;
-    for (std::size_t i = 0; i < bare.size(); ++i) {
-        const bank::Listed& one = bare[i];
-        if (books.setPassword(one.record.cardNum, stored[i], one.record.password) != bank::Change::done) continue;
-        say({zh(kUpgraded), as(one.record.cardNum)});
-        ++upgraded;
-    }
-    say({zh(kUpgradedHead), as(std::to_string(upgraded)), zh(kUpgradedTail)});
-    return kDone;
-}
-
-int release(bank::Books& books, const std::string& number) {
-    if (!admin::machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    if (books.release(number) != bank::Change::done) return refuse({zh(kNotKept), as(number)});
-    say({zh(kReleased), as(number)});
-    return kDone;
-}
-
-int importFolder(bank::Books& books, const std::string& folder) {
+int importFolder(bank::JournalBooks& books, const std::string& folder) {
     std::error_code error;
     const std::filesystem::path back = std::filesystem::current_path(error);
     if (admin::enterFolder(folder) != kDone) return kRefused;
@@ -229,7 +115,7 @@ int importFolder(bank::Books& books, const std::string& folder) {
     return status;
 }
 
-int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
+int exportFolder(bank::JournalBooks& books, const std::string& folder, bool retire) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
@@ -268,7 +154,7 @@ int exportFolder(bank::Books& books, const std::string& folder, bool retire) {
     return kDone;
 }
 
-int history(bank::Books& books, const std::string& number, adminTable::Form form) {
+int history(bank::JournalBooks& books, const std::string& number, adminTable::Form form) {
     adminTable::writeHistory(form, books.history(number));
     return kDone;
 }

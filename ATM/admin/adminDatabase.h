@@ -1,6 +1,6 @@
-// The commands of atm_admin on a bank kept by a database (ATM_BANK names
-// one): the folder commands' counterparts, and moving a bank between a folder
-// and the database. Each answers its exit status (0 done, 1 refused) and says
+// The commands of atm_admin that only a bank kept by a database has
+// (ATM_BANK names one): its tables, its journal, and moving a bank between a
+// folder and the database. Each answers its exit status (0 done, 1 refused) and says
 // what it did or why not; a refused command changes nothing.
 #pragma once
 
@@ -12,34 +12,24 @@
 namespace adminDatabase {
 
 // Creates the bank's tables when missing; says the schema version.
-int init(bank::Books& books);
-// The same as the folder's commands of these names.
-int open(bank::Books& books, const std::string& number, const std::string& balance);
-int passwd(bank::Books& books, const std::string& number);
-int list(bank::Books& books, adminTable::Form form);
-// Names the server; bare passwords, a primary without a synchronous standby,
-// a lagging standby and unresolved postings (whether each was posted) are the
-// problems a database can hold.
-int check(bank::Books& books);
+int init(bank::JournalBooks& books);
 // Marks the unresolved posting `posting` as looked at.
-int resolve(bank::Books& books, const std::string& posting);
-int upgrade(bank::Books& books);
-int release(bank::Books& books, const std::string& number);
+int resolve(bank::JournalBooks& books, const std::string& posting);
 // Every account of the folder bank `folder` (its kept cards and tries too)
 // into the database, or none: a number already there, or a file that does
 // not read as an account, refuses the whole import. Under the folder's bank
 // lock, which completes a transfer a dead machine left, it marks the folder
 // as moved (no machine serves it afterwards), and names what it does not
 // carry: transfer records set aside, marks without their account.
-int importFolder(bank::Books& books, const std::string& folder);
+int importFolder(bank::JournalBooks& books, const std::string& folder);
 // A new folder bank `folder` (missing or empty) of every account, kept card
 // and try count, from one snapshot, marked as moved into the database. With
 // `retire`, the database is retired instead, in the transaction of the
 // snapshot: from then on every program refuses it, naming `folder`, which
 // carries no mark and is the bank (the retirement is taken back when the
 // folder cannot be written).
-int exportFolder(bank::Books& books, const std::string& folder, bool retire);
+int exportFolder(bank::JournalBooks& books, const std::string& folder, bool retire);
 // The postings on `number`, oldest first.
-int history(bank::Books& books, const std::string& number, adminTable::Form form);
+int history(bank::JournalBooks& books, const std::string& number, adminTable::Form form);
 
 }  // namespace adminDatabase

@@ -16,7 +16,7 @@
 #include "adminText.h"
 #include "bankBooks.h"
 #include "engineChoice.h"
-#include "bankLock.h"
+#include "longWait.h"
 #include "catalogue.h"
 #include "commandLine.h"
 #include "platform.h"
@@ -33,19 +33,18 @@ struct Call {
     bool retire;
 };
 
-// One command: the names of its operands, in order; its help; what it does on
-// the folder engine and on an engine with books (bankBooks.h), null where it
-// is not for that engine.
+// One command: the names of its operands, in order; its help; what it does
+// on the books of every engine, or on a database's own books (bankBooks.h).
 struct Known {
     const char* name;
     std::vector<const language::Text*> operands;
     const language::Text* help = nullptr;
-    int (*onFolder)(const Call&) = nullptr;
     int (*onBooks)(bank::Books&, const Call&) = nullptr;
+    int (*onJournal)(bank::JournalBooks&, const Call&) = nullptr;
 };
 
 // An account the bank has never had has no history to show.
-int historyOf(bank::Books& books, const Call& call) {
+int historyOf(bank::JournalBooks& books, const Call& call) {
     const std::string& number = call.operands[0];
     if (!bank::engine().accountExists(number)) {
         return adminOutput::refuse({adminOutput::zh(adminText::kNoSuchAccount), adminOutput::as(number)});
@@ -55,30 +54,25 @@ int historyOf(bank::Books& books, const Call& call) {
 
 const std::vector<Known>& knownCommands() {
     using bank::Books;
+    using bank::JournalBooks;
     static const std::vector<Known> known = {
         {"open", {&adminText::kArgNumber, &adminText::kArgBalance}, &adminText::kHelpOpen,
-         [](const Call& c) { return admin::open(c.operands[0], c.operands[1]); },
-         [](Books& b, const Call& c) { return adminDatabase::open(b, c.operands[0], c.operands[1]); }},
+         [](Books& b, const Call& c) { return admin::open(b, c.operands[0], c.operands[1]); }},
         {"passwd", {&adminText::kArgNumber}, &adminText::kHelpPasswd,
-         [](const Call& c) { return admin::passwd(c.operands[0]); },
-         [](Books& b, const Call& c) { return adminDatabase::passwd(b, c.operands[0]); }},
-        {"list", {}, &adminText::kHelpList, [](const Call& c) { return admin::list(c.form); },
-         [](Books& b, const Call& c) { return adminDatabase::list(b, c.form); }},
-        {"check", {}, &adminText::kHelpCheck, [](const Call&) { return admin::check(); },
-         [](Books& b, const Call&) { return adminDatabase::check(b); }},
-        {"upgrade", {}, &adminText::kHelpUpgrade, [](const Call&) { return admin::upgrade(); },
-         [](Books& b, const Call&) { return adminDatabase::upgrade(b); }},
+         [](Books& b, const Call& c) { return admin::passwd(b, c.operands[0]); }},
+        {"list", {}, &adminText::kHelpList, [](Books& b, const Call& c) { return admin::list(b, c.form); }},
+        {"check", {}, &adminText::kHelpCheck, [](Books& b, const Call&) { return admin::check(b); }},
+        {"upgrade", {}, &adminText::kHelpUpgrade, [](Books& b, const Call&) { return admin::upgrade(b); }},
         {"release", {&adminText::kArgNumber}, &adminText::kHelpRelease,
-         [](const Call& c) { return admin::release(c.operands[0]); },
-         [](Books& b, const Call& c) { return adminDatabase::release(b, c.operands[0]); }},
-        {"init", {}, &adminText::kHelpInit, nullptr, [](Books& b, const Call&) { return adminDatabase::init(b); }},
+         [](Books& b, const Call& c) { return admin::release(b, c.operands[0]); }},
+        {"init", {}, &adminText::kHelpInit, nullptr, [](JournalBooks& b, const Call&) { return adminDatabase::init(b); }},
         {"import", {&adminText::kArgFolder}, &adminText::kHelpImport, nullptr,
-         [](Books& b, const Call& c) { return adminDatabase::importFolder(b, c.operands[0]); }},
+         [](JournalBooks& b, const Call& c) { return adminDatabase::importFolder(b, c.operands[0]); }},
         {"export", {&adminText::kArgFolder}, &adminText::kHelpExport, nullptr,
-         [](Books& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0], c.retire); }},
+         [](JournalBooks& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0], c.retire); }},
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory, nullptr, historyOf},
         {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve, nullptr,
-         [](Books& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
+         [](JournalBooks& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -202,16 +196,15 @@ int main(int argc, char** argv) {
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
     const Known& known = *commandNamed(command);
     const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv), retire};
-    // The one place where the engines part: an engine with books is asked
-    // through them; the folder's commands work on its files.
-    if (bank::choice() != bank::Choice::folder) {
-        bank::startEngine(command != "init");
-        return known.onBooks(*bank::engine().books(), call);
-    }
-    if (known.onFolder == nullptr) {
+    // Every engine's books take the commands of every engine; a database's
+    // own books take the rest.
+    bank::Books& books = bank::books(command != "init");
+    if (known.onBooks != nullptr) return known.onBooks(books, call);
+    bank::JournalBooks* journal = books.journal();
+    if (journal == nullptr) {
         platform::writeError(language::pick(adminText::kDatabaseOnly));
         std::cerr << command << std::endl;
         return admin::kRefused;
     }
-    return known.onFolder(call);
+    return known.onJournal(*journal, call);
 }

@@ -101,7 +101,7 @@ void writeAccounts(Form form, const std::vector<Account>& accounts) {
     for (const Account& one : accounts) total.add(one.balance);
     if (form == Form::plain) {
         for (const Account& one : accounts) {
-            const std::string columns = one.number + "  " + decimal::format(decimal::toFloat(one.balance)) + "  ";
+            const std::string columns = one.number + "  " + decimal::format(one.balance) + "  ";
             if (one.kept) {
                 say({as(columns), zh(one.stored ? kStored : kBare), as("  "), zh(kKept)});
             } else {
@@ -117,7 +117,7 @@ void writeAccounts(Form form, const std::vector<Account>& accounts) {
             // The screen shows the balance as the machine does; a program
             // gets it as exact plain decimal.
             rows.push_back({plainCell(one.number),
-                            {false, decimal::format(decimal::toFloat(one.balance)), decimal::text(one.balance)},
+                            {false, decimal::format(one.balance), decimal::text(one.balance)},
                             textCell(one.stored ? kStored : kBare, one.stored ? "stored" : "bare"),
                             textCell(one.kept ? kKept : kNotKept, one.kept ? "yes" : "no")});
         }

@@ -90,4 +90,14 @@ Engine& engine() {
     return *started();
 }
 
+Books& books(bool needTables) {
+    const EngineEntry& entry = chosenEntry();
+    if (entry.openBooks != nullptr) {
+        static const std::unique_ptr<Books> apart = entry.openBooks();
+        return *apart;
+    }
+    startEngine(needTables);
+    return *engine().books();
+}
+
 }  // namespace bank

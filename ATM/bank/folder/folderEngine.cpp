@@ -2,6 +2,8 @@
 // contract of bankEngine.h on the account files.
 #include "folderEngine.h"
 
+#include "folderBooks.h"
+
 #include "bankText.h"
 #include "bank.h"
 #include "cards.h"
@@ -12,10 +14,11 @@ namespace bank {
 namespace {
 
 std::unique_ptr<Engine> openFolder(const std::string&, bool) { return std::unique_ptr<Engine>(new FolderEngine()); }
+std::unique_ptr<Books> openFolderBooks() { return std::unique_ptr<Books>(new FolderBooks()); }
 
 }  // namespace
 
-EngineEntry folderEntry() { return {"folder", {}, bankText::kFolder, openFolder}; }
+EngineEntry folderEntry() { return {"folder", {}, bankText::kFolder, openFolder, openFolderBooks}; }
 
 FolderEngine::FolderEngine() { folder::refuseUnfinishedExport(); }
 
@@ -46,5 +49,6 @@ bool FolderEngine::changePassword(accountFile::Record& current, const std::strin
 void FolderEngine::refresh(accountFile::Record& current) { folder::refresh(current); }
 
 void FolderEngine::returnCard(accountFile::Record& current) { folder::returnCard(current); }
+Books* FolderEngine::books() { return &books_; }
 
 }  // namespace bank

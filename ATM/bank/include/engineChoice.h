@@ -35,5 +35,9 @@ void startEngine(bool needTables = true);
 
 // The engine started by startEngine.
 Engine& engine();
+// The operator's books of the chosen engine: those the engine gives apart
+// from itself, else those of the engine started as startEngine(needTables)
+// starts it.
+Books& books(bool needTables = true);
 
 }  // namespace bank

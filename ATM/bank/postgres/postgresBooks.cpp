@@ -56,7 +56,7 @@ Schema PostgresEngine::init() {
     return schema;
 }
 
-std::vector<Listed> PostgresEngine::accounts() {
+std::vector<Listed> PostgresEngine::accounts(Walk*) {
     pg::Rows rows;
     ask(kAccountsQuery, {}, rows);
     return listedFrom(rows);
@@ -117,7 +117,22 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
     return change;
 }
 
-Change PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
+std::vector<accountFile::Record> PostgresEngine::barePasswords() {
+    std::vector<accountFile::Record> bare;
+    for (const Listed& one : accounts()) {
+        if (!storedPassword::isStoredForm(one.record.password)) bare.push_back(one.record);
+    }
+    return bare;
+}
+
+Result PostgresEngine::openAccount(const accountFile::Record& record) {
+    Listed one;
+    one.record = record;
+    std::string existing;
+    return {add({one}, existing), record.cardNum};
+}
+
+Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
     Change change = Change::done;
     const std::string id = newPostingId();
     transact([&](bool) {
@@ -144,10 +159,10 @@ Change PostgresEngine::setPassword(const std::string& number, const std::string&
         change = rows.count() == 0 ? Change::missing : Change::differs;
         return Step::abandon;
     });
-    return change;
+    return {change, number};
 }
 
-Change PostgresEngine::release(const std::string& number) {
+Result PostgresEngine::release(const std::string& number) {
     Change change = Change::done;
     const std::string id = newPostingId();
     transact([&](bool) {
@@ -165,7 +180,7 @@ Change PostgresEngine::release(const std::string& number) {
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
         return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
     });
-    return change;
+    return {change, number};
 }
 
 std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
@@ -265,6 +280,42 @@ bool PostgresEngine::resolve(const std::string& posting) {
     // Sent again after a lost reply, it finds the mark it made.
     ask("UPDATE atm_doubts SET looked = COALESCE(looked, now()) WHERE posting = $1 RETURNING posting", {posting}, rows);
     return rows.count() == 1;
+}
+
+void PostgresEngine::check(const std::function<void(const Finding&)>& found, Walk*) {
+    using Kind = Finding::Kind;
+    // The server, and every risk to confirmed postings it holds: no
+    // synchronous standby (or commits that do not wait for one), a standby
+    // far behind, one whose state the bank's role may not see.
+    ServerView view;
+    const bool asked = server(view);
+    found({Kind::server, view.server});
+    if (!asked) {
+        found({Kind::serverUnknown, view.server});
+    } else {
+        bool synchronous = false;
+        for (const Standby& one : view.standbys) synchronous = synchronous || one.synchronous;
+        if (!synchronous || !view.waitsForStandby) found({Kind::noSyncStandby, view.server});
+        for (const Standby& one : view.standbys) {
+            if (!one.visible) {
+                found({Kind::standbyHidden, one.name});
+            } else if (one.lagging && one.behindBytes < 0) {
+                found({Kind::standbyNotStreaming, one.name});
+            } else if (one.lagging) {
+                found({Kind::standbyBehind, one.name, one.behindBytes});
+            }
+        }
+    }
+    for (const Listed& one : accounts()) {
+        if (!storedPassword::isStoredForm(one.record.password)) found({Kind::barePassword, one.record.cardNum});
+    }
+    const std::vector<Unresolved> postings = unresolved();
+    for (const Unresolved& one : postings) {
+        Finding finding{Kind::unresolved, one.posting};
+        finding.posting = one;
+        found(finding);
+    }
+    if (!postings.empty()) found({Kind::unresolvedHint, ""});
 }
 
 }  // namespace bank

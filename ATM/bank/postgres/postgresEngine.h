@@ -15,7 +15,7 @@
 
 namespace bank {
 
-class PostgresEngine : public Engine, public Books {
+class PostgresEngine : public Engine, public JournalBooks {
 public:
     explicit PostgresEngine(const std::string& address);
     // Connects, and unless `bare` checks that the bank's tables are there:
@@ -37,10 +37,20 @@ public:
 
     std::string where() const override { return session_.serverName(); }
     Schema init() override;
-    std::vector<Listed> accounts() override;
+    std::vector<Listed> accounts(Walk* walk) override;
+    using JournalBooks::accounts;
+    std::vector<accountFile::Record> barePasswords() override;
+    std::unique_ptr<Hold> hold() override { return nullptr; }
+    // Nothing is asked before the password: the change itself refuses.
+    Result mayOpenAccount(const std::string&) override { return {}; }
+    Result openAccount(const accountFile::Record& record) override;
+    Result mayChangePassword(const std::string&) override { return {}; }
+    Result setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
+    Result mayRelease(const std::string&) override { return {}; }
+    Result release(const std::string& number) override;
+    // The server and its standbys, bare passwords, unresolved postings.
+    void check(const std::function<void(const Finding&)>& found, Walk* walk) override;
     Change add(const std::vector<Listed>& accounts, std::string& existing) override;
-    Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
-    Change release(const std::string& number) override;
     std::vector<JournalLine> history(const std::string& number) override;
     bool server(ServerView& view) override;
     std::vector<Unresolved> unresolved() override;

@@ -1,8 +1,12 @@
-// The operator's view of a bank kept by a database: its accounts, kept cards
-// and journal, each call one transaction.
+// The operator's view of a bank: its accounts and kept cards on every engine
+// (Books), and a database's journal and server (JournalBooks).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accountFile.h"
@@ -44,11 +48,80 @@ struct Unresolved {
 // What became of a change.
 enum class Change {
     done,
-    exists,   // an account of that number is already there
-    missing,  // no account of that number
-    differs,  // the account changed meanwhile (its password is not the one expected)
-    notKept,  // the card is not kept
-    unfit,    // the database cannot hold that number (not UTF-8 text)
+    exists,       // an account of that number is already there
+    keptNumber,   // no account, but the number's card is still kept
+    missing,      // no account of that number (the database: it cannot tell why)
+    unusable,     // an account that cannot be used (Result::problem says why)
+    differs,      // the account changed meanwhile (its password is not the one expected)
+    notKept,      // the card is not kept
+    notRemovable, // the card's kept mark is not a file the bank can remove
+    unfit,        // the database cannot hold that number (not UTF-8 text)
+    writeFailed,  // Result::named could not be written; the account stays as it was
+};
+
+// A change's outcome and what the operator is told it concerns: the number,
+// or the engine's own file where it keeps one.
+struct Result {
+    Result() = default;
+    Result(Change change, std::string named, accountFile::Problem problem = accountFile::Problem::none)
+        : change(change), named(std::move(named)), problem(problem) {}
+
+    Change change = Change::done;
+    std::string named;
+    accountFile::Problem problem = accountFile::Problem::none;  // Change::unusable: why
+};
+
+// One thing `check` finds: a problem, or a line that helps read them.
+struct Finding {
+    enum class Kind {
+        // Not problems.
+        server,          // the server checked
+        unresolvedHint,  // after the unresolved postings: how to mark them
+        // Problems a folder can hold, each of the file `named`.
+        unfinishedExport,  // an export never finished: nothing else was looked at
+        unusableFile,      // a bank file the machines cannot use
+        lockHeld,          // the bank lock, held by `count` (0: unknown) for the long wait
+        tryHeld,           // a try's slot, held as long
+        leftoverIntent,    // a transfer record no lock has completed
+        setAsideIntent,    // a transfer record set aside, not replayed
+        staleTemporary,    // a temporary file a dead writer left
+        orphanMark,        // a kept mark without its account
+        orphanTries,       // a count of tries without its account
+        notAccount,        // a file named as an account that does not read as one (`problem`)
+        negativeBalance,   // an account below zero
+        // Either engine: an account (its file, or its number) with a bare password.
+        barePassword,
+        // Problems a database can hold.
+        serverUnknown,        // the server `named` could not be asked
+        noSyncStandby,        // no synchronous standby, or commits that do not wait for one
+        standbyHidden,        // the standby `named`, whose state the bank's role may not see
+        standbyNotStreaming,  // ... that does not stream
+        standbyBehind,        // ... `count` bytes of WAL behind
+        unresolved,           // the posting `posting`, whose machine never learned its fate
+    };
+    Finding(Kind kind, std::string named, long long count = 0) : kind(kind), named(std::move(named)), count(count) {}
+
+    Kind kind;
+    std::string named;
+    long long count = 0;
+    accountFile::Problem problem = accountFile::Problem::none;
+    Unresolved posting;
+};
+
+// Watches a walk over the whole bank (the operator's progress line).
+class Walk {
+public:
+    virtual ~Walk() = default;
+    // `total` items are to come.
+    virtual void start(std::size_t total) = 0;
+    // One more done.
+    virtual void step() = 0;
+};
+
+// Holds what a run of changes needs held for its length (Books::hold()).
+class Hold {
+public:
+    virtual ~Hold() = default;
 };
 
 // A standby of the bank's server, as the primary sees it.
@@ -75,10 +148,61 @@ struct Schema {
     bool newer = false;  // `before` is newer than this program knows: nothing was changed
 };
 
+class JournalBooks;
+
+// The operator's books of an engine. Each command's refusal names the number,
+// or the engine's own file where it keeps one; "may" calls are asked before
+// the operator types a password, and their change is asked again when it is
+// made.
 class Books {
 public:
     virtual ~Books() = default;
 
+    // Every account, in the order of its storage (numbers in C order, the
+    // folder: by file name), as one snapshot; the folder leaves out files
+    // that do not read as an account, and gives no counts of tries.
+    // `walk`, when given, watches the walk.
+    virtual std::vector<Listed> accounts(Walk* walk) = 0;
+    // Every account with a bare password, as it stands (the folder reads them
+    // without its lock: each is read again when it is changed).
+    virtual std::vector<accountFile::Record> barePasswords() = 0;
+    // Holds the whole bank while the value lives: a run of changes made
+    // meanwhile is one (the folder: its lock, which a change shares; the
+    // database: nothing, each change is a transaction of its own). May be empty.
+    virtual std::unique_ptr<Hold> hold() = 0;
+
+    // Whether `number` may be opened: Change::exists, Change::keptNumber.
+    virtual Result mayOpenAccount(const std::string& number) = 0;
+    // Opens the account `record` (its password in stored form), its tries
+    // afresh: Change::exists, Change::keptNumber, Change::unfit,
+    // Change::writeFailed.
+    virtual Result openAccount(const accountFile::Record& record) = 0;
+    // Whether the password of `number` may be changed: Change::unusable.
+    virtual Result mayChangePassword(const std::string& number) = 0;
+    // Replaces the stored password of `number`; when `expected` is not empty,
+    // only if the password stands as `expected` (the same password in a new
+    // form: its wrong tries go on counting; Change::differs otherwise). A new
+    // password, with `expected` empty, starts the wrong tries afresh.
+    // Change::missing, Change::unusable, Change::writeFailed.
+    virtual Result setPassword(const std::string& number, const std::string& stored, const std::string& expected) = 0;
+    // Whether a kept card of `number` may be released: Change::unusable (no
+    // account), Change::notKept.
+    virtual Result mayRelease(const std::string& number) = 0;
+    // Gives the kept card of `number` back and clears its tries:
+    // Change::notKept, Change::notRemovable, Change::writeFailed.
+    virtual Result release(const std::string& number) = 0;
+    // Tells `found` every finding of the bank, in order; `walk`, when
+    // given, watches the walk. Changes nothing.
+    virtual void check(const std::function<void(const Finding&)>& found, Walk* walk) = 0;
+
+    // The database's own books, or null.
+    virtual JournalBooks* journal() { return nullptr; }
+};
+
+// The operator's view of a bank kept by a database: its journal, its server,
+// moving accounts between it and a folder. Each call one transaction.
+class JournalBooks : public Books {
+public:
     // The database's server and name ("host=… port=… dbname=…"), never its
     // password.
     virtual std::string where() const = 0;
@@ -87,18 +211,12 @@ public:
     // place, in one transaction; refuses a newer version.
     virtual Schema init() = 0;
     // Every account, sorted by number, as one snapshot.
-    virtual std::vector<Listed> accounts() = 0;
+    std::vector<Listed> accounts() { return accounts(nullptr); }
+    using Books::accounts;
     // Adds every account or none: Change::exists or Change::unfit (and the
     // number in `existing`) when one of them is already there or cannot be
     // held. A bare password that is not UTF-8 text is added in stored form.
     virtual Change add(const std::vector<Listed>& accounts, std::string& existing) = 0;
-    // Replaces the stored password of `number`; when `expected` is not empty,
-    // only if the password stands as `expected` (the same password in a new
-    // form: its wrong tries go on counting). A new password, with `expected`
-    // empty, starts the wrong tries afresh.
-    virtual Change setPassword(const std::string& number, const std::string& stored, const std::string& expected) = 0;
-    // Gives the kept card of `number` back and clears its tries.
-    virtual Change release(const std::string& number) = 0;
     // The postings on `number`, oldest first.
     virtual std::vector<JournalLine> history(const std::string& number) = 0;
     // The server and its standbys; false when it could not be asked.
@@ -116,6 +234,8 @@ public:
     virtual bool retire(const std::string& folder, std::vector<Listed>& accounts) = 0;
     // Takes the retirement back (the folder could not be written).
     virtual void unretire() = 0;
+
+    JournalBooks* journal() override { return this; }
 };
 
 }  // namespace bank

@@ -102,8 +102,8 @@ public:
     // off until then. Nothing the customer was told depends on it.
     virtual void idle() {}
 
-    // The operator's books of this engine (bankBooks.h), or null when the
-    // operator's tool works on the engine's storage directly (the folder).
+    // The operator's books of this engine (bankBooks.h); both engines give
+    // theirs. Null for an engine without them (a test's stand-in).
     virtual Books* books() { return nullptr; }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bankBooks.h"
 #include "bankEngine.h"
 #include "language.h"
 
@@ -26,6 +27,11 @@ struct EngineEntry {
     // names it (never a password) and status 1. Null when this program is
     // built without the engine.
     std::unique_ptr<Engine> (*open)(const std::string& address, bool bare) = nullptr;
+    // The operator's books of an engine that gives them apart from the
+    // engine itself (the folder's tool looks at a folder that no machine may
+    // serve, such as one an export left unfinished); null when the books
+    // come from the opened engine (Engine::books()).
+    std::unique_ptr<Books> (*openBooks)() = nullptr;
 };
 
 }  // namespace bank

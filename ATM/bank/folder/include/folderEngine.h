@@ -4,6 +4,7 @@
 
 #include "bankEngine.h"
 #include "engineEntry.h"
+#include "folderBooks.h"
 
 namespace bank {
 
@@ -25,6 +26,10 @@ public:
     bool changePassword(accountFile::Record& current, const std::string& newPassword) override;
     void refresh(accountFile::Record& current) override;
     void returnCard(accountFile::Record& current) override;
+    Books* books() override;
+
+private:
+    FolderBooks books_;
 };
 
 }  // namespace bank

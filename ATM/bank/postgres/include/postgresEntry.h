@@ -13,7 +13,8 @@ namespace bank {
 extern std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool bare);
 
 inline EngineEntry postgresEntry() {
-    return {"postgres", {"postgresql://", "postgres://"}, {"PostgreSQL", "PostgreSQL"}, postgresOpen};
+    return {"postgres", {"postgresql://", "postgres://"}, {"PostgreSQL", "PostgreSQL"}, postgresOpen,
+            nullptr};
 }
 
 }  // namespace bank

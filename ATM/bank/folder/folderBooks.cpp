@@ -1,0 +1,141 @@
+// The operator's changes to the account files: each asked first without the
+// lock (a refusal then takes no lock, whose file it would make), then again
+// under it, where it is made.
+#include "folderBooks.h"
+
+#include <algorithm>
+
+#include "bank.h"
+#include "bankLock.h"
+#include "cards.h"
+#include "fileNames.h"
+#include "platform.h"
+#include "storedPassword.h"
+
+namespace bank {
+namespace {
+
+// The numbers of every account file name in the folder, sorted (those that
+// may not name an account too: reading them says so).
+std::vector<std::string> accountNumbers() {
+    std::vector<std::string> numbers;
+    for (const std::string& name : folder::sortedFolder()) {
+        const fileNames::Parsed parsed = fileNames::parse(name);
+        if (parsed.kind == fileNames::Kind::account || parsed.kind == fileNames::Kind::unsafeAccount) {
+            numbers.push_back(parsed.number);
+        }
+    }
+    return numbers;
+}
+
+class WholeLock : public Hold {
+    folder::Lock lock_;
+};
+
+Result written(const std::string& name) { return {Change::writeFailed, name}; }
+
+}  // namespace
+
+namespace folder {
+
+std::vector<std::string> sortedFolder() {
+    std::vector<std::string> names = platform::listFolder(".");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool usableFile(const std::string& name, bool followLinks) {
+    std::string text;
+    const platform::SmallRead r = platform::readSmallFile(name, 0, text, followLinks);
+    return r == platform::SmallRead::ok || r == platform::SmallRead::tooLarge;
+}
+
+}  // namespace folder
+
+std::vector<Listed> FolderBooks::accounts(Walk* walk) {
+    std::vector<Listed> accounts;
+    // Taking the lock completes a transfer a dead machine left half
+    // written, so that the total is the bank's.
+    folder::Lock lock;
+    const std::vector<std::string> numbers = accountNumbers();
+    if (walk != nullptr) walk->start(numbers.size());
+    for (const std::string& number : numbers) {
+        if (walk != nullptr) walk->step();
+        Listed one;
+        if (accountFile::read(number, one.record) != accountFile::Problem::none) continue;
+        one.kept = folder::isKeptLocked(number);
+        accounts.push_back(one);
+    }
+    return accounts;
+}
+
+std::vector<accountFile::Record> FolderBooks::barePasswords() {
+    std::vector<accountFile::Record> bare;
+    for (const std::string& number : accountNumbers()) {
+        accountFile::Record record;
+        if (accountFile::read(number, record) == accountFile::Problem::none && !storedPassword::isStoredForm(record.password)) {
+            bare.push_back(record);
+        }
+    }
+    return bare;
+}
+
+std::unique_ptr<Hold> FolderBooks::hold() { return std::unique_ptr<Hold>(new WholeLock()); }
+
+Result FolderBooks::mayOpenAccount(const std::string& number) {
+    const std::string file = fileNames::accountFile(number);
+    if (platform::exists(file)) return {Change::exists, file};
+    if (platform::exists(fileNames::keptMark(number))) return {Change::keptNumber, number};
+    return {};
+}
+
+Result FolderBooks::openAccount(const accountFile::Record& record) {
+    const std::string& number = record.cardNum;
+    folder::Lock lock;
+    const Result free = mayOpenAccount(number);
+    if (free.change != Change::done) return free;
+    if (!folder::writeLocked(record)) return written(fileNames::accountFile(number));
+    // A count left from an earlier account of this number starts afresh.
+    if (!folder::clearTriesLocked(number)) return written(fileNames::tries(number));
+    return {};
+}
+
+Result FolderBooks::mayChangePassword(const std::string& number) {
+    accountFile::Record record;
+    const accountFile::Problem problem = accountFile::read(number, record);
+    if (problem != accountFile::Problem::none) return {Change::unusable, number, problem};
+    return {};
+}
+
+Result FolderBooks::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
+    folder::Lock lock;
+    accountFile::Record record;
+    const accountFile::Problem problem = accountFile::read(number, record);
+    if (expected.empty() && problem != accountFile::Problem::none) return {Change::unusable, number, problem};
+    // An account changed since it was read is left as it is.
+    if (!expected.empty() && (problem != accountFile::Problem::none || record.password != expected)) {
+        return {Change::differs, number};
+    }
+    record.password = stored;
+    if (!folder::writeLocked(record)) return written(fileNames::accountFile(number));
+    // Wrong tries of the old password do not count against the new one.
+    if (expected.empty() && !folder::clearTriesLocked(number)) return written(fileNames::tries(number));
+    return {};
+}
+
+Result FolderBooks::mayRelease(const std::string& number) {
+    if (platform::exists(fileNames::keptMark(number))) return {};
+    if (!platform::exists(fileNames::accountFile(number))) return {Change::unusable, number, accountFile::Problem::missing};
+    return {Change::notKept, number};
+}
+
+Result FolderBooks::release(const std::string& number) {
+    const std::string mark = fileNames::keptMark(number);
+    folder::Lock lock;
+    if (!folder::isKeptLocked(number)) return {Change::notKept, number};
+    if (!folder::usableFile(mark, false)) return {Change::notRemovable, mark};
+    if (!folder::releaseLocked(number)) return written(mark);
+    return {};
+}
+
+}  // namespace bank
