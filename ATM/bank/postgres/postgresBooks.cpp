@@ -244,8 +244,12 @@ bool PostgresEngine::retire(const std::string& folder, std::vector<Listed>& acco
     transact([&](bool) {
         // Every write on its way (it holds the accounts' table) is waited
         // for, and every later one waits for this: it then finds the bank
-        // retired.
-        pg::Status status = session_.run("LOCK TABLE atm_accounts IN EXCLUSIVE MODE");
+        // retired. Once queued, the lock keeps its place for longer than a
+        // posting's: given up after 5 s, it would go behind the postings
+        // queued meanwhile, again and again while machines post (within the
+        // bound on a reply, 20 s).
+        pg::Status status = session_.run("SELECT set_config('lock_timeout', '15s', true)");
+        if (status == pg::Status::ok) status = session_.run("LOCK TABLE atm_accounts IN EXCLUSIVE MODE");
         bool fresh = true;
         std::string outcome;
         if (status == pg::Status::ok) status = claimWrite(id, "retire", "", fresh, outcome);
