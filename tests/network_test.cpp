@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -511,6 +512,60 @@ TEST_F(Network, AnExportAskedToRetireTheDatabaseLeavesOnlyTheFolder) {
         runProgram(ATM_FAST_PROGRAM, out.path(), "123456\n1234\n2\n30\n3\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(folder.exitCode, 0) << folder.err;
     EXPECT_TRUE(has(folder.out, "    当前帐户的余额为：70\n")) << folder.out;
+}
+
+// An operator's write started before `export --retire` (its program past
+// its start, waiting for the password typed) and sent once the export
+// waits for the accounts' table (held by another session): it waits behind
+// the export, then is refused, naming the folder, with nothing written on
+// the retired database.
+TEST_F(Network, AnOperatorsWriteSentAfterTheRetirementIsRefused) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* input;
+        const char* written;  // SQL counting what the write would have left
+    };
+    const Row rows[] = {
+        {"passwd", {"passwd", "123456"}, "4321\n4321\n", "SELECT count(*) FROM atm_writes WHERE kind = 'password';"},
+        {"open", {"open", "777777", "5"}, "pw\npw\n", "SELECT count(*) FROM atm_accounts WHERE number = '777777';"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        TestBank bank;
+        std::string why;
+        ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+        std::promise<void> go;
+        const std::shared_future<void> gate = go.get_future().share();
+        ChildResult written;
+        std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+        command.insert(command.end(), row.args.begin(), row.args.end());
+        std::thread writer([&] { written = runCommandGated(command, folder.path(), row.input, bank.env(), gate); });
+        // Past its start: the start's last question, the postings in doubt, asked.
+        const bool started = countComes(bank.address(),
+                                        "SELECT count(*) FROM pg_stat_activity WHERE state = 'idle'"
+                                        " AND query LIKE '%FROM atm_doubts d%' AND pid <> pg_backend_pid();");
+        std::thread holder = holdAccount(bank.address(), "123456");
+        const bool held = countComes(bank.address(), kHolding);
+        ScratchFolder out;
+        ChildResult exported;
+        std::thread exporter([&] { exported = bank.admin({"export", out.path(), "--retire"}); });
+        const bool exportWaits = countComes(
+            bank.address(), "SELECT count(*) FROM pg_locks WHERE locktype = 'relation' AND NOT granted;", "1");
+        go.set_value();
+        const bool writeWaits = countComes(
+            bank.address(), "SELECT count(*) FROM pg_locks WHERE locktype = 'relation' AND NOT granted;", "2");
+        releaseHeld(bank.address(), holder);
+        exporter.join();
+        writer.join();
+        ASSERT_TRUE(started && held && exportWaits && writeWaits);
+        EXPECT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_EQ(written.exitCode, 1) << written.out << written.err;
+        EXPECT_TRUE(has(written.err, kRetired) && has(written.err, "\n" + out.path() + "\n")) << written.err;
+        EXPECT_EQ(psql(bank.address(), row.written), "0\n");
+    }
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "adminOutput.h"
 #include "adminProgress.h"
 #include "adminText.h"
+#include "bankText.h"
 #include "fileNames.h"
 #include "consoleInput.h"
 #include "decimal.h"
@@ -143,6 +144,8 @@ int refuseChange(const bank::Result& result) {
             return refuse({zh(kNotText), as(named)});
         case bank::Change::writeFailed:
             return refuse({zh(kWriteFailed), as(named)});
+        case bank::Change::retired:
+            return refuse({zh(bankText::kRetired), as(named)});
     }
     return kRefused;
 }

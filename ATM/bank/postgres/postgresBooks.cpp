@@ -75,11 +75,28 @@ std::vector<Listed> PostgresEngine::listedFrom(const pg::Rows& rows) {
     return listed;
 }
 
+pg::Status PostgresEngine::holdAgainstRetiring(std::string& retiredTo) {
+    pg::Status status = session_.run("LOCK TABLE atm_accounts IN ROW EXCLUSIVE MODE");
+    pg::Rows rows;
+    if (status == pg::Status::ok) status = session_.run("SELECT folder FROM atm_retired LIMIT 1", {}, &rows);
+    // Named as every program's refusal of a retired bank names it.
+    retiredTo = status == pg::Status::ok && rows.count() == 1 ? session_.serverName() + "\n" + rows.text(0, 0) : "";
+    return status;
+}
+
 Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& existing) {
     Change change = Change::done;
     const std::string id = newPostingId();
     transact([&](bool) {
         change = Change::done;
+        std::string retiredTo;
+        const pg::Status held = holdAgainstRetiring(retiredTo);
+        if (held != pg::Status::ok) return stepOf(held);
+        if (!retiredTo.empty()) {
+            existing = retiredTo;
+            change = Change::retired;
+            return Step::abandon;
+        }
         bool fresh = true;
         std::string outcome;
         const pg::Status claimed = claimWrite(id, "add", accounts.empty() ? "" : accounts.front().record.cardNum, fresh, outcome);
@@ -129,16 +146,25 @@ Result PostgresEngine::openAccount(const accountFile::Record& record) {
     Listed one;
     one.record = record;
     std::string existing;
-    return {add({one}, existing), record.cardNum};
+    const Change change = add({one}, existing);
+    return {change, change == Change::retired ? existing : record.cardNum};
 }
 
 Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
     Change change = Change::done;
+    std::string named = number;
     const std::string id = newPostingId();
     transact([&](bool) {
+        pg::Status status = holdAgainstRetiring(named);
+        if (status != pg::Status::ok) return stepOf(status);
+        if (!named.empty()) {
+            change = Change::retired;
+            return Step::abandon;
+        }
+        named = number;
         bool fresh = true;
         std::string outcome;
-        pg::Status status = claimWrite(id, "password", number, fresh, outcome);
+        status = claimWrite(id, "password", number, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
         change = Change::done;
         if (!fresh) return Step::abandon;
@@ -159,16 +185,24 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         change = rows.count() == 0 ? Change::missing : Change::differs;
         return Step::abandon;
     });
-    return {change, number};
+    return {change, named};
 }
 
 Result PostgresEngine::release(const std::string& number) {
     Change change = Change::done;
+    std::string named = number;
     const std::string id = newPostingId();
     transact([&](bool) {
+        pg::Status status = holdAgainstRetiring(named);
+        if (status != pg::Status::ok) return stepOf(status);
+        if (!named.empty()) {
+            change = Change::retired;
+            return Step::abandon;
+        }
+        named = number;
         bool fresh = true;
         std::string outcome;
-        pg::Status status = claimWrite(id, "release", number, fresh, outcome);
+        status = claimWrite(id, "release", number, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
         change = Change::done;
         if (!fresh) return Step::abandon;
@@ -180,7 +214,7 @@ Result PostgresEngine::release(const std::string& number) {
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
         return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
     });
-    return {change, number};
+    return {change, named};
 }
 
 std::vector<JournalLine> PostgresEngine::history(const std::string& number) {

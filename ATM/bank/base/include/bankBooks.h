@@ -57,6 +57,8 @@ enum class Change {
     notRemovable, // the card's kept mark is not a file the bank can remove
     unfit,        // the database cannot hold that number (not UTF-8 text)
     writeFailed,  // Result::named could not be written; the account stays as it was
+    retired,      // the bank was exported and retired meanwhile: Result::named names the
+                  // server and, on a line of its own, the folder it went to
 };
 
 // A change's outcome and what the operator is told it concerns: the number,
