@@ -6,6 +6,9 @@
 // BENCH_SECONDS pgbench's run (5). Then the same at 8 machines on a primary
 // with a synchronous standby, and a failover under those machines: the time
 // from the standby's promote to each machine's first confirmed posting.
+// On the database rows the server's CPU time per posting and per pgbench
+// transaction are printed too (its ended backends' time, from /proc): a
+// figure that other work on the machine disturbs less than the rates.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +36,43 @@ struct Result {
     double postingsPerSecond = 0;
     double p99Ms = 0;
 };
+
+// The CPU seconds of the ended backends of the server whose data folder is
+// `data` (the postmaster's children, counted when it reaps them); 0 when
+// it cannot be read.
+double serverCpuSeconds(const std::string& data) {
+    std::FILE* pidFile = std::fopen((data + "/postmaster.pid").c_str(), "r");
+    int pid = 0;
+    const bool known = pidFile && std::fscanf(pidFile, "%d", &pid) == 1;
+    if (pidFile) std::fclose(pidFile);
+    std::FILE* stat = known ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
+    if (!stat) return 0;
+    char line[1024] = {};
+    const std::size_t size = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // After the command's closing parenthesis: field 3 (the state) onwards;
+    // cutime and cstime are fields 16 and 17.
+    const char* at = std::strrchr(line, ')');
+    if (!at || static_cast<std::size_t>(at - line) >= size) return 0;
+    long long field[20] = {};
+    char state = 0;
+    if (std::sscanf(at + 2, "%c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state, &field[4],
+                    &field[5], &field[6], &field[7], &field[8], &field[9], &field[10], &field[11], &field[12],
+                    &field[13], &field[14], &field[15], &field[16], &field[17]) != 15) {
+        return 0;
+    }
+    return static_cast<double>(field[16] + field[17]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The server's CPU seconds spent while `work` ran, once its backends ended.
+template <typename Work>
+double serverCpuOf(const std::string& data, Work work) {
+    const double before = serverCpuSeconds(data);
+    work();
+    // The postmaster reaps a backend shortly after it ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return serverCpuSeconds(data) - before;
+}
 
 int envNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
@@ -67,6 +108,9 @@ void machine(const std::string& number, int deposits, int go, int out) {
         if (bank::engine().deposit(current, one) != bank::Outcome::done) _exit(3);
         times.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
     }
+    // As a machine does when its input ends: its answered postings are no
+    // longer in doubt.
+    bank::engine().idle();
     const std::size_t bytes = times.size() * sizeof(long);
     if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
     _exit(0);
@@ -143,6 +187,7 @@ void depositsFor(const std::string& number, int seconds, int go, int out) {
         times.push_back(static_cast<long long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()));
     }
+    bank::engine().idle();
     const std::size_t bytes = times.size() * sizeof(long long);
     if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
     _exit(0);
@@ -204,6 +249,8 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
     }
     std::printf("%-9s %-9s %8d %12.0f %9.2f %12.0f %8.2f\n", "pg+sync", "distinct", 8, r.postingsPerSecond, r.p99Ms,
                 tps, tps > 0 ? r.postingsPerSecond / tps : 0);
+    // Before the machines fork: none of them may write this buffer again.
+    std::fflush(stdout);
 
     // The failover under 8 machines.
     const int kMachines = 8, kSeconds = 8;
@@ -303,8 +350,8 @@ int main() {
         return 1;
     }
     std::printf("%d deposits per machine; pgbench -N for %d s per row\n", deposits, seconds);
-    std::printf("%-9s %-9s %8s %12s %9s %12s %8s\n", "engine", "accounts", "machines", "postings/s", "p99 ms",
-                "pgbench tps", "ratio");
+    std::printf("%-9s %-9s %8s %12s %9s %12s %8s %10s %10s\n", "engine", "accounts", "machines", "postings/s", "p99 ms",
+                "pgbench tps", "ratio", "cpu ms/pst", "cpu ms/tx");
     for (const bool database : {false, true}) {
         // Each engine runs in a child, which chooses it from ATM_BANK.
         for (const bool shared : {false, true}) {
@@ -314,12 +361,18 @@ int main() {
                 } else {
                     unsetenv("ATM_BANK");
                 }
-                const Result r = run(folder.path(), machines, deposits, shared);
-                const double tps = database ? pgbench(*cluster, benchDb, machines, seconds) : 0;
+                const std::string data = cluster->socketFolder() + "/data";
+                Result r;
+                const double postingsCpu = serverCpuOf(data, [&] { r = run(folder.path(), machines, deposits, shared); });
+                double tps = 0;
+                const double pgbenchCpu =
+                    database ? serverCpuOf(data, [&] { tps = pgbench(*cluster, benchDb, machines, seconds); }) : 0;
                 std::printf("%-9s %-9s %8d %12.0f %9.2f", database ? "postgres" : "folder", shared ? "one" : "distinct",
                             machines, r.postingsPerSecond, r.p99Ms);
                 if (database) {
-                    std::printf(" %12.0f %8.2f\n", tps, tps > 0 ? r.postingsPerSecond / tps : 0);
+                    std::printf(" %12.0f %8.2f %10.3f %10.3f\n", tps, tps > 0 ? r.postingsPerSecond / tps : 0,
+                                1000 * postingsCpu / (static_cast<double>(machines) * deposits),
+                                tps > 0 ? 1000 * pgbenchCpu / (tps * seconds) : 0);
                 } else {
                     std::printf(" %12s %8s\n", "", "");
                 }
