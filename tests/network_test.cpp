@@ -61,16 +61,20 @@ bool countComes(const std::string& address, const std::string& sql, const std::s
     return psql(address, sql) == wanted + "\n";
 }
 
-// Holds the row of account `number` locked from another session, on a
-// thread of its own, until releaseHeld(). Not through a stream: a stream read
-// for long would hold up the flush of every stream that starting a program
-// does.
-std::thread holdAccount(const std::string& address, const std::string& number) {
-    return std::thread([address, number] {
-        const std::string hold =
-            "BEGIN; SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
+// Runs `sql` in a transaction of another session that then stays open, on a
+// thread of its own, until releaseHeld(): the rows it locked stay locked. Not
+// through a stream: a stream read for long would hold up the flush of every
+// stream that starting a program does.
+std::thread holdIn(const std::string& address, const std::string& sql) {
+    return std::thread([address, sql] {
+        const std::string hold = "BEGIN; " + sql + "; SELECT pg_sleep(60); COMMIT;";
         if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
     });
+}
+
+// Holds the row of account `number` locked from another session.
+std::thread holdAccount(const std::string& address, const std::string& number) {
+    return holdIn(address, "SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE");
 }
 
 const char kHolding[] = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';";
@@ -196,6 +200,36 @@ TEST_F(Network, APostingsRecordGoesOnceTheMachineWaitsWithItsAnswerShown) {
                    bank_.env());
     EXPECT_TRUE(has(fromFile.out, "    已成功存入：7\n")) << fromFile.out << fromFile.err;
     EXPECT_EQ(psql(bank_.address(), kCount), "0\n");
+}
+
+// A record in doubt is reported while another program reads the records
+// (another operator's check, a machine's start: each locks them for its
+// statement), and not while the machine that had the answer removes it.
+TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                     " VALUES ('held-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
+              "");
+    const std::string kReported = "交易结果未得到柜员机的确认：held-1 (";
+    const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：held-1";
+    const struct {
+        const char* holder;
+        const char* sql;
+        bool reported;
+    } kRows[] = {
+        {"a reader of the records", "SELECT FROM atm_doubts FOR KEY SHARE", true},
+        {"the next posting of the machine that had the answer", "DELETE FROM atm_doubts WHERE posting = 'held-1'", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.holder);
+        std::thread holder = holdIn(bank_.address(), row.sql);
+        ASSERT_TRUE(countComes(bank_.address(), kHolding));
+        const ChildResult check = bank_.admin({"check"});
+        const ChildResult start = bank_.machine("123456\n1234\n3\n6\n");
+        releaseHeld(bank_.address(), holder);
+        EXPECT_EQ(has(check.out, kReported), row.reported) << check.out;
+        EXPECT_EQ(has(start.err, kNotice), row.reported) << start.err;
+        EXPECT_TRUE(has(start.out, "    当前帐户的余额为：100\n")) << start.out;
+    }
 }
 
 // A server that does not come back after the reply to a withdrawal's COMMIT
