@@ -282,6 +282,28 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     EXPECT_TRUE(has(unknown.err, "[错误]没有这个编号的未确认交易：no-such-posting")) << unknown.err;
 }
 
+
+// The reply to a withdrawal's COMMIT is lost, and the bank is retired before
+// the machine is back: the withdrawal committed before the retirement and is
+// in the folder, so the machine shows it done, with the balance the folder
+// holds, before it refuses the retired bank.
+TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ChildResult r;
+    std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
+    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ScratchFolder out;
+    const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
+    proxy_.acceptAgain();
+    machine.join();
+    ASSERT_EQ(proxy_.cuts(), 1);
+    ASSERT_EQ(retired.exitCode, 0) << retired.err;
+    EXPECT_TRUE(has(r.out, "    已成功取出：30\n    当前帐户的余额为：70\n")) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, kRetired)) << r.err;
+    EXPECT_EQ(splitAccountFile(out.read("bank/123456.txt")).balance, "70");
+}
+
 }  // namespace
 
 namespace {

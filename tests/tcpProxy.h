@@ -29,6 +29,11 @@ public:
     // From that cut on, new connections are closed at once: a server that
     // does not come back.
     void refuseAfterCut() { refuseAfterCut_ = true; }
+    // New connections pass again: the server is back.
+    void acceptAgain() {
+        refuseAfterCut_ = false;
+        refuse_ = false;
+    }
     // How many cuts and freezes have happened.
     int cuts() const { return cuts_; }
     int freezes() const { return freezes_; }

@@ -452,7 +452,6 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             record.password = rows.text(row, 1);
             record.balance = balanceOf(rows.text(row, 2));
         }
-        refuseIfRetired(rows, 3);
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
         if (afterLoss) {
             // The accounts are locked: a posting sent before the loss has
@@ -461,11 +460,14 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             const pg::Status status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
             if (status != pg::Status::ok) return stepOf(status);
             if (posted.count() == 1) {
-                // It committed: the balance just read holds it.
+                // It committed: the balance just read holds it. So does the
+                // folder of a bank retired since (the retirement waited for
+                // it): the answer is shown before the machine refuses that.
                 outcome = Outcome::done;
                 return Step::abandon;
             }
         }
+        refuseIfRetired(rows, 3);
         decimal::Number after, theirsAfter;
         outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
                              : balanceAfter(mine.balance, amount, kind == "withdraw", after);
