@@ -283,6 +283,25 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 }
 
 
+// The reply to a withdrawal's COMMIT is lost, and the connection the machine
+// makes again is lost too, before it could learn whether the withdrawal
+// committed: the machine that then gives up still names it as in doubt.
+TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ChildResult r;
+    std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
+    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    proxy_.cutAtBegin(1);
+    proxy_.acceptAgain();
+    machine.join();
+    ASSERT_EQ(proxy_.cuts(), 2) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    EXPECT_TRUE(has(r.err, kSaid)) << r.err;
+    EXPECT_TRUE(has(bank_.admin({"check"}).out, " 123456 取出 30)，已入账\n"));
+}
+
 // The reply to a withdrawal's COMMIT is lost, and the bank is retired before
 // the machine is back: the withdrawal committed before the retirement and is
 // in the folder, so the machine shows it done, with the balance the folder

@@ -190,6 +190,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
     bool lostBefore = false;
+    // A COMMIT sent and its reply lost: whether it committed is not known
+    // until the body has looked again, which a second loss may come before.
+    bool unsure = false;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -210,7 +213,8 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 return false;
             case Step::lost:
                 lostBefore = true;
-                session_.reconnect(committing ? inDoubt_ : std::string());
+                unsure = unsure || committing;
+                session_.reconnect(unsure ? inDoubt_ : std::string());
                 break;
             case Step::retry:
                 session_.run("ROLLBACK");
