@@ -283,6 +283,31 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 }
 
 
+// A retiring export names every posting still in doubt once the bank is
+// retired (after which check refuses the database), also one that came in
+// doubt while the export waited for the accounts' table, after it started.
+TEST_F(Network, ARetiringExportNamesThePostingsStillInDoubt) {
+    std::thread holder = holdIn(bank_.address(), "LOCK TABLE atm_accounts IN ROW SHARE MODE");
+    ASSERT_TRUE(countComes(bank_.address(), kHolding));
+    ScratchFolder out;
+    ChildResult retired;
+    std::thread exporting([&] { retired = bank_.admin({"export", out.file("bank"), "--retire"}); });
+    const bool waited = countComes(bank_.address(),
+                                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+                                   " AND query LIKE 'LOCK TABLE%';");
+    const std::string inserted = psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                                      " VALUES ('late-1', 'gone', 'h:9', 'withdraw', '123456', 30);");
+    releaseHeld(bank_.address(), holder);
+    exporting.join();
+    ASSERT_TRUE(waited);
+    ASSERT_EQ(inserted, "");
+    ASSERT_EQ(retired.exitCode, 0) << retired.err;
+    EXPECT_FALSE(has(retired.err, "late-1")) << "in doubt before the export started\n" << retired.err;
+    EXPECT_TRUE(has(retired.out, "交易结果未得到柜员机的确认：late-1 (") && has(retired.out, " 123456 取出 30)，未入账\n"))
+        << retired.out;
+    EXPECT_TRUE(has(bank_.admin({"check"}).err, kRetired));
+}
+
 // The reply to a withdrawal's COMMIT is lost, and the connection the machine
 // makes again is lost too, before it could learn whether the withdrawal
 // committed: the machine that then gives up still names it as in doubt.
