@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -306,6 +307,46 @@ TEST_F(Network, ARetiringExportNamesThePostingsStillInDoubt) {
     EXPECT_TRUE(has(retired.out, "交易结果未得到柜员机的确认：late-1 (") && has(retired.out, " 123456 取出 30)，未入账\n"))
         << retired.out;
     EXPECT_TRUE(has(bank_.admin({"check"}).err, kRetired));
+}
+
+// An operator's open or passwd whose passwords are typed while another
+// operator retires the bank is refused naming the folder, and writes nothing
+// on the retired database: the folder, now the bank, never has it.
+TEST_F(Network, AnOperatorsWriteAfterTheBankWasRetiredIsRefused) {
+    const std::string kAccounts = "SELECT string_agg(number || ' ' || password || ' ' || balance, ', ' ORDER BY number)"
+                                  " FROM atm_accounts;";
+    // The operator's program waits for the passwords, its bank open.
+    const std::string kWaits = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND state = 'idle'"
+                               " AND query LIKE '%FROM atm_doubts d%';";
+    const struct {
+        const char* command;
+        std::vector<std::string> args;
+    } kRows[] = {
+        {"open", {"open", "888", "5"}},
+        {"passwd", {"passwd", "123456"}},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.command);
+        const std::string before = psql(bank_.address(), kAccounts);
+        std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+        command.insert(command.end(), row.args.begin(), row.args.end());
+        std::promise<void> typed;
+        ChildResult changed;
+        std::thread admin([&] {
+            changed = runCommandGated(command, folder_.path(), "pw22\npw22\n", bank_.env(), typed.get_future().share());
+        });
+        const bool waits = countComes(bank_.address(), kWaits);
+        ScratchFolder out;
+        const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
+        typed.set_value();
+        admin.join();
+        ASSERT_TRUE(waits);
+        ASSERT_EQ(retired.exitCode, 0) << retired.err;
+        EXPECT_EQ(changed.exitCode, 1) << changed.out;
+        EXPECT_TRUE(has(changed.err, kRetired)) << changed.out << changed.err;
+        EXPECT_EQ(psql(bank_.address(), kAccounts), before);
+        ASSERT_EQ(psql(bank_.address(), "DELETE FROM atm_retired;"), "");
+    }
 }
 
 // The reply to a withdrawal's COMMIT is lost, and the connection the machine

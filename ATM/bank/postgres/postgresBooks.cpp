@@ -86,6 +86,8 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
         if (claimed != pg::Status::ok) return stepOf(claimed);
         // Committed before its reply was lost: the accounts are in.
         if (!fresh) return Step::abandon;
+        const pg::Status unretired = refuseIfRetiredNow();
+        if (unretired != pg::Status::ok) return stepOf(unretired);
         for (const Listed& one : accounts) {
             if (!possibleNumber(one.record.cardNum)) {
                 existing = one.record.cardNum;
@@ -142,6 +144,8 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         if (status != pg::Status::ok) return stepOf(status);
         change = Change::done;
         if (!fresh) return Step::abandon;
+        status = refuseIfRetiredNow();
+        if (status != pg::Status::ok) return stepOf(status);
         pg::Rows rows;
         // A new password (no `expected`) starts the wrong tries afresh, in
         // the same statement; an upgrade of the same password leaves them
@@ -172,6 +176,8 @@ Result PostgresEngine::release(const std::string& number) {
         if (status != pg::Status::ok) return stepOf(status);
         change = Change::done;
         if (!fresh) return Step::abandon;
+        status = refuseIfRetiredNow();
+        if (status != pg::Status::ok) return stepOf(status);
         pg::Rows rows;
         status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);

@@ -250,6 +250,16 @@ void PostgresEngine::refuseIfRetired(const pg::Rows& rows, int column) {
     if (rows.count() > 0 && !rows.isNull(0, column)) pg::fail(bankText::kRetired, session_, rows.text(0, column));
 }
 
+pg::Status PostgresEngine::refuseIfRetiredNow() {
+    // The retired mark is read by a statement of its own, whose snapshot is
+    // taken once the table's lock is ours.
+    pg::Status status = session_.run("LOCK TABLE atm_accounts IN ROW SHARE MODE");
+    pg::Rows rows;
+    if (status == pg::Status::ok) status = session_.run("SELECT " ATM_RETIRED_TO, {}, &rows);
+    if (status == pg::Status::ok) refuseIfRetired(rows, 0);
+    return status;
+}
+
 void PostgresEngine::refreshFrom(accountFile::Record& current, const pg::Rows& rows) {
     if (rows.count() != 1) fatalInput();
     accountFile::Record record;

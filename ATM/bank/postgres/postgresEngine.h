@@ -88,6 +88,10 @@ private:
     // The fatal path naming the folder the bank was exported to when the
     // field `column` of the first row holds one: the database is retired.
     void refuseIfRetired(const pg::Rows& rows, int column);
+    // Inside an operator's write, before it changes anything: the accounts'
+    // table is shared (a retirement on its way is waited for), then a
+    // retired bank takes the fatal path, as at the start.
+    pg::Status refuseIfRetiredNow();
     // Every account with its card's state, from rows of kAccountsQuery.
     std::vector<Listed> listedFrom(const pg::Rows& rows);
     // The account's stored password and balance into `current`, the fatal
