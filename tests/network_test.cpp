@@ -62,16 +62,20 @@ bool countComes(const std::string& address, const std::string& sql, const std::s
     return psql(address, sql) == wanted + "\n";
 }
 
-// Holds the row of account `number` locked from another session, on a
-// thread of its own, until releaseHeld(). Not through a stream: a stream read
-// for long would hold up the flush of every stream that starting a program
-// does.
-std::thread holdAccount(const std::string& address, const std::string& number) {
-    return std::thread([address, number] {
-        const std::string hold =
-            "BEGIN; SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE; SELECT pg_sleep(60); COMMIT;";
+// Runs `sql` in a transaction of another session that then stays open, on a
+// thread of its own, until releaseHeld(): the rows it locked stay locked. Not
+// through a stream: a stream read for long would hold up the flush of every
+// stream that starting a program does.
+std::thread holdIn(const std::string& address, const std::string& sql) {
+    return std::thread([address, sql] {
+        const std::string hold = "BEGIN; " + sql + "; SELECT pg_sleep(60); COMMIT;";
         if (std::system((psqlCommand(address, hold) + " >/dev/null").c_str()) == -1) return;
     });
+}
+
+// Holds the row of account `number` locked from another session.
+std::thread holdAccount(const std::string& address, const std::string& number) {
+    return holdIn(address, "SELECT FROM atm_accounts WHERE number = '" + number + "' FOR UPDATE");
 }
 
 const char kHolding[] = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep';";
@@ -199,6 +203,36 @@ TEST_F(Network, APostingsRecordGoesOnceTheMachineWaitsWithItsAnswerShown) {
     EXPECT_EQ(psql(bank_.address(), kCount), "0\n");
 }
 
+// A record in doubt is reported while another program reads the records
+// (another operator's check, a machine's start: each locks them for its
+// statement), and not while the machine that had the answer removes it.
+TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                     " VALUES ('held-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
+              "");
+    const std::string kReported = "交易结果未得到柜员机的确认：held-1 (";
+    const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：held-1";
+    const struct {
+        const char* holder;
+        const char* sql;
+        bool reported;
+    } kRows[] = {
+        {"a reader of the records", "SELECT FROM atm_doubts FOR KEY SHARE", true},
+        {"the next posting of the machine that had the answer", "DELETE FROM atm_doubts WHERE posting = 'held-1'", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.holder);
+        std::thread holder = holdIn(bank_.address(), row.sql);
+        ASSERT_TRUE(countComes(bank_.address(), kHolding));
+        const ChildResult check = bank_.admin({"check"});
+        const ChildResult start = bank_.machine("123456\n1234\n3\n6\n");
+        releaseHeld(bank_.address(), holder);
+        EXPECT_EQ(has(check.out, kReported), row.reported) << check.out;
+        EXPECT_EQ(has(start.err, kNotice), row.reported) << start.err;
+        EXPECT_TRUE(has(start.out, "    当前帐户的余额为：100\n")) << start.out;
+    }
+}
+
 // A server that does not come back after the reply to a withdrawal's COMMIT
 // was lost: the machine ends saying the last transaction may or may not have
 // been posted, with its posting id, which the history shows.
@@ -247,6 +281,112 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     const ChildResult unknown = bank_.admin({"resolve", "no-such-posting"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(has(unknown.err, "[错误]没有这个编号的未确认交易：no-such-posting")) << unknown.err;
+}
+
+
+// A retiring export names every posting still in doubt once the bank is
+// retired (after which check refuses the database), also one that came in
+// doubt while the export waited for the accounts' table, after it started.
+TEST_F(Network, ARetiringExportNamesThePostingsStillInDoubt) {
+    std::thread holder = holdIn(bank_.address(), "LOCK TABLE atm_accounts IN ROW SHARE MODE");
+    ASSERT_TRUE(countComes(bank_.address(), kHolding));
+    ScratchFolder out;
+    ChildResult retired;
+    std::thread exporting([&] { retired = bank_.admin({"export", out.file("bank"), "--retire"}); });
+    const bool waited = countComes(bank_.address(),
+                                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+                                   " AND query LIKE 'LOCK TABLE%';");
+    const std::string inserted = psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                                      " VALUES ('late-1', 'gone', 'h:9', 'withdraw', '123456', 30);");
+    releaseHeld(bank_.address(), holder);
+    exporting.join();
+    ASSERT_TRUE(waited);
+    ASSERT_EQ(inserted, "");
+    ASSERT_EQ(retired.exitCode, 0) << retired.err;
+    EXPECT_FALSE(has(retired.err, "late-1")) << "in doubt before the export started\n" << retired.err;
+    EXPECT_TRUE(has(retired.out, "交易结果未得到柜员机的确认：late-1 (") && has(retired.out, " 123456 取出 30)，未入账\n"))
+        << retired.out;
+    EXPECT_TRUE(has(bank_.admin({"check"}).err, kRetired));
+}
+
+// An operator's open or passwd whose passwords are typed while another
+// operator retires the bank is refused naming the folder, and writes nothing
+// on the retired database: the folder, now the bank, never has it.
+TEST_F(Network, AnOperatorsWriteAfterTheBankWasRetiredIsRefused) {
+    const std::string kAccounts = "SELECT string_agg(number || ' ' || password || ' ' || balance, ', ' ORDER BY number)"
+                                  " FROM atm_accounts;";
+    // The operator's program waits for the passwords, its bank open.
+    const std::string kWaits = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND state = 'idle'"
+                               " AND query LIKE '%FROM atm_doubts d%';";
+    const struct {
+        const char* command;
+        std::vector<std::string> args;
+    } kRows[] = {
+        {"open", {"open", "888", "5"}},
+        {"passwd", {"passwd", "123456"}},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.command);
+        const std::string before = psql(bank_.address(), kAccounts);
+        std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+        command.insert(command.end(), row.args.begin(), row.args.end());
+        std::promise<void> typed;
+        ChildResult changed;
+        std::thread admin([&] {
+            changed = runCommandGated(command, folder_.path(), "pw22\npw22\n", bank_.env(), typed.get_future().share());
+        });
+        const bool waits = countComes(bank_.address(), kWaits);
+        ScratchFolder out;
+        const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
+        typed.set_value();
+        admin.join();
+        ASSERT_TRUE(waits);
+        ASSERT_EQ(retired.exitCode, 0) << retired.err;
+        EXPECT_EQ(changed.exitCode, 1) << changed.out;
+        EXPECT_TRUE(has(changed.err, kRetired)) << changed.out << changed.err;
+        EXPECT_EQ(psql(bank_.address(), kAccounts), before);
+        ASSERT_EQ(psql(bank_.address(), "DELETE FROM atm_retired;"), "");
+    }
+}
+
+// The reply to a withdrawal's COMMIT is lost, and the connection the machine
+// makes again is lost too, before it could learn whether the withdrawal
+// committed: the machine that then gives up still names it as in doubt.
+TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ChildResult r;
+    std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
+    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    proxy_.cutAtBegin(1);
+    proxy_.acceptAgain();
+    machine.join();
+    ASSERT_EQ(proxy_.cuts(), 2) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    EXPECT_TRUE(has(r.err, kSaid)) << r.err;
+    EXPECT_TRUE(has(bank_.admin({"check"}).out, " 123456 取出 30)，已入账\n"));
+}
+
+// The reply to a withdrawal's COMMIT is lost, and the bank is retired before
+// the machine is back: the withdrawal committed before the retirement and is
+// in the folder, so the machine shows it done, with the balance the folder
+// holds, before it refuses the retired bank.
+TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ChildResult r;
+    std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
+    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ScratchFolder out;
+    const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
+    proxy_.acceptAgain();
+    machine.join();
+    ASSERT_EQ(proxy_.cuts(), 1);
+    ASSERT_EQ(retired.exitCode, 0) << retired.err;
+    EXPECT_TRUE(has(r.out, "    已成功取出：30\n    当前帐户的余额为：70\n")) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, kRetired)) << r.err;
+    EXPECT_EQ(splitAccountFile(out.read("bank/123456.txt")).balance, "70");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ bool TcpProxy::pass(Pair& pair, bool fromServer) {
     const ssize_t n = read(from, buffer, sizeof buffer);
     if (n <= 0) return false;
     const std::string data(buffer, static_cast<std::size_t>(n));
-    if (fromServer && chosen(cutCountdown_, data, kCommitDone)) {
+    if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone))) {
         ++cuts_;
         if (refuseAfterCut_) refuse_ = true;
         return false;

@@ -29,6 +29,11 @@ public:
     // From that cut on, new connections are closed at once: a server that
     // does not come back.
     void refuseAfterCut() { refuseAfterCut_ = true; }
+    // The `nth` answer to a BEGIN from now is cut as a COMMIT's is.
+    void cutAtBegin(int nth) { cutBeginCountdown_ = nth; }
+    // New connections pass again (until the next cut, when refuseAfterCut()
+    // was asked): the server is back.
+    void acceptAgain() { refuse_ = false; }
     // How many cuts and freezes have happened.
     int cuts() const { return cuts_; }
     int freezes() const { return freezes_; }
@@ -45,7 +50,7 @@ private:
     std::string upstream_;
     int listener_ = -1, port_ = 0, wake_[2] = {-1, -1};
     std::vector<Pair> pairs_;
-    std::atomic<int> cutCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
+    std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
     std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false};
     std::thread thread_;
 };

@@ -213,14 +213,9 @@ bool sayFinding(const bank::Finding& f) {
         case Kind::standbyBehind:
             say({zh(kStandbyHead), as(named), zh(kStandbyBehindHead), as(std::to_string(f.count)), zh(kStandbyBehindTail)});
             break;
-        case Kind::unresolved: {
-            const bank::Unresolved& one = f.posting;
-            const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
-            say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
-                 as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
-                 zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
+        case Kind::unresolved:
+            sayUnresolved(f.posting);
             break;
-        }
         case Kind::unfinishedExport:
         case Kind::unusableFile:
         case Kind::leftoverIntent:
@@ -239,6 +234,13 @@ bool sayFinding(const bank::Finding& f) {
 }
 
 }  // namespace
+
+void sayUnresolved(const bank::Unresolved& one) {
+    const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
+    say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
+         as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
+         zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
+}
 
 int enterFolder(const std::string& folder) {
     std::error_code error;

@@ -32,6 +32,10 @@ int upgrade(bank::Books& books);
 // The kept card of `number` given back.
 int release(bank::Books& books, const std::string& number);
 
+// One unresolved posting, as check says it: its id, when, which machine,
+// account, kind and amount, and whether the journal holds it.
+void sayUnresolved(const bank::Unresolved& one);
+
 // Whether the machine takes `number` at its account prompt: one word it reads
 // whole, and a number that may name a file.
 bool machineTakes(const std::string& number);

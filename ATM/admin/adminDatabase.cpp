@@ -152,6 +152,12 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
             return refuse({zh(kWriteFailed), as(folder + "/" + named)});
     }
     sayCount(kExported, accounts);
+    // Retired, the database is refused by check too: the postings whose
+    // machines never showed their outcome are said now, all of them (none
+    // commits any more), the last time anything names them.
+    if (retire) {
+        for (const bank::Unresolved& one : books.unresolved()) admin::sayUnresolved(one);
+    }
     return kDone;
 }
 

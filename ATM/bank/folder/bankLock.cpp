@@ -62,8 +62,10 @@ void refuseMoved() {
 // its mark, and the database they came from serves them again.
 void refuseUnfinished() {
     if (!platform::exists(fileNames::kExportUnfinished)) return;
+    // Once the locks are let go the machine stops, whatever becomes of the
+    // mark meanwhile.
     platform::unlockFile(g_file);
-    refuseUnfinishedExport();
+    fatalBankFile(fileNames::kExportUnfinished);
 }
 
 void holdByte(std::uint64_t byte) {

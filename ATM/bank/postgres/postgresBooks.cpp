@@ -245,16 +245,18 @@ bool PostgresEngine::server(ServerView& view) { return pg::replication(session_,
 std::vector<Unresolved> PostgresEngine::unresolved() {
     pg::Rows rows;
     // A record held by a transaction is being removed by its machine's next
-    // posting (that machine had the answer): skipped. A role that may only
-    // read cannot tell (locking a row is a write's privilege): it sees those
-    // too.
+    // posting (that machine had the answer): skipped. The lock taken to tell
+    // is the weakest, which only a removal conflicts with: another operator's
+    // check or a machine's start, reading the records at the same moment,
+    // takes it too and hides none from this one. A role that may only read
+    // cannot tell (locking a row is a write's privilege): it sees those too.
     ask("SELECT has_table_privilege('atm_doubts', 'UPDATE')", {}, rows);
     const bool skipHeld = rows.text(0, 0) == "t";
     ask(std::string("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"
                     " COALESCE(d.counterparty, ''), d.amount::text,"
                     " EXISTS (SELECT 1 FROM atm_journal j WHERE j.posting = d.posting)"
                     " FROM atm_doubts d WHERE d.looked IS NULL ORDER BY d.at, d.posting") +
-            (skipHeld ? " FOR UPDATE OF d SKIP LOCKED" : ""),
+            (skipHeld ? " FOR KEY SHARE OF d SKIP LOCKED" : ""),
         {}, rows);
     std::vector<Unresolved> found;
     for (int row = 0; row < rows.count(); ++row) {

@@ -190,6 +190,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
     bool lostBefore = false;
+    // A COMMIT sent and its reply lost: whether it committed is not known
+    // until the body has looked again, which a second loss may come before.
+    bool unsure = false;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -210,7 +213,8 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 return false;
             case Step::lost:
                 lostBefore = true;
-                session_.reconnect(committing ? inDoubt_ : std::string());
+                unsure = unsure || committing;
+                session_.reconnect(unsure ? inDoubt_ : std::string());
                 break;
             case Step::retry:
                 session_.run("ROLLBACK");
@@ -452,7 +456,6 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             record.password = rows.text(row, 1);
             record.balance = balanceOf(rows.text(row, 2));
         }
-        refuseIfRetired(rows, 3);
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
         if (afterLoss) {
             // The accounts are locked: a posting sent before the loss has
@@ -461,11 +464,14 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             const pg::Status status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
             if (status != pg::Status::ok) return stepOf(status);
             if (posted.count() == 1) {
-                // It committed: the balance just read holds it.
+                // It committed: the balance just read holds it. So does the
+                // folder of a bank retired since (the retirement waited for
+                // it): the answer is shown before the machine refuses that.
                 outcome = Outcome::done;
                 return Step::abandon;
             }
         }
+        refuseIfRetired(rows, 3);
         decimal::Number after, theirsAfter;
         outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
                              : balanceAfter(mine.balance, amount, kind == "withdraw", after);
