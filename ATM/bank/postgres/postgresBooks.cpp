@@ -75,13 +75,15 @@ std::vector<Listed> PostgresEngine::listedFrom(const pg::Rows& rows) {
     return listed;
 }
 
-pg::Status PostgresEngine::holdAgainstRetiring(std::string& retiredTo) {
+pg::Status PostgresEngine::openOperatorWrite(const std::string& id, const std::string& kind, const std::string& number,
+                                             std::string& retiredTo, bool& fresh, std::string& outcome) {
     pg::Status status = session_.run("LOCK TABLE atm_accounts IN ROW EXCLUSIVE MODE");
     pg::Rows rows;
     if (status == pg::Status::ok) status = session_.run("SELECT folder FROM atm_retired LIMIT 1", {}, &rows);
+    if (status != pg::Status::ok) return status;
     // Named as every program's refusal of a retired bank names it.
-    retiredTo = status == pg::Status::ok && rows.count() == 1 ? session_.serverName() + "\n" + rows.text(0, 0) : "";
-    return status;
+    retiredTo = rows.count() == 1 ? session_.serverName() + "\n" + rows.text(0, 0) : "";
+    return retiredTo.empty() ? claimWrite(id, kind, number, fresh, outcome) : status;
 }
 
 Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& existing) {
@@ -89,18 +91,16 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
     const std::string id = newPostingId();
     transact([&](bool) {
         change = Change::done;
-        std::string retiredTo;
-        const pg::Status held = holdAgainstRetiring(retiredTo);
-        if (held != pg::Status::ok) return stepOf(held);
+        std::string retiredTo, outcome;
+        bool fresh = true;
+        const pg::Status claimed = openOperatorWrite(
+            id, "add", accounts.empty() ? "" : accounts.front().record.cardNum, retiredTo, fresh, outcome);
+        if (claimed != pg::Status::ok) return stepOf(claimed);
         if (!retiredTo.empty()) {
             existing = retiredTo;
             change = Change::retired;
             return Step::abandon;
         }
-        bool fresh = true;
-        std::string outcome;
-        const pg::Status claimed = claimWrite(id, "add", accounts.empty() ? "" : accounts.front().record.cardNum, fresh, outcome);
-        if (claimed != pg::Status::ok) return stepOf(claimed);
         // Committed before its reply was lost: the accounts are in.
         if (!fresh) return Step::abandon;
         for (const Listed& one : accounts) {
@@ -152,22 +152,15 @@ Result PostgresEngine::openAccount(const accountFile::Record& record) {
 
 Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
     Change change = Change::done;
-    std::string named = number;
+    std::string retiredTo;
     const std::string id = newPostingId();
     transact([&](bool) {
-        pg::Status status = holdAgainstRetiring(named);
-        if (status != pg::Status::ok) return stepOf(status);
-        if (!named.empty()) {
-            change = Change::retired;
-            return Step::abandon;
-        }
-        named = number;
         bool fresh = true;
         std::string outcome;
-        status = claimWrite(id, "password", number, fresh, outcome);
+        pg::Status status = openOperatorWrite(id, "password", number, retiredTo, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
-        change = Change::done;
-        if (!fresh) return Step::abandon;
+        change = retiredTo.empty() ? Change::done : Change::retired;
+        if (!retiredTo.empty() || !fresh) return Step::abandon;
         pg::Rows rows;
         // A new password (no `expected`) starts the wrong tries afresh, in
         // the same statement; an upgrade of the same password leaves them
@@ -185,27 +178,20 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         change = rows.count() == 0 ? Change::missing : Change::differs;
         return Step::abandon;
     });
-    return {change, named};
+    return {change, change == Change::retired ? retiredTo : number};
 }
 
 Result PostgresEngine::release(const std::string& number) {
     Change change = Change::done;
-    std::string named = number;
+    std::string retiredTo;
     const std::string id = newPostingId();
     transact([&](bool) {
-        pg::Status status = holdAgainstRetiring(named);
-        if (status != pg::Status::ok) return stepOf(status);
-        if (!named.empty()) {
-            change = Change::retired;
-            return Step::abandon;
-        }
-        named = number;
         bool fresh = true;
         std::string outcome;
-        status = claimWrite(id, "release", number, fresh, outcome);
+        pg::Status status = openOperatorWrite(id, "release", number, retiredTo, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
-        change = Change::done;
-        if (!fresh) return Step::abandon;
+        change = retiredTo.empty() ? Change::done : Change::retired;
+        if (!retiredTo.empty() || !fresh) return Step::abandon;
         pg::Rows rows;
         status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
@@ -214,7 +200,7 @@ Result PostgresEngine::release(const std::string& number) {
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
         return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
     });
-    return {change, named};
+    return {change, change == Change::retired ? retiredTo : number};
 }
 
 std::vector<JournalLine> PostgresEngine::history(const std::string& number) {

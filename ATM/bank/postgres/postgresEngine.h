@@ -103,11 +103,13 @@ private:
                           std::string& outcome);
     // Inside an operator's write, first: holds the accounts' table against a
     // retiring export (which holds it exclusively while it retires the
-    // bank), then reads the folder the bank went to (after the server's
-    // name and a line end, as a refusal names it): empty while it is not
-    // retired. A write started before the retirement thus either commits
-    // before its snapshot or finds the bank retired.
-    pg::Status holdAgainstRetiring(std::string& retiredTo);
+    // bank), then reads the folder the bank went to into `retiredTo` (after
+    // the server's name and a line end, as a refusal names it). A write
+    // started before the retirement thus either commits before its snapshot
+    // or finds the bank retired. Not retired (`retiredTo` empty), it claims
+    // the write `id` as claimWrite does.
+    pg::Status openOperatorWrite(const std::string& id, const std::string& kind, const std::string& number,
+                                 std::string& retiredTo, bool& fresh, std::string& outcome);
     // Inside the same transaction, last: what the write came to.
     pg::Status settleWrite(const std::string& id, const std::string& outcome);
     // Removes the records in doubt of the postings whose answers the

@@ -16,7 +16,6 @@ namespace pg {
 
 const Statement kTransactionSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS, {}};
 
-const Statement kEndOfTransaction = {"", {}};
 
 const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ", set_config('synchronous_commit', 'off', true)",
                                          {}};
@@ -157,7 +156,7 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
 Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows) {
     bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
     for (const Statement& statement : statements) {
-        sent = sent && (statement.sql.empty() ? PQpipelineSync(conn_) : send(conn_, statement)) == 1;
+        sent = sent && send(conn_, statement) == 1;
     }
     if (!sent || PQpipelineSync(conn_) != 1) {
         message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
@@ -168,12 +167,6 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
     for (std::size_t reply = 0; reply < statements.size(); ++reply) {
         PGresult* result = next();
         if (!result) return Status::lost;
-        if (statements[reply].sql.empty()) {
-            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-            PQclear(result);
-            if (!synced) return Status::lost;
-            continue;
-        }
         const bool skipped = PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
         const Status status = skipped ? answer : statusOf(result);
         if (status == Status::lost) {

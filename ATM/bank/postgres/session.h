@@ -64,9 +64,8 @@ public:
     Status run(const std::string& sql, const std::vector<std::string>& params = {}, Rows* rows = nullptr);
     // Sends the statements at once and waits for their replies (one round
     // trip); the rows of the last in `rows` when given. The first failure is
-    // the answer; the statements after it do not run, up to the next
-    // kEndOfTransaction. Outside a transaction they run as one, or as one
-    // each side of a kEndOfTransaction.
+    // the answer; the statements after it do not run. Outside a transaction
+    // they run as one.
     Status runPipeline(const std::vector<Statement>& statements, Rows* rows = nullptr);
     Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
         return runPipeline({first, second}, rows);
@@ -110,9 +109,6 @@ private:
 #define ATM_PG_TRANSACTION_SETTINGS \
     "set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)"
 extern const Statement kTransactionSettings;
-// In a pipeline: the statements before it, outside a transaction, commit as
-// one; those after it start afresh (even when one before it failed).
-extern const Statement kEndOfTransaction;
 // The same settings for a write whose commit need not wait for the disk or a
 // standby: a later commit that waits covers it.
 extern const Statement kQuickCommitSettings;
