@@ -98,9 +98,9 @@ TEST_P(KilledWrites, EveryFileIsOldOrNewAndMoneyIsConserved) {
     const int kTrials = scenario.trials;
     // One kill in thirty inside the writes (five of 150): fewer, and the run
     // would show nothing about them. Where kills land elsewhere more often (a
-    // slow start under the sanitizers), more are made, up to three times as many.
+    // slow start under the sanitizers), more are made, up to six times as many.
     const int kFloor = std::max(1, kTrials / 30);
-    for (int trial = 0; trial < kTrials || (inside < kFloor && trial < 3 * kTrials); ++trial) {
+    for (int trial = 0; trial < kTrials || (inside < kFloor && trial < 6 * kTrials); ++trial) {
         folder_.write("123456.txt", oldFrom);
         folder_.write("901120.txt", oldTo);
         // Each trial is one visit: the tries a killed login left count
