@@ -391,6 +391,34 @@ TEST_P(Engines, APasswordChangeConfirmedMeanwhileStands) {
 
 // The operator's new password starts the wrong tries afresh on every engine:
 // the customer's first typo after it is one wrong try, not the third.
+// A posting is decided on the balance the bank holds when it is made, not on
+// the one the machine read before: a transfer into the account from another
+// machine in between is kept by a deposit, and a withdrawal beyond the
+// balance the machine last saw but within the one held now is paid.
+TEST_P(Engines, APostingIsDecidedOnTheBalanceTheBankHoldsNow) {
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("901120\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("8888\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    const std::string kTransferIn = "123456\n1234\n4\n901120\n40\n6\n";
+    EXPECT_TRUE(has(bank_.machine(kTransferIn).out, kTransferred));
+    machine.type("1\r5\r");
+    ASSERT_TRUE(machine.waitFor(kDeposited + "5\n")) << machine.screen();
+    EXPECT_TRUE(has(bank_.machine(kTransferIn).out, kTransferred));
+    // The bank holds 50 + 40 + 5 + 40 = 135; the machine last saw 95.
+    machine.type("2\r120\r");
+    ASSERT_TRUE(machine.waitFor("    已成功取出：120\n")) << machine.screen();
+    machine.type("3\r");
+    EXPECT_TRUE(machine.waitFor("    当前帐户的余额为：15\n")) << machine.screen();
+    // 150 at the start, less the 120 withdrawn, plus the 5 deposited: 20 + 15 + 0.
+    decimal::Total total;
+    std::string why;
+    ASSERT_TRUE(bank_.total(total, why)) << why;
+    EXPECT_EQ(total.text(), "35");
+}
+
 TEST_P(Engines, OperatorsNewPasswordStartsTheTriesAfresh) {
     EXPECT_TRUE(has(bank_.machine("123456\nwrong1\n").out, kWrongPassword));
     EXPECT_TRUE(has(bank_.machine("123456\nwrong2\n").out, kWrongPassword));

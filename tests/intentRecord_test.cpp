@@ -365,7 +365,9 @@ TEST_F(IntentRecord, ATransferNeverWritesOverARecordItsDeadOwnerLeft) {
 TEST_F(IntentRecord, TransfersInOppositeDirectionsAtOnceNeverWaitInACircle) {
     folder_.write("123456.txt", kOldFrom);
     folder_.write("901120.txt", kOldTo);
-    const int kEach = 150;
+    // No more than the smaller balance: a process that runs ahead of the
+    // other never finds its account short.
+    const int kEach = 100;
     std::vector<pid_t> children;
     for (const char* direction : {"123456>901120", "901120>123456"}) {
         const std::string from(direction, 6), to(direction + 7);

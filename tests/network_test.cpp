@@ -154,12 +154,13 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
 // leaves both ends open) holds no other machine for long: the server ends the
 // idle transaction, a machine waiting for it shows the busy notice and then
 // posts, and the frozen machine gives its connection up, reconnects and posts
-// its own deposit once. A posting on its way is never reported as unresolved.
+// its own transfer once. A posting on its way is never reported as unresolved.
 TEST_F(Network, AFrozenConnectionHangsNoMachine) {
-    // Slot, verdict, then the deposit's BEGIN with its locking statement.
+    // Slot, verdict, then the transfer's BEGIN with its locking statement (a
+    // transfer locks its accounts before it posts).
     proxy_.freezeAtBegin(3);
     ChildResult frozen, waiting;
-    std::thread a([&] { frozen = viaProxy_.machine("123456\n1234\n1\n5\n3\n6\n"); });
+    std::thread a([&] { frozen = viaProxy_.machine("123456\n1234\n4\n901120\n5\n3\n6\n"); });
     for (int i = 0; i < 200 && proxy_.freezes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(proxy_.freezes(), 1);
     waiting = bank_.machine("123456\n1234\n1\n7\n6\n");
@@ -168,7 +169,8 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_TRUE(has(waiting.out, kBusy)) << waiting.out;
     EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
     EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
-    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：112\n")) << frozen.out;
+    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：102\n")) << frozen.out;
+    EXPECT_EQ(psql(bank_.address(), "SELECT balance FROM atm_accounts WHERE number = '901120';"), "55\n");
     // The frozen deposit was on its way when the other machine started: not
     // reported as unresolved then, and resolved (no longer in doubt) now.
     EXPECT_FALSE(has(waiting.err, "注意：以下交易的柜员机没有得到结果")) << waiting.err;
@@ -411,13 +413,69 @@ INSERT INTO atm_tries VALUES ('158100', 2);
 INSERT INTO atm_journal (posting, machine, kind, account, amount, balance) VALUES ('old-1', 'h:1', 'deposit', '158100', 0.5, 0.5);
 )";
 
+// The same bank as the third schema made it, with a posting in doubt.
+const char kVersion3Tables[] = R"(
+CREATE TABLE atm_writes (id text PRIMARY KEY, at timestamptz NOT NULL DEFAULT now(), machine text NOT NULL,
+  kind text NOT NULL, number text NOT NULL, outcome text);
+CREATE TABLE atm_try_slots (number text NOT NULL, slot integer NOT NULL, holder text NOT NULL,
+  expires timestamptz NOT NULL, PRIMARY KEY (number, slot));
+CREATE TABLE atm_doubts (posting text PRIMARY KEY, run text NOT NULL, at timestamptz NOT NULL DEFAULT now(),
+  machine text NOT NULL, kind text NOT NULL, account text NOT NULL, counterparty text, amount numeric NOT NULL,
+  looked timestamptz);
+CREATE INDEX atm_doubts_run ON atm_doubts (run);
+CREATE TABLE atm_retired (folder text NOT NULL, at timestamptz NOT NULL DEFAULT now());
+UPDATE atm_schema SET version = 3;
+INSERT INTO atm_doubts (posting, run, machine, kind, account, amount) VALUES ('old-1', 'r', 'h:1', 'deposit', '158100', 0.5);
+)";
+
 }  // namespace
 
-// A bank of schema version 1, with postings, kept cards and counts in it:
-// the machines refuse it until `atm_admin init` migrates it in place, which
-// says so; then everything in it holds. A schema newer than the program
-// knows is refused by the machine and by init, which changes nothing.
-TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
+// A bank of schema version 1 or 3, with postings, kept cards and counts in
+// it: the machines refuse it until `atm_admin init` migrates it in place,
+// which says so; then everything in it holds, and postings go on.
+TEST(Schema, AnOlderBankIsMigratedInPlace) {
+    PgCluster* cluster = PgCluster::shared();
+    ASSERT_TRUE(cluster) << PgCluster::whyNot();
+    const struct {
+        int version;
+        std::string tables;
+    } kRows[] = {
+        {1, kVersion1Bank},
+        {3, std::string(kVersion1Bank) + kVersion3Tables},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE("version " + std::to_string(row.version));
+        ScratchFolder folder;
+        TestBank bank;
+        std::string why;
+        ASSERT_TRUE(bank.open(kEngines[0], folder, why)) << why;
+        bank.setAddress(cluster->newDatabase());
+        ASSERT_FALSE(bank.address().empty());
+        ASSERT_EQ(psql(bank.address(), row.tables), "");
+        const ChildResult before = bank.machine("123456\n1234\n3\n6\n");
+        EXPECT_EQ(before.exitCode, 1);
+        EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
+        const ChildResult init = bank.admin({"init"});
+        EXPECT_EQ(init.exitCode, 0) << init.err;
+        EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 " + std::to_string(row.version) +
+                                      " 升级到版本 4\n数据库已就绪，版本 4\n"))
+            << init.out;
+        EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 4\n");
+        EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
+        const ChildResult third = bank.machine("158100\nwrong\n");
+        EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
+        // A withdrawal, then a deposit on the balance it left.
+        const ChildResult posted = bank.machine("123456\n1234\n2\n30\n1\n5\n3\n6\n");
+        EXPECT_TRUE(has(posted.out, "    当前帐户的余额为：75\n")) << posted.out << posted.err;
+        EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
+        EXPECT_EQ(has(bank.admin({"check"}).out, "交易结果未得到柜员机的确认：old-1 ("), row.version == 3);
+        EXPECT_EQ(psql(bank.address(), "SELECT sum(balance) FROM atm_accounts;"), "125.5\n");
+    }
+}
+
+// A schema newer than the program knows is refused by the machine and by
+// init, which changes nothing.
+TEST(Schema, ANewerBankIsRefused) {
     PgCluster* cluster = PgCluster::shared();
     ASSERT_TRUE(cluster) << PgCluster::whyNot();
     ScratchFolder folder;
@@ -427,27 +485,15 @@ TEST(Schema, AVersion1BankIsMigratedInPlaceAndANewerOneRefused) {
     bank.setAddress(cluster->newDatabase());
     ASSERT_FALSE(bank.address().empty());
     ASSERT_EQ(psql(bank.address(), kVersion1Bank), "");
-    const ChildResult before = bank.machine("123456\n1234\n3\n6\n");
-    EXPECT_EQ(before.exitCode, 1);
-    EXPECT_TRUE(has(before.err, "数据库中的银行是旧版本，请先运行 atm_admin init 升级：")) << before.err;
-    const ChildResult init = bank.admin({"init"});
-    EXPECT_EQ(init.exitCode, 0) << init.err;
-    EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 1 升级到版本 3\n数据库已就绪，版本 3\n")) << init.out;
-    EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 3\n");
-    EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
-    const ChildResult third = bank.machine("158100\nwrong\n");
-    EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
-    EXPECT_TRUE(has(bank.machine("123456\n1234\n3\n6\n").out, "    当前帐户的余额为：100\n"));
-    EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
-
-    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 4;"), "");
+    ASSERT_EQ(bank.admin({"init"}).exitCode, 0);
+    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 5;"), "");
     const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
     EXPECT_EQ(newer.exitCode, 1);
     EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
     const ChildResult refused = bank.admin({"init"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 4")) << refused.err;
-    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "4\n");
+    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 5")) << refused.err;
+    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "5\n");
 }
 
 // A crowd through a throwaway PgBouncer in transaction pooling mode (a pool

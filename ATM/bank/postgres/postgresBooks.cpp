@@ -47,7 +47,10 @@ Schema PostgresEngine::init() {
         for (const char* const* sql = pg::kMigrateTo2; schema.before < 2 && *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
-        for (const char* const* sql = pg::kMigrateTo3; *sql && status == pg::Status::ok; ++sql) {
+        for (const char* const* sql = pg::kMigrateTo3; schema.before < 3 && *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        for (const char* const* sql = pg::kMigrateTo4; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
         schema.now = pg::kSchemaVersion;

@@ -62,31 +62,23 @@ private:
 // accounts: its snapshot is taken once the table's lock is ours, which
 // retiring the bank takes exclusively.
 #define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
-// The posting's accounts, locked in number order, with the transaction's
-// settings made on the way: the rows are locked only as they leave the
-// statement, so the lock timeout holds for their wait.
+// The posting's accounts, locked in number order once the transaction's
+// timeouts are set, with the folder of a retired bank (the schema's
+// atm_lock_accounts).
 const char* const kLockAccounts =
-    "SELECT a.number, a.password, a.balance::text, " ATM_RETIRED_TO
-    " FROM (SELECT " ATM_PG_TRANSACTION_SETTINGS ") AS settings, atm_accounts a"
-    " WHERE a.number IN ($1, $2) ORDER BY a.number COLLATE \"C\" FOR UPDATE OF a";
+    "SELECT * FROM atm_lock_accounts($1, $2, '" ATM_PG_LOCK_TIMEOUT "', '" ATM_PG_IDLE_TIMEOUT "')";
 // A posting is recorded in doubt with itself, in its own transaction: should
 // its machine never learn that it committed (a lost reply, a server that
 // does not come back, a machine killed), the record says so until the
 // operator has looked. The records of the machine's postings whose answers
-// it has shown ($n, an array) go in the same transaction.
-#define ATM_POSTING_IN_DOUBT(run, answered, counterparty)                                                  \
-    "WITH answered AS (DELETE FROM atm_doubts WHERE posting = ANY (" answered "::text[])),"                       \
-    " doubt AS (INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount)"        \
-    " VALUES ($1, " run ", $2, $3, $4, " counterparty ", $6::numeric)),"
-const char* const kPostOne = ATM_POSTING_IN_DOUBT("$7", "$8", "NULL")
-    " moved AS (UPDATE atm_accounts SET balance = $5::numeric WHERE number = $4)"
-    " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance)"
-    " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric)";
-const char* const kPostTransfer = ATM_POSTING_IN_DOUBT("$9", "$10", "$7")
-    " moved AS (UPDATE atm_accounts SET balance = CASE number WHEN $4 THEN $5::numeric ELSE $8::numeric END"
-    " WHERE number IN ($4, $7))"
-    " INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
-    " VALUES ($1, $2, $3, $4, $6::numeric, $5::numeric, $7, $8::numeric)";
+// it has shown ($3, an array) go in the same transaction. The counterparty
+// and its balance are empty but for a transfer.
+// Posted only while the account holds $11 when that is not empty (a posting
+// decided on the balance last read, its account not locked before); answers
+// whether it posted.
+const char* const kPost =
+    "SELECT atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"
+    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')";
 // The records of answered postings on their own, when no posting follows.
 const char* const kForgetAnswered = "DELETE FROM atm_doubts WHERE posting = ANY ($1::text[])";
 
@@ -184,15 +176,16 @@ bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
 }
 
 bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
-                              const std::function<Step(bool afterLoss, pg::Statement& closing)>& body) {
+                              const std::function<Step(bool afterLoss, pg::Statement& closing)>& body,
+                              const bool sentBefore) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
     std::vector<pg::Statement> first = {begin};
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
-    bool lostBefore = false;
+    bool lostBefore = sentBefore;
     // A COMMIT sent and its reply lost: whether it committed is not known
     // until the body has looked again, which a second loss may come before.
-    bool unsure = false;
+    bool unsure = sentBefore;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -445,6 +438,28 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     accountFile::Record mine;
     pg::Rows rows;
     inDoubt_ = id;
+    const NoStops noStops;
+    // A deposit or a withdrawal the balance last read allows goes in one
+    // round trip while that balance holds; otherwise (a transfer, whose
+    // target's balance the machine has not read, a refusal, which is decided
+    // on the balance the bank holds now, or a balance changed meanwhile) the
+    // accounts are locked and read first.
+    decimal::Number quickAfter;
+    Quick quick = Quick::notPosted;
+    if (!isTransfer && lastReadHolds_ &&
+        balanceAfter(current.balance, amount, kind == "withdraw", quickAfter) == Outcome::done) {
+        quick = postOnLastRead(current, kind, id, amount, quickAfter);
+        lastReadHolds_ = quick != Quick::notPosted;
+    }
+    if (quick == Quick::posted) {
+        inDoubt_.clear();
+        answered_ = {id};
+        mine = current;
+        mine.balance = quickAfter;
+        take(current, mine);
+        return Outcome::done;
+    }
+    if (quick == Quick::lost) session_.reconnect(inDoubt_);
     const std::vector<pg::Statement> opening = {{kLockAccounts, {number, isTransfer ? target : number}}};
     transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
@@ -457,6 +472,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             record.balance = balanceOf(rows.text(row, 2));
         }
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
+        // An account other machines post on too: its postings are decided
+        // under its lock until one finds it as this machine left it.
+        lastReadHolds_ = decimal::compare(mine.balance, current.balance) == 0;
         if (afterLoss) {
             // The accounts are locked: a posting sent before the loss has
             // committed or never will.
@@ -482,18 +500,12 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
         }
         if (outcome != Outcome::done) return Step::abandon;
-        closing.params = {id, machine_, kind, number, decimal::text(after), decimal::text(amount)};
-        closing.sql = kPostOne;
-        if (isTransfer) {
-            closing.params.push_back(target);
-            closing.params.push_back(decimal::text(theirsAfter));
-            closing.sql = kPostTransfer;
-        }
-        closing.params.push_back(run_);
-        closing.params.push_back(arrayOf(answered_));
+        closing.sql = kPost;
+        closing.params = postingParams(id, kind, number, after, amount, target,
+                                       isTransfer ? decimal::text(theirsAfter) : "", "");
         mine.balance = after;
         return Step::commit;
-    });
+    }, quick == Quick::lost);
     inDoubt_.clear();
     // The answer is in, and the machine shows it next. The records it
     // answers (its earlier ones too) go with the next posting, or when the
@@ -502,6 +514,38 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
     if (outcome == Outcome::done) answered_ = {id};
     take(current, mine);
     return outcome;
+}
+
+std::vector<std::string> PostgresEngine::postingParams(const std::string& id, const std::string& kind,
+                                                      const std::string& number, const decimal::Number& after,
+                                                      const decimal::Number& amount, const std::string& target,
+                                                      const std::string& targetAfter,
+                                                      const std::string& expected) const {
+    return {id,     run_,   arrayOf(answered_),   machine_,    kind,    number, decimal::text(after),
+            decimal::text(amount), target, targetAfter, expected};
+}
+
+PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& current, const std::string& kind,
+                                                     const std::string& id, const decimal::Number& amount,
+                                                     const decimal::Number& after) {
+    pg::Rows rows;
+    const std::vector<std::string> params =
+        postingParams(id, kind, current.cardNum, after, amount, "", "", decimal::text(current.balance));
+    const pg::Status status = session_.runPipeline({{"BEGIN", {}}, {kPost, params}, {"COMMIT", {}}}, &rows, 1);
+    switch (status) {
+        case pg::Status::ok:
+            return rows.count() == 1 && rows.text(0, 0) == "t" ? Quick::posted : Quick::notPosted;
+        case pg::Status::lost:
+            return Quick::lost;
+        case pg::Status::retry:
+            // The failed transaction is still open: it ends here, with
+            // nothing written, and the locked way goes on.
+            session_.run("ROLLBACK");
+            return Quick::notPosted;
+        case pg::Status::failed:
+            break;
+    }
+    pg::fail(bankText::kServerError, session_, session_.message());
 }
 
 void PostgresEngine::forgetAnswered() {

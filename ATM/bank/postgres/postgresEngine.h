@@ -71,14 +71,31 @@ private:
     // settings, kTransactionSettings, before any lock), and COMMIT together
     // with the statement the body leaves in `closing`: a posting in two round
     // trips.
+    // `lostBefore`: a COMMIT of the same writes was sent before and its reply
+    // lost, so the first run is told `afterLoss` too.
     bool transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
-                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body);
+                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body, bool lostBefore = false);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
 
     // One posting: `amount` off the card in the machine's account and onto
     // `target` (a transfer), onto it (a deposit) or off it (a withdrawal).
     Outcome post(accountFile::Record& current, const std::string& kind, const std::string& target, const decimal::Number& amount);
+    // What became of a posting sent in one round trip (postOnLastRead).
+    enum class Quick { posted, notPosted, lost };
+    // A deposit or a withdrawal decided on the balance the machine last read
+    // (`current`), to `after`, sent with BEGIN and COMMIT at once: the server
+    // posts it only while the account still holds that balance and the bank
+    // is not retired. Not posted, nothing was written and the locked way
+    // decides; lost, the COMMIT's reply is.
+    Quick postOnLastRead(const accountFile::Record& current, const std::string& kind, const std::string& id,
+                         const decimal::Number& amount, const decimal::Number& after);
+    // The posting statement's parameters; `expected` empty once the
+    // accounts are locked (and `target` empty but for a transfer).
+    std::vector<std::string> postingParams(const std::string& id, const std::string& kind, const std::string& number,
+                                           const decimal::Number& after, const decimal::Number& amount,
+                                           const std::string& target, const std::string& targetAfter,
+                                           const std::string& expected) const;
     // Runs one statement on its own (its own transaction), again after a
     // lost connection; any other error takes the fatal path.
     void ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows);
@@ -129,6 +146,10 @@ private:
     std::string idPrefix_;
     // This run of the machine: its postings' records in doubt carry it.
     std::string run_;
+    // Whether the balance this machine last read of its account was still
+    // the account's at its last posting (a deposit or a withdrawal then goes
+    // in one round trip, postOnLastRead).
+    bool lastReadHolds_ = true;
     // The postings whose records in doubt are still to be removed: answered.
     std::vector<std::string> answered_;
     unsigned long long postings_ = 0;

@@ -1,10 +1,10 @@
-// The bank's tables in the database, version 3.
+// The bank's tables and functions in the database, version 4.
 #pragma once
 
 namespace pg {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // Statements that create whatever is missing of version 1, each safe to run
 // again; ended by a null pointer.
@@ -14,5 +14,7 @@ extern const char* const kCreateVersion1[];
 extern const char* const kMigrateTo2[];
 // The same from version 2 to version 3.
 extern const char* const kMigrateTo3[];
+// The same from version 3 to version 4.
+extern const char* const kMigrateTo4[];
 
 }  // namespace pg

@@ -153,7 +153,8 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
     return status;
 }
 
-Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows) {
+Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows, std::size_t rowsOf) {
+    if (rowsOf == kLast) rowsOf = statements.size() - 1;
     bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
     for (const Statement& statement : statements) {
         sent = sent && send(conn_, statement) == 1;
@@ -174,7 +175,7 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
             return status;
         }
         if (answer == Status::ok) answer = status;
-        if (reply + 1 == statements.size() && status == Status::ok && rows) {
+        if (reply == rowsOf && status == Status::ok && rows) {
             rows->reset(result);
         } else {
             PQclear(result);

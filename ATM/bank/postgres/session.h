@@ -63,10 +63,11 @@ public:
     // Runs one statement with text parameters; the rows in `rows` when given.
     Status run(const std::string& sql, const std::vector<std::string>& params = {}, Rows* rows = nullptr);
     // Sends the statements at once and waits for their replies (one round
-    // trip); the rows of the last in `rows` when given. The first failure is
-    // the answer; the statements after it do not run. Outside a transaction
-    // they run as one.
-    Status runPipeline(const std::vector<Statement>& statements, Rows* rows = nullptr);
+    // trip); the rows of the last (or of the one at `rowsOf`) in `rows` when
+    // given. The first failure is the answer; the statements after it do not
+    // run. Outside a transaction they run as one.
+    Status runPipeline(const std::vector<Statement>& statements, Rows* rows = nullptr, std::size_t rowsOf = kLast);
+    static constexpr std::size_t kLast = static_cast<std::size_t>(-1);
     Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
         return runPipeline({first, second}, rows);
     }
@@ -106,8 +107,11 @@ private:
 // transaction (a machine cut off from the server) is ended by the server,
 // which frees its locks. The columns that set them, for a statement that
 // sets them on its way (before the rows it locks are locked).
-#define ATM_PG_TRANSACTION_SETTINGS \
-    "set_config('lock_timeout', '5s', true), set_config('idle_in_transaction_session_timeout', '10s', true)"
+#define ATM_PG_LOCK_TIMEOUT "5s"
+#define ATM_PG_IDLE_TIMEOUT "10s"
+#define ATM_PG_TRANSACTION_SETTINGS                                     \
+    "set_config('lock_timeout', '" ATM_PG_LOCK_TIMEOUT "', true), "    \
+    "set_config('idle_in_transaction_session_timeout', '" ATM_PG_IDLE_TIMEOUT "', true)"
 extern const Statement kTransactionSettings;
 // The same settings for a write whose commit need not wait for the disk or a
 // standby: a later commit that waits covers it.
