@@ -655,6 +655,38 @@ TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
     EXPECT_TRUE(has(balance.out, "    当前帐户的余额为：100\n")) << balance.out;
 }
 
+// A deposit whose account another session holds longer than the lock
+// timeout gives up its one-round-trip way (nothing written, its transaction
+// ended), waits for the account's lock with the busy notice, and posts once
+// the account is free: once, on the balance the bank holds.
+TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree) {
+    const std::string address = bank_.address();
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    std::thread holder = holdAccount(address, "123456");
+    ASSERT_TRUE(countComes(address, kHolding));
+    machine.type("1\r5\r");
+    // Past the lock timeout: the machine waits in the locking statement.
+    const bool locking = countComes(address,
+                                    "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
+                                    " AND wait_event_type = 'Lock' AND query LIKE '%atm_lock_accounts%';");
+    // Its connection did not give up waiting for a reply: no other of its
+    // sessions waits still.
+    const std::string waiting = psql(address, kMachineWaits);
+    releaseHeld(address, holder);
+    ASSERT_TRUE(locking) << machine.screen();
+    EXPECT_EQ(waiting, "1\n");
+    EXPECT_TRUE(machine.waitFor("    已成功存入：5\n")) << machine.screen();
+    EXPECT_TRUE(has(machine.screen(), kBusy)) << machine.screen();
+    machine.type("3\r");
+    EXPECT_TRUE(machine.waitFor("    当前帐户的余额为：105\n")) << machine.screen();
+    EXPECT_EQ(psql(address, "SELECT count(*) FROM atm_journal WHERE account = '123456';"), "1\n");
+}
+
 // `export DIR --retire` retires the database in the transaction of its
 // snapshot: a transfer that was waiting then (here for an account another
 // session holds) finds the bank retired when it goes on, and posts nothing;
@@ -793,9 +825,10 @@ std::string heldAfterRetiring(const std::string& address) {
 // there; the machine is refused naming the folder, and the database keeps
 // what the folder got. Rows: a machine at the password prompt; a machine at
 // the new password prompts; a machine whose try took its slot before the
-// retirement and is decided after it.
+// retirement and is decided after it; a machine at the menu that then
+// deposits or withdraws on the balance it read before.
 TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
-    enum class Place { passwordPrompt, newPasswordPrompt, deciding };
+    enum class Place { passwordPrompt, newPasswordPrompt, deciding, menu };
     struct Row {
         const char* name;
         Place place;
@@ -808,6 +841,8 @@ TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
         {"a new password at the new password prompts", Place::newPasswordPrompt, "newpw", "密码修改成功"},
         {"the right password decided after the retirement", Place::deciding, "1234", "    请输入操作数字编号："},
         {"a wrong password decided after the retirement", Place::deciding, "wrong", kWrongPassword.c_str()},
+        {"a deposit at the menu", Place::menu, "1\r5", "已成功存入"},
+        {"a withdrawal at the menu", Place::menu, "2\r30", "已成功取出"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -839,6 +874,10 @@ TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
             ASSERT_TRUE(run.waitFor("    请输入您的账号："));
             run.type("123456\r");
             ASSERT_TRUE(run.waitForKeyMode());
+            if (row.place == Place::menu) {
+                run.type("1234\r");
+                ASSERT_TRUE(run.waitFor("    请输入操作数字编号："));
+            }
             if (row.place == Place::newPasswordPrompt) {
                 run.type("1234\r");
                 ASSERT_TRUE(run.waitFor("    请输入操作数字编号："));
