@@ -391,6 +391,41 @@ TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
     EXPECT_EQ(splitAccountFile(out.read("bank/123456.txt")).balance, "70");
 }
 
+// The reply to a password change is lost, and the bank is retired before the
+// machine is back: the change committed before the retirement and is in the
+// folder, so the machine shows it done before it refuses the retired bank.
+TEST_F(Network, APasswordChangeCommittedBeforeTheBankWasRetiredIsShownDone) {
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    machine.type("5\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入您的新密码："));
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("newpw\r");
+    ASSERT_TRUE(machine.waitFor("    请再次输入您的新密码："));
+    ASSERT_TRUE(machine.waitForKeyMode());
+    proxy_.cutAtUpdate(1);
+    proxy_.refuseAfterCut();
+    machine.type("newpw\r");
+    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ScratchFolder out;
+    const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
+    proxy_.acceptAgain();
+    ASSERT_EQ(proxy_.cuts(), 1);
+    ASSERT_EQ(retired.exitCode, 0) << retired.err;
+    EXPECT_TRUE(machine.waitFor("密码修改成功")) << machine.screen();
+    machine.type("3\r");
+    EXPECT_TRUE(machine.waitFor(kRetired, 10000)) << machine.screen();
+    const ChildResult folder = runProgram(ATM_FAST_PROGRAM, out.file("bank"), "123456\nnewpw\n3\n6\n",
+                                          {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(has(folder.out, "    当前帐户的余额为：100\n")) << folder.out << folder.err;
+}
+
 }  // namespace
 
 namespace {

@@ -11,9 +11,10 @@
 
 namespace {
 
-// The server's CommandComplete messages of COMMIT and BEGIN.
+// The server's CommandComplete messages of COMMIT, BEGIN and an UPDATE of one row.
 const std::string kCommitDone("C\0\0\0\x0b" "COMMIT\0", 12);
 const std::string kBeginDone("C\0\0\0\x0a" "BEGIN\0", 11);
+const std::string kUpdateOneDone("C\0\0\0\x0d" "UPDATE 1\0", 14);
 
 int connectUnix(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -75,7 +76,8 @@ bool TcpProxy::pass(Pair& pair, bool fromServer) {
     const ssize_t n = read(from, buffer, sizeof buffer);
     if (n <= 0) return false;
     const std::string data(buffer, static_cast<std::size_t>(n));
-    if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone))) {
+    if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone) ||
+                       chosen(cutUpdateCountdown_, data, kUpdateOneDone))) {
         ++cuts_;
         if (refuseAfterCut_) refuse_ = true;
         return false;

@@ -31,6 +31,9 @@ public:
     void refuseAfterCut() { refuseAfterCut_ = true; }
     // The `nth` answer to a BEGIN from now is cut as a COMMIT's is.
     void cutAtBegin(int nth) { cutBeginCountdown_ = nth; }
+    // The `nth` answer to an UPDATE of one row from now is cut as a COMMIT's
+    // is (a statement of its own commits before its answer).
+    void cutAtUpdate(int nth) { cutUpdateCountdown_ = nth; }
     // New connections pass again (until the next cut, when refuseAfterCut()
     // was asked): the server is back.
     void acceptAgain() { refuse_ = false; }
@@ -50,7 +53,7 @@ private:
     std::string upstream_;
     int listener_ = -1, port_ = 0, wake_[2] = {-1, -1};
     std::vector<Pair> pairs_;
-    std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
+    std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, cutUpdateCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
     std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false};
     std::thread thread_;
 };

@@ -578,8 +578,15 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
         " AND NOT EXISTS (SELECT 1 FROM atm_retired) RETURNING password, balance::text",
         {current.cardNum, stored, current.password}, rows);
     if (rows.count() == 0) {
-        refresh(current);
-        return false;
+        ask("SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1", {current.cardNum},
+            rows);
+        // This very change (its salt is its own) committed before its reply
+        // was lost, and the bank was retired since: the folder holds it, and
+        // it is shown done before the machine refuses the retired bank.
+        const bool committed = rows.count() == 1 && rows.text(0, 0) == stored;
+        if (!committed) refuseIfRetired(rows, 2);
+        refreshFrom(current, rows);
+        return committed;
     }
     refreshFrom(current, rows);
     return true;
