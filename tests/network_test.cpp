@@ -693,33 +693,50 @@ TEST_F(Network, ATransferLocksItsAccountsInNumberOrder) {
 // A deposit whose account another session holds longer than the lock
 // timeout gives up its one-round-trip way (nothing written, its transaction
 // ended), waits for the account's lock with the busy notice, and posts once
-// the account is free: once, on the balance the bank holds.
+// the account is free: once, on the balance the bank holds. Directly, and
+// through PgBouncer in transaction pooling mode, where the end of the failed
+// transaction must reach the server session that holds it.
 TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree) {
     const std::string address = bank_.address();
-    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
-    std::thread holder = holdAccount(address, "123456");
-    ASSERT_TRUE(countComes(address, kHolding));
-    machine.type("1\r5\r");
-    // Past the lock timeout: the machine waits in the locking statement.
-    const bool locking = countComes(address,
-                                    "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
-                                    " AND wait_event_type = 'Lock' AND query LIKE '%atm_lock_accounts%';");
-    // Its connection did not give up waiting for a reply: no other of its
-    // sessions waits still.
-    const std::string waiting = psql(address, kMachineWaits);
-    releaseHeld(address, holder);
-    ASSERT_TRUE(locking) << machine.screen();
-    EXPECT_EQ(waiting, "1\n");
-    EXPECT_TRUE(machine.waitFor("    已成功存入：5\n")) << machine.screen();
-    EXPECT_TRUE(has(machine.screen(), kBusy)) << machine.screen();
-    machine.type("3\r");
-    EXPECT_TRUE(machine.waitFor("    当前帐户的余额为：105\n")) << machine.screen();
-    EXPECT_EQ(psql(address, "SELECT count(*) FROM atm_journal WHERE account = '123456';"), "1\n");
+    PgBouncer pooler;
+    std::string why;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why)) << why;
+    TestBank pooled = bank_;
+    pooled.setAddress(pooler.through(address));
+    const struct {
+        const char* name;
+        const TestBank& bank;
+        const char* balance;
+        const char* postings;  // the account's journal lines by then
+    } kRows[] = {{"directly", bank_, "105", "1"}, {"through PgBouncer", pooled, "110", "2"}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), row.bank.env());
+        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+        machine.type("123456\r");
+        ASSERT_TRUE(machine.waitForKeyMode());
+        machine.type("1234\r");
+        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+        std::thread holder = holdAccount(address, "123456");
+        ASSERT_TRUE(countComes(address, kHolding));
+        machine.type("1\r5\r");
+        // Past the lock timeout: the machine waits in the locking statement.
+        const bool locking = countComes(address,
+                                        "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm'"
+                                        " AND wait_event_type = 'Lock' AND query LIKE '%atm_lock_accounts%';");
+        // Its connection did not give up waiting for a reply: no other of its
+        // sessions waits still.
+        const std::string waiting = psql(address, kMachineWaits);
+        releaseHeld(address, holder);
+        ASSERT_TRUE(locking) << machine.screen();
+        EXPECT_EQ(waiting, "1\n");
+        EXPECT_TRUE(machine.waitFor("    已成功存入：5\n")) << machine.screen();
+        EXPECT_TRUE(has(machine.screen(), kBusy)) << machine.screen();
+        machine.type("3\r");
+        EXPECT_TRUE(machine.waitFor(std::string("    当前帐户的余额为：") + row.balance + "\n")) << machine.screen();
+        EXPECT_EQ(psql(address, "SELECT count(*) FROM atm_journal WHERE account = '123456';"),
+                  std::string(row.postings) + "\n");
+    }
 }
 
 // `export DIR --retire` retires the database in the transaction of its
