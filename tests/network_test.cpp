@@ -391,6 +391,37 @@ TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
     EXPECT_EQ(splitAccountFile(out.read("bank/123456.txt")).balance, "70");
 }
 
+// A withdrawal sent in one round trip that the network holds past the
+// machine's giving up (no reply for 20 s), then delivers: the machine, back
+// on a new connection, did not find it posted and refused it on the balance
+// the bank held then; when the held request reaches the server afterwards,
+// on a balance come back to the one it was decided on, it posts nothing.
+TEST_F(Network, APostingTheNetworkDeliversAfterItWasRefusedPostsNothing) {
+    const std::string kSessions =
+        "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND datname = current_database();";
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
+    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+    machine.type("123456\r");
+    ASSERT_TRUE(machine.waitForKeyMode());
+    machine.type("1234\r");
+    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    // Another machine takes 50: this one read 100 at its login.
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n2\n50\n6\n").out, "    已成功取出：50\n"));
+    proxy_.holdRequestWith("atm_post(");
+    machine.type("2\r80\r");
+    EXPECT_TRUE(machine.waitFor("    [错误]余额不足，请重新输入！\n", 60000)) << machine.screen();
+    ASSERT_EQ(proxy_.held(), 1);
+    // The balance comes back to 100, and the held withdrawal arrives.
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n1\n50\n6\n").out, "    已成功存入：50\n"));
+    ASSERT_EQ(psql(bank_.address(), kSessions), "2\n") << "the held connection is not open on the server";
+    proxy_.deliverHeld();
+    // Its session ends once the server has read and answered it.
+    EXPECT_TRUE(countComes(bank_.address(), kSessions, "1"));
+    EXPECT_EQ(psql(bank_.address(), "SELECT balance FROM atm_accounts WHERE number = '123456';"), "100\n");
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_journal WHERE account = '123456';"), "2\n");
+    EXPECT_FALSE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认")) << "a refused posting is not in doubt";
+}
+
 // The reply to a password change is lost, and the bank is retired before the
 // machine is back: the change committed before the retirement and is in the
 // folder, so the machine shows it done before it refuses the retired bank.

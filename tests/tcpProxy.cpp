@@ -76,6 +76,16 @@ bool TcpProxy::pass(Pair& pair, bool fromServer) {
     const ssize_t n = read(from, buffer, sizeof buffer);
     if (n <= 0) return false;
     const std::string data(buffer, static_cast<std::size_t>(n));
+    if (!fromServer) {
+        const std::lock_guard<std::mutex> lock(holdMutex_);
+        if (!holdMarker_.empty() && data.find(holdMarker_) != std::string::npos) {
+            holdMarker_.clear();
+            pair.held = data;
+            pair.frozen = true;
+            ++held_;
+            return true;
+        }
+    }
     if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone) ||
                        chosen(cutUpdateCountdown_, data, kUpdateOneDone))) {
         ++cuts_;
@@ -97,6 +107,17 @@ bool TcpProxy::pass(Pair& pair, bool fromServer) {
 
 void TcpProxy::loop() {
     while (!stop_) {
+        if (deliver_.exchange(false)) {
+            for (Pair& pair : pairs_) {
+                for (std::size_t sent = 0; sent < pair.held.size();) {
+                    const ssize_t w = write(pair.server, pair.held.data() + sent, pair.held.size() - sent);
+                    if (w <= 0) break;
+                    sent += static_cast<std::size_t>(w);
+                }
+                if (!pair.held.empty()) pair.frozen = false;
+                pair.held.clear();
+            }
+        }
         std::vector<pollfd> fds = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         for (const Pair& pair : pairs_) {
             const short events = pair.frozen ? 0 : POLLIN;
@@ -122,7 +143,7 @@ void TcpProxy::loop() {
             const int client = accept(listener_, nullptr, nullptr);
             const int server = client >= 0 && !refuse_ ? connectUnix(upstream_) : -1;
             if (server >= 0) {
-                pairs_.push_back({client, server, false});
+                pairs_.push_back({client, server, false, ""});
             } else if (client >= 0) {
                 close(client);
             }

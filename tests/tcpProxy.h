@@ -34,6 +34,16 @@ public:
     // The `nth` answer to an UPDATE of one row from now is cut as a COMMIT's
     // is (a statement of its own commits before its answer).
     void cutAtUpdate(int nth) { cutUpdateCountdown_ = nth; }
+    // The next request from a client that carries `marker` is held: not
+    // passed, and its connection freezes, until deliverHeld() passes it on
+    // to the server (a request a network delays past the machine's giving
+    // up, then delivers).
+    void holdRequestWith(const std::string& marker) {
+        const std::lock_guard<std::mutex> lock(holdMutex_);
+        holdMarker_ = marker;
+    }
+    void deliverHeld() { deliver_ = true; }
+    int held() const { return held_; }
     // New connections pass again (until the next cut, when refuseAfterCut()
     // was asked): the server is back.
     void acceptAgain() { refuse_ = false; }
@@ -45,6 +55,7 @@ private:
     struct Pair {
         int client = -1, server = -1;
         bool frozen = false;
+        std::string held;
     };
     void loop();
     // Passes what `from` has to `to`; false when the pair is to be closed.
@@ -54,6 +65,9 @@ private:
     int listener_ = -1, port_ = 0, wake_[2] = {-1, -1};
     std::vector<Pair> pairs_;
     std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, cutUpdateCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
-    std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false};
+    std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false}, deliver_{false};
+    std::atomic<int> held_{0};
+    std::mutex holdMutex_;
+    std::string holdMarker_;
     std::thread thread_;
 };

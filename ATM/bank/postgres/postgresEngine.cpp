@@ -79,6 +79,13 @@ const char* const kLockAccounts =
 const char* const kPost =
     "SELECT atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"
     " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')";
+// A posting refused after a lost connection, recorded as looked at: the same
+// posting sent before the loss may yet reach the server by the old
+// connection (a network that held it), and there it collides with this
+// record instead of posting on a balance come back to the one it expected.
+const char* const kRefusedAfterLoss =
+    "INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount, looked)"
+    " VALUES ($1, $2, $3, $4, $5, NULLIF($6, ''), $7::numeric, now()) ON CONFLICT (posting) DO NOTHING";
 // The records of answered postings on their own, when no posting follows.
 const char* const kForgetAnswered = "DELETE FROM atm_doubts WHERE posting = ANY ($1::text[])";
 
@@ -499,7 +506,12 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             theirs.balance = theirsAfter;
             if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
         }
-        if (outcome != Outcome::done) return Step::abandon;
+        if (outcome != Outcome::done) {
+            if (!afterLoss) return Step::abandon;
+            closing.sql = kRefusedAfterLoss;
+            closing.params = {id, run_, machine_, kind, number, target, decimal::text(amount)};
+            return Step::commit;
+        }
         closing.sql = kPost;
         closing.params = postingParams(id, kind, number, after, amount, target,
                                        isTransfer ? decimal::text(theirsAfter) : "", "");
