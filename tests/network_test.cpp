@@ -62,6 +62,16 @@ bool countComes(const std::string& address, const std::string& sql, const std::s
     return psql(address, sql) == wanted + "\n";
 }
 
+// Logs the machine at the terminal in with the card `number` and its
+// password; whether it came to the menu.
+bool atTheMenu(TerminalRun& machine, const std::string& number, const std::string& password) {
+    if (!machine.waitFor("    请输入您的账号：")) return false;
+    machine.type(number + "\r");
+    if (!machine.waitForKeyMode()) return false;
+    machine.type(password + "\r");
+    return machine.waitFor("    请输入操作数字编号：");
+}
+
 // Runs `sql` in a transaction of another session that then stays open, on a
 // thread of its own, until releaseHeld(): the rows it locked stay locked. Not
 // through a stream: a stream read for long would hold up the flush of every
@@ -183,11 +193,7 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
 TEST_F(Network, APostingsRecordGoesOnceTheMachineWaitsWithItsAnswerShown) {
     const std::string kCount = "SELECT count(*) FROM atm_doubts;";
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     // A deposit and a withdrawal beyond the balance, typed at once.
     machine.type("1\r5\r2\r1000\r");
     ASSERT_TRUE(machine.waitFor("    已成功存入：5\n")) << machine.screen();
@@ -400,11 +406,7 @@ TEST_F(Network, APostingTheNetworkDeliversAfterItWasRefusedPostsNothing) {
     const std::string kSessions =
         "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND datname = current_database();";
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     // Another machine takes 50: this one read 100 at its login.
     EXPECT_TRUE(has(bank_.machine("123456\n1234\n2\n50\n6\n").out, "    已成功取出：50\n"));
     proxy_.holdRequestWith("atm_post(");
@@ -427,11 +429,7 @@ TEST_F(Network, APostingTheNetworkDeliversAfterItWasRefusedPostsNothing) {
 // folder, so the machine shows it done before it refuses the retired bank.
 TEST_F(Network, APasswordChangeCommittedBeforeTheBankWasRetiredIsShownDone) {
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     machine.type("5\r");
     ASSERT_TRUE(machine.waitForKeyMode());
     machine.type("1234\r");
@@ -498,8 +496,10 @@ INSERT INTO atm_doubts (posting, run, machine, kind, account, amount) VALUES ('o
 
 // A bank of schema version 1 or 3, with postings, kept cards and counts in
 // it: the machines refuse it until `atm_admin init` migrates it in place,
-// which says so; then everything in it holds, and postings go on.
-TEST(Schema, AnOlderBankIsMigratedInPlace) {
+// which says so; then everything in it holds, and postings go on. A schema
+// newer than the program knows is refused by the machine and by init, which
+// changes nothing.
+TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
     PgCluster* cluster = PgCluster::shared();
     ASSERT_TRUE(cluster) << PgCluster::whyNot();
     const struct {
@@ -536,30 +536,16 @@ TEST(Schema, AnOlderBankIsMigratedInPlace) {
         EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
         EXPECT_EQ(has(bank.admin({"check"}).out, "交易结果未得到柜员机的确认：old-1 ("), row.version == 3);
         EXPECT_EQ(psql(bank.address(), "SELECT sum(balance) FROM atm_accounts;"), "125.5\n");
-    }
-}
 
-// A schema newer than the program knows is refused by the machine and by
-// init, which changes nothing.
-TEST(Schema, ANewerBankIsRefused) {
-    PgCluster* cluster = PgCluster::shared();
-    ASSERT_TRUE(cluster) << PgCluster::whyNot();
-    ScratchFolder folder;
-    TestBank bank;
-    std::string why;
-    ASSERT_TRUE(bank.open(kEngines[0], folder, why)) << why;
-    bank.setAddress(cluster->newDatabase());
-    ASSERT_FALSE(bank.address().empty());
-    ASSERT_EQ(psql(bank.address(), kVersion1Bank), "");
-    ASSERT_EQ(bank.admin({"init"}).exitCode, 0);
-    ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 5;"), "");
-    const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
-    EXPECT_EQ(newer.exitCode, 1);
-    EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
-    const ChildResult refused = bank.admin({"init"});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 5")) << refused.err;
-    EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "5\n");
+        ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 5;"), "");
+        const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
+        EXPECT_EQ(newer.exitCode, 1);
+        EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
+        const ChildResult refused = bank.admin({"init"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 5")) << refused.err;
+        EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "5\n");
+    }
 }
 
 // A crowd through a throwaway PgBouncer in transaction pooling mode (a pool
@@ -743,11 +729,7 @@ TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), row.bank.env());
-        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-        machine.type("123456\r");
-        ASSERT_TRUE(machine.waitForKeyMode());
-        machine.type("1234\r");
-        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+        ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
         std::thread holder = holdAccount(address, "123456");
         ASSERT_TRUE(countComes(address, kHolding));
         machine.type("1\r5\r");
