@@ -507,6 +507,8 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
             if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
         }
         if (outcome != Outcome::done) {
+            // Refused after a loss: the posting's id is recorded as looked at
+            // (kRefusedAfterLoss), so that it never posts later.
             if (!afterLoss) return Step::abandon;
             closing.sql = kRefusedAfterLoss;
             closing.params = {id, run_, machine_, kind, number, target, decimal::text(amount)};
