@@ -115,6 +115,11 @@ protected:
                              address.substr(at + 2, query - at - 2));
     }
 
+    // Waits (20 s at most) until the proxy has cut a connection.
+    void awaitCut() {
+        for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     ScratchFolder folder_;
     TestBank bank_, viaProxy_;
     TcpProxy proxy_;
@@ -365,7 +370,7 @@ TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
     proxy_.refuseAfterCut();
     ChildResult r;
     std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
-    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    awaitCut();
     proxy_.cutAtBegin(1);
     proxy_.acceptAgain();
     machine.join();
@@ -385,7 +390,7 @@ TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
     proxy_.refuseAfterCut();
     ChildResult r;
     std::thread machine([&] { r = viaProxy_.machine("123456\n1234\n2\n30\n6\n"); });
-    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    awaitCut();
     ScratchFolder out;
     const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
     proxy_.acceptAgain();
@@ -441,7 +446,7 @@ TEST_F(Network, APasswordChangeCommittedBeforeTheBankWasRetiredIsShownDone) {
     proxy_.cutAtUpdate(1);
     proxy_.refuseAfterCut();
     machine.type("newpw\r");
-    for (int i = 0; i < 400 && proxy_.cuts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    awaitCut();
     ScratchFolder out;
     const ChildResult retired = bank_.admin({"export", out.file("bank"), "--retire"});
     proxy_.acceptAgain();

@@ -103,6 +103,9 @@ std::string arrayOf(const std::vector<std::string>& ids) {
     }
     return literal + "}";
 }
+// The account's row as the bank holds it, with the folder of a retired bank.
+const char* const kReadAccount =
+    "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1";
 // The account's row, locked: every verdict on its card is decided under it.
 const char* const kLockAccount =
     "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1 FOR UPDATE";
@@ -592,8 +595,7 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
         " AND NOT EXISTS (SELECT 1 FROM atm_retired) RETURNING password, balance::text",
         {current.cardNum, stored, current.password}, rows);
     if (rows.count() == 0) {
-        ask("SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1", {current.cardNum},
-            rows);
+        ask(kReadAccount, {current.cardNum}, rows);
         // This very change (its salt is its own) committed before its reply
         // was lost, and the bank was retired since: the folder holds it, and
         // it is shown done before the machine refuses the retired bank.
@@ -608,7 +610,7 @@ bool PostgresEngine::changePassword(accountFile::Record& current, const std::str
 
 void PostgresEngine::refresh(accountFile::Record& current) {
     pg::Rows rows;
-    ask("SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1", {current.cardNum}, rows);
+    ask(kReadAccount, {current.cardNum}, rows);
     refuseIfRetired(rows, 2);
     refreshFrom(current, rows);
 }
