@@ -172,7 +172,9 @@ TEST_F(Network, ALostReplyIsResolvedByTheWritesId) {
 // its own transfer once. A posting on its way is never reported as unresolved.
 TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     // Slot, verdict, then the transfer's BEGIN with its locking statement (a
-    // transfer locks its accounts before it posts).
+    // transfer locks its accounts before it posts). The frozen machine gives
+    // its reply up after 6 s instead of 20.
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
     proxy_.freezeAtBegin(3);
     ChildResult frozen, waiting;
     std::thread a([&] { frozen = viaProxy_.machine("123456\n1234\n4\n901120\n5\n3\n6\n"); });
@@ -184,7 +186,12 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_TRUE(has(waiting.out, kBusy)) << waiting.out;
     EXPECT_TRUE(has(waiting.out, "    已成功存入：7\n")) << waiting.out;
     EXPECT_EQ(frozen.exitCode, 0) << frozen.err;
-    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：102\n")) << frozen.out;
+    // The frozen machine's transfer went through once, before or after the
+    // other machine's deposit.
+    EXPECT_TRUE(has(frozen.out, "    转账成功！\n")) << frozen.out;
+    EXPECT_TRUE(has(frozen.out, "    当前帐户的余额为：102\n") || has(frozen.out, "    当前帐户的余额为：95\n"))
+        << frozen.out;
+    EXPECT_EQ(psql(bank_.address(), "SELECT balance FROM atm_accounts WHERE number = '123456';"), "102\n");
     EXPECT_EQ(psql(bank_.address(), "SELECT balance FROM atm_accounts WHERE number = '901120';"), "55\n");
     // The frozen deposit was on its way when the other machine started: not
     // reported as unresolved then, and resolved (no longer in doubt) now.
@@ -250,10 +257,12 @@ TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
 // was lost: the machine ends saying the last transaction may or may not have
 // been posted, with its posting id, which the history shows.
 TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
+    viaProxy_.setEnv("ATM_BANK_WAIT=5");
     proxy_.cutAtCommit(3);
     proxy_.refuseAfterCut();
     const ChildResult r = viaProxy_.machine("123456\n1234\n2\n30\n6\n");
     EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "数据库服务器在 5 秒内没有恢复连接：")) << r.err;
     // While no server answers, the machine says the bank is busy.
     EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
@@ -296,6 +305,35 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     EXPECT_TRUE(has(unknown.err, "[错误]没有这个编号的未确认交易：no-such-posting")) << unknown.err;
 }
 
+
+// The machine's waits are whole seconds within their ranges; anything else is
+// refused at the start, naming the setting, as a usage error.
+TEST_F(Network, AWaitThatIsNotWholeSecondsInRangeIsRefusedAtTheStart) {
+    struct Row {
+        const char* setting;
+        bool refused;
+    } const rows[] = {
+        {"ATM_BANK_WAIT=abc", true},         {"ATM_BANK_WAIT=0", true},
+        {"ATM_BANK_WAIT=5s", true},          {"ATM_BANK_WAIT=-5", true},
+        {"ATM_BANK_WAIT=86401", true},       {"ATM_BANK_WAIT=99999999999999999999", true},
+        {"ATM_BANK_REPLY_WAIT=5", true},     {"ATM_BANK_WAIT=", false},
+        {"ATM_BANK_WAIT=86400", false},      {"ATM_BANK_REPLY_WAIT=6", false},
+    };
+    for (const Row& row : rows) {
+        TestBank bank = bank_;
+        bank.setEnv(row.setting);
+        const ChildResult r = bank.machine("123456\n1234\n3\n6\n");
+        const std::string name = std::string(row.setting).substr(0, std::string(row.setting).find('='));
+        if (row.refused) {
+            EXPECT_EQ(r.exitCode, 2) << row.setting;
+            EXPECT_TRUE(has(r.err, name + " 应为 ")) << row.setting << ": " << r.err;
+            EXPECT_FALSE(has(r.out, "当前帐户的余额为")) << row.setting;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << row.setting << ": " << r.err;
+            EXPECT_TRUE(has(r.out, "    当前帐户的余额为：100\n")) << row.setting;
+        }
+    }
+}
 
 // A retiring export names every posting still in doubt once the bank is
 // retired (after which check refuses the database), also one that came in
@@ -366,6 +404,7 @@ TEST_F(Network, AnOperatorsWriteAfterTheBankWasRetiredIsRefused) {
 // makes again is lost too, before it could learn whether the withdrawal
 // committed: the machine that then gives up still names it as in doubt.
 TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
+    viaProxy_.setEnv("ATM_BANK_WAIT=5");
     proxy_.cutAtCommit(3);
     proxy_.refuseAfterCut();
     ChildResult r;
@@ -403,13 +442,14 @@ TEST_F(Network, APostingCommittedBeforeTheBankWasRetiredIsShownDone) {
 }
 
 // A withdrawal sent in one round trip that the network holds past the
-// machine's giving up (no reply for 20 s), then delivers: the machine, back
+// machine's giving up (no reply for ATM_BANK_REPLY_WAIT seconds), then delivers: the machine, back
 // on a new connection, did not find it posted and refused it on the balance
 // the bank held then; when the held request reaches the server afterwards,
 // on a balance come back to the one it was decided on, it posts nothing.
 TEST_F(Network, APostingTheNetworkDeliversAfterItWasRefusedPostsNothing) {
     const std::string kSessions =
         "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND datname = current_database();";
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
     ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     // Another machine takes 50: this one read 100 at its login.

@@ -1,7 +1,9 @@
 #include "pgShell.h"
 
+#include <fcntl.h>
 #include <glob.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,13 +44,22 @@ bool prepare(std::string& bin, std::string& why) {
         why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); scripts/test-deps.sh installs it";
         return false;
     }
-    std::string output;
-    if (geteuid() == 0 && !getpwnam(kOwner) &&
-        !shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output)) {
-        why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
+    if (geteuid() != 0 || getpwnam(kOwner)) return true;
+    // Tests start at once on a new machine: one makes the user while the
+    // others wait for it, then see it. Two useradd at once fail, or leave a
+    // runuser switched to an id whose entry was rewritten meanwhile.
+    const int guard = open("/tmp/atm-pg-useradd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard < 0 || flock(guard, LOCK_EX) != 0) {
+        why = "cannot lock /tmp/atm-pg-useradd.lock to make the user " + std::string(kOwner);
+        if (guard >= 0) close(guard);
         return false;
     }
-    return true;
+    std::string output;
+    const bool made = getpwnam(kOwner) ||
+        shell("/usr/sbin/useradd --system --no-create-home --shell /usr/sbin/nologin " + std::string(kOwner), output);
+    close(guard);
+    if (!made) why = "cannot make the unprivileged user " + std::string(kOwner) + ": " + output;
+    return made;
 }
 
 bool asOwner(const std::string& command, std::string& output) {

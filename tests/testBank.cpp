@@ -36,7 +36,9 @@ bool TestBank::open(const EngineCase& engine, const ScratchFolder& folder, std::
 }
 
 std::vector<std::string> TestBank::env() const {
-    return {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address_};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address_};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    return env;
 }
 
 ChildResult TestBank::machine(const std::string& input) const {

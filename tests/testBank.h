@@ -31,8 +31,12 @@ public:
     bool open(const EngineCase& engine, const ScratchFolder& folder, std::string& why);
     bool unavailable() const { return unavailable_; }
 
-    // The programs' environment: PATH, a UTF-8 locale and ATM_BANK.
+    // The programs' environment: PATH, a UTF-8 locale, ATM_BANK and what
+    // `setEnv` added.
     std::vector<std::string> env() const;
+    // Adds "NAME=value" to the programs' environment (a shorter wait for a
+    // server, so that a test of giving up need not wait out the default).
+    void setEnv(const std::string& entry) { extraEnv_.push_back(entry); }
     const std::string& address() const { return address_; }
     // The same bank reached through another address (a proxy, a pooler).
     void setAddress(const std::string& address) { address_ = address; }
@@ -51,5 +55,6 @@ public:
 private:
     const ScratchFolder* folder_ = nullptr;
     std::string address_;
+    std::vector<std::string> extraEnv_;
     bool unavailable_ = false;
 };

@@ -25,6 +25,11 @@ namespace bank {
 namespace {
 
 std::unique_ptr<Engine> openPostgres(const std::string& address, bool bare) {
+    std::string why;
+    if (!pg::checkWaits(why)) {
+        platform::writeError(why);
+        std::exit(2);  // a usage error, as an ATM_BANK no engine serves
+    }
     std::unique_ptr<PostgresEngine> engine(new PostgresEngine(address));
     engine->open(bare);
     return engine;

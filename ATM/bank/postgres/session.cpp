@@ -22,12 +22,42 @@ const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ",
 
 namespace {
 
-constexpr int kReconnectSeconds = 30;
 constexpr int kReconnectPauseMs = 200;
-// No statement waits on the server longer than the lock timeout: a reply
-// missing for this long is never coming (a frozen server, a cut that left
-// the connection open).
-constexpr int kReplySeconds = 20;
+
+// A wait the operator may set in the environment, in whole seconds.
+struct WaitSetting {
+    const char* name;
+    int fallback, least, most;
+};
+// How long a machine looks for a server that takes writes before it gives up.
+constexpr WaitSetting kReconnectWait = {"ATM_BANK_WAIT", 30, 1, 86400};
+// No statement waits on the server longer than the lock timeout (5 s): a
+// reply missing for this long is never coming (a frozen server, a cut that
+// left the connection open).
+constexpr WaitSetting kReplyWait = {"ATM_BANK_REPLY_WAIT", 20, 6, 86400};
+
+// The setting's seconds; -1 when it is set to anything but whole seconds
+// within its range.
+int secondsOf(const WaitSetting& setting) {
+    const char* value = std::getenv(setting.name);
+    if (value == nullptr || *value == '\0') return setting.fallback;
+    long seconds = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || seconds > setting.most) return -1;
+        seconds = seconds * 10 + (*c - '0');
+    }
+    return seconds < setting.least || seconds > setting.most ? -1 : static_cast<int>(seconds);
+}
+
+int reconnectSeconds() {
+    static const int seconds = secondsOf(kReconnectWait);
+    return seconds;
+}
+
+int replySeconds() {
+    static const int seconds = secondsOf(kReplyWait);
+    return seconds;
+}
 
 // libpq's notices ("relation already exists, skipping") are not for the
 // customer's screen.
@@ -104,7 +134,7 @@ void Session::drop() {
     PQfinish(conn_);
     conn_ = nullptr;
     state_.clear();
-    message_ = "no reply from the server within " + std::to_string(kReplySeconds) + " s";
+    message_ = "no reply from the server within " + std::to_string(replySeconds()) + " s";
 }
 
 bool Session::await() {
@@ -112,7 +142,7 @@ bool Session::await() {
     bool noticed = false;
     while (conn_ && PQisBusy(conn_)) {
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= std::chrono::seconds(kReplySeconds)) {
+        if (waited >= std::chrono::seconds(replySeconds())) {
             drop();
             return false;
         }
@@ -196,7 +226,7 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
 
 void Session::reconnect(const std::string& inDoubt) {
     const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(kReconnectSeconds);
+    const auto deadline = started + std::chrono::seconds(reconnectSeconds());
     bool noticed = false;
     while (!connect()) {
         const auto now = std::chrono::steady_clock::now();
@@ -208,9 +238,10 @@ void Session::reconnect(const std::string& inDoubt) {
             if (bank::longWaitNotice()) bank::longWaitNotice()();
         }
         if (now >= deadline) {
-            if (inDoubt.empty()) fail(bankText::kServerGone, *this, message_);
-            fail(bankText::kServerGone, *this,
-                 std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+            const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
+                                     language::pick(bankText::kServerGoneEnd);
+            if (inDoubt.empty()) fail(gone, *this, message_);
+            fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
     }
@@ -232,8 +263,23 @@ std::string Session::serverName() const {
     return "host=" + host + " port=" + port + " dbname=" + db;
 }
 
+bool checkWaits(std::string& why) {
+    for (const WaitSetting* setting : {&kReconnectWait, &kReplyWait}) {
+        if (secondsOf(*setting) >= 0) continue;
+        why = setting->name + std::string(language::pick(bankText::kBadWait)) + std::to_string(setting->least) +
+              language::pick(bankText::kBadWaitTo) + std::to_string(setting->most) +
+              language::pick(bankText::kBadWaitEnd) + std::getenv(setting->name) + "\n";
+        return false;
+    }
+    return true;
+}
+
 void fail(const language::Text& message, const Session& session, const std::string& detail) {
-    platform::writeError(std::string(language::pick(message)) + session.serverName() + "\n" + (detail.empty() ? "" : detail + "\n"));
+    fail(std::string(language::pick(message)), session, detail);
+}
+
+void fail(const std::string& message, const Session& session, const std::string& detail) {
+    platform::writeError(message + session.serverName() + "\n" + (detail.empty() ? "" : detail + "\n"));
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }

@@ -71,7 +71,8 @@ public:
     Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
         return runPipeline({first, second}, rows);
     }
-    // Connects anew, trying for up to 30 seconds; otherwise the fatal path,
+    // Connects anew, trying for up to ATM_BANK_WAIT seconds (30 when unset);
+    // otherwise the fatal path,
     // naming the server, and `inDoubt` (a posting whose COMMIT was sent and
     // not answered) when not empty: it may or may not have been posted.
     void reconnect(const std::string& inDoubt = "");
@@ -120,5 +121,12 @@ extern const Statement kQuickCommitSettings;
 // The message, the server's name and `detail` on standard error, a key
 // when someone is at the terminal, status 1.
 [[noreturn]] void fail(const language::Text& message, const Session& session, const std::string& detail);
+[[noreturn]] void fail(const std::string& message, const Session& session, const std::string& detail);
+
+// Whether the waits set in the environment are whole seconds within their
+// ranges: ATM_BANK_WAIT (for a server that takes writes, 30 when unset) and
+// ATM_BANK_REPLY_WAIT (for a statement's reply, 20 when unset, at least 6:
+// longer than the lock timeout); otherwise false and the refusal in `why`.
+bool checkWaits(std::string& why);
 
 }  // namespace pg

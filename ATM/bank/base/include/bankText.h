@@ -26,9 +26,18 @@ inline constexpr language::Text kNotBuilt = {"本程序未内置数据库引擎�
 // 无法连接数据库服务器：
 inline constexpr language::Text kNoServer = {"无法连接数据库服务器：",
     "Cannot connect to the database server: "};
-// 数据库服务器在 30 秒内没有恢复连接：
-inline constexpr language::Text kServerGone = {"数据库服务器在 30 秒内没有恢复连接：",
-    "The database server did not come back within 30 seconds: "};
+// 数据库服务器在 N 秒内没有恢复连接：(N, the machine's wait, comes between the two)
+inline constexpr language::Text kServerGone = {"数据库服务器在 ",
+    "The database server did not come back within "};
+inline constexpr language::Text kServerGoneEnd = {" 秒内没有恢复连接：",
+    " seconds: "};
+// ATM_BANK_WAIT 应为 1 到 86400 之间的整秒数：
+inline constexpr language::Text kBadWait = {" 应为 ",
+    " must be whole seconds from "};
+inline constexpr language::Text kBadWaitTo = {" 到 ",
+    " to "};
+inline constexpr language::Text kBadWaitEnd = {" 之间的整秒数：",
+    ": "};
 // 数据库中没有银行，请先运行 atm_admin init：
 inline constexpr language::Text kNoSchema = {"数据库中没有银行，请先运行 atm_admin init：",
     "The database holds no bank; run atm_admin init first: "};
