@@ -28,16 +28,24 @@ TEST_JOBS ?= 4
 SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DATM_SANITIZE=ON $(CMAKE_FLAGS)
 UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
+# Most tests wait on the programs they drive, so the sanitized build is made
+# meanwhile at a low priority, on the core they leave idle (its output goes
+# to $(BUILD)-sanitize/build.log, shown when it fails).
 test:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard
+	$(SANITIZE_CONFIGURE) > /dev/null
+	@nice -n 15 cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS) \
+	    > $(BUILD)-sanitize/build.log 2>&1 & builder=$$!; \
+	  echo "cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard"; \
+	  (cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard); tested=$$?; \
+	  wait $$builder; built=$$?; \
+	  if [ $$built -ne 0 ]; then tail -40 $(BUILD)-sanitize/build.log; echo "the sanitized build failed"; fi; \
+	  [ $$tested -eq 0 ] && [ $$built -eq 0 ]
 	@./scripts/skip-reasons.sh $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -L guard
 	@echo "== the unit tests and the fuzz seeds under AddressSanitizer and UndefinedBehaviorSanitizer =="
-	$(SANITIZE_CONFIGURE)
-	cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(TEST_JOBS) -L unit
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 
