@@ -224,22 +224,30 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
 
 // `make run`'s script: it makes the demo folder on first use, and Ctrl-C
 // (at the account prompt and during the password) ends the machine and the
-// script with status 0, the terminal restored.
+// script with status 0, the terminal restored; so it does when the script's
+// standard error (or output and error) is not the terminal but a file or a
+// pipe, as in `make run 2>err.log` and `make run 2>&1 | tee log`.
 TEST(CommandLine, TheDemoRunEndsWithoutAnErrorOnCtrlC) {
     struct Row {
         const char* name;
         bool atPassword;
+        const char* redirect;
     };
-    const Row rows[] = {{"at the account prompt", false}, {"during the password", true}};
+    const Row rows[] = {{"at the account prompt", false, ""},
+                        {"during the password", true, ""},
+                        {"standard error to a file", true, " 2>err.log"},
+                        {"both through a pipe", false, " 2>&1 | cat"}};
     for (const Row& row : rows) {
         ScratchFolder folder;
         folder.writeAccount("123456", "1234", "100");
-        TerminalRun run({"/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM, folder.file("demo"), folder.path()},
+        const std::string shell = std::string("set -o pipefail; \"$@\"") + row.redirect;
+        TerminalRun run({"/bin/bash", "-c", shell, "bash", "/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM,
+                         folder.file("demo"), folder.path()},
                         folder.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
-        ASSERT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
+        EXPECT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
         if (row.atPassword) {
             run.type("123456\r");
-            ASSERT_TRUE(run.waitForKeyMode()) << row.name;
+            EXPECT_TRUE(run.waitForKeyMode()) << row.name;
             run.type("12");
         }
         run.type("\x03");
