@@ -222,6 +222,36 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
     }
 }
 
+// atm_debug's help is atm's under its own name, then one paragraph that says
+// it is the debug build and what its hints are; atm's says nothing of them.
+TEST(CommandLine, TheDebugBuildsHelpNamesItsHints) {
+    struct Row {
+        const char* locale;
+        std::string note;
+    };
+    const Row rows[] = {
+        {"LANG=zh_CN.UTF-8", "atm_debug 是柜员机的调试版：屏幕上另有以“[调试]”开头的提示行，列出可用的演示账户"
+                             "（158100、901120、123456），说明金额的输入方式（最多六位有效数字），"
+                             "并提示每笔交易完成时账户数据立即保存到文件里面。\n"},
+        {"LANG=en_US.UTF-8", "atm_debug is the debug build of the teller machine: its screens add hint lines beginning "
+                             "with \"[Debug]\" that name the demo accounts (158100, 901120, 123456), say how amounts "
+                             "are typed (at most six significant digits) and remind that each transaction is saved to "
+                             "the account file as it completes.\n"},
+    };
+    ScratchFolder folder;
+    for (const Row& row : rows) {
+        const std::vector<std::string> env = {"PATH=/usr/bin:/bin", row.locale};
+        const ChildResult plain = runCommand({ATM_PROGRAM, "--help"}, folder.path(), "", env);
+        const ChildResult debug = runCommand({ATM_DEBUG_PROGRAM, "--help"}, folder.path(), "", env);
+        EXPECT_EQ(debug.exitCode, 0) << row.locale;
+        const std::size_t name = plain.out.find("atm ");
+        ASSERT_NE(name, std::string::npos) << plain.out;
+        const std::string expected = plain.out.substr(0, name) + "atm_debug" + plain.out.substr(name + 3) + row.note;
+        EXPECT_EQ(debug.out, expected) << row.locale;
+        EXPECT_FALSE(contains(plain.out, "atm_debug")) << plain.out;
+    }
+}
+
 // `make run`'s script: it makes the demo folder on first use, and Ctrl-C
 // (at the account prompt and during the password) ends the machine and the
 // script with status 0, the terminal restored; so it does when the script's
