@@ -252,6 +252,27 @@ TEST(CommandLine, TheDebugBuildsHelpNamesItsHints) {
     }
 }
 
+// What the docs tell a script about a refusal: the refused answer is asked
+// again, so the next line answers that prompt (here the "6" meant for the
+// menu is deposited), the status stays 0, and the refusal shows in the output
+// as a line with the error prefix of the screens' language.
+TEST(CommandLine, AScriptSeesARefusalInItsOutput) {
+    struct Row {
+        const char* locale;
+        const char* errorPrefix;
+    };
+    const Row rows[] = {{"LANG=zh_CN.UTF-8", "[错误]"}, {"LANG=en_US.UTF-8", "[Error]"}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        const ChildResult r = runCommand({ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r1\n1234567\n6\n",
+                                         {"PATH=/usr/bin:/bin", row.locale});
+        EXPECT_EQ(r.exitCode, 0) << row.locale;
+        EXPECT_TRUE(contains(r.out, row.errorPrefix)) << row.locale << "\n" << r.out;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "106") << row.locale;
+    }
+}
+
 // `make run`'s script: it makes the demo folder on first use, and Ctrl-C
 // (at the account prompt and during the password) ends the machine and the
 // script with status 0, the terminal restored; so it does when the script's
