@@ -56,7 +56,8 @@ test-sanitize:
 # atm, atm_debug and atm_admin, their manual pages, the copyright and the
 # changelog under PREFIX (bin/, share/man/, share/doc/atm/); DESTDIR is
 # honoured as usual. `make uninstall` removes every file the last install
-# from $(BUILD) put in place, as $(BUILD)/install_manifest.txt lists them.
+# from $(BUILD) put in place, as $(BUILD)/install_manifest.txt lists them
+# (under the prefix, without DESTDIR: give it the install's DESTDIR).
 PREFIX ?= /usr/local
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make uninstall`: removes what `cmake --install` (`make install`) put in
-# place, as its manifest lists it (one path a line, DESTDIR included), then
-# the folder of the package's own documents when that is left empty.
-# Nothing else is touched. Usage: uninstall.sh MANIFEST
+# place, as its manifest lists it (one path a line, under the prefix and
+# without DESTDIR: give the same DESTDIR as the install), then the folder of
+# the package's own documents when that is left empty. Nothing else is
+# touched. Usage: [DESTDIR=DIR] uninstall.sh MANIFEST
 set -u
 manifest=${1:?usage: uninstall.sh MANIFEST}
 if [ ! -f "$manifest" ]; then
@@ -12,6 +13,7 @@ fi
 status=0
 while IFS= read -r file || [ -n "$file" ]; do
   [ -n "$file" ] || continue
+  file=${DESTDIR:-}$file
   if [ -e "$file" ] || [ -L "$file" ]; then
     echo "-- Removing: $file"
     rm -f -- "$file" || status=1
