@@ -3,13 +3,13 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test test-sanitize bench bench-bank bench-folder fuzz windows arm64 programs configure clean install package package-check
+.PHONY: run test test-sanitize bench bench-bank bench-folder fuzz windows arm64 programs configure clean install uninstall package package-check
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 programs: configure
-	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages
+	cmake --build $(BUILD) --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages atm_package_docs
 
 # Starts atm in demo/, seeded on first use with the accounts of demo-accounts/.
 # Ctrl-C ends the machine, and with it this target, without an error.
@@ -61,16 +61,22 @@ test-sanitize:
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -L guard
 
-# atm, atm_debug and atm_admin and their manual pages under PREFIX
-# (bin/, share/man/); DESTDIR is honoured as usual.
+# atm, atm_debug and atm_admin, their manual pages, the copyright and the
+# changelog under PREFIX (bin/, share/man/, share/doc/atm/); DESTDIR is
+# honoured as usual. `make uninstall` removes every file the last install
+# from $(BUILD) put in place, as $(BUILD)/install_manifest.txt lists them
+# (under the prefix, without DESTDIR: give it the install's DESTDIR).
 PREFIX ?= /usr/local
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+uninstall:
+	./scripts/uninstall.sh $(BUILD)/install_manifest.txt
+
 # A Debian package of the programs and their manual pages, in $(BUILD)-package.
 package:
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DATM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-package --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages
+	cmake --build $(BUILD)-package --parallel $(JOBS) --target atm atm_debug atm_admin atm_man_pages atm_package_docs
 	cd $(BUILD)-package && cpack -G DEB
 
 # The package built, installed with dpkg, tried and removed (as root).

@@ -19,7 +19,7 @@ constexpr int g_debug = ATM_G_DEBUG;
 int main(int argc, char** argv) {
     if (!platform::standardStreamsOpen()) fatalScreen();
     bank::choice();
-    commandLine::machineArguments(g_debug ? "atm_debug" : "atm", argc, argv);
+    commandLine::machineArguments(g_debug ? "atm_debug" : "atm", g_debug != 0, argc, argv);
     bank::startEngine();
     // A machine kept waiting by another's posting says so, and goes on waiting.
     bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: built with cpack, installed with dpkg -i,
-# its programs and manual pages found where a user looks for them, removed
-# with dpkg -r, leaving none of its files behind. Needs root (or sudo), as
+# its programs, manual pages, copyright and changelog found where a user
+# (and Debian) looks for them, removed with dpkg -r, leaving none of its
+# files behind. Needs root (or sudo), as
 # dpkg does. Usage: package-check.sh BUILD_FOLDER [CMAKE FLAGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ if dpkg -s atm >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DATM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr "$@" >/dev/null
-cmake --build "$build" --parallel 2 --target atm atm_debug atm_admin atm_man_pages >/dev/null
+cmake --build "$build" --parallel 2 --target atm atm_debug atm_admin atm_man_pages atm_package_docs >/dev/null
 rm -f "$build"/atm_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/atm_*.deb)
@@ -43,7 +44,20 @@ rm -rf "$scratch"
 [ "$(man -w atm_admin)" = /usr/share/man/man8/atm_admin.8.gz ] || fail "man -w atm_admin: $(man -w atm_admin 2>&1)"
 [ "$(man -w atm)" = /usr/share/man/man1/atm.1.gz ] || fail "man -w atm: $(man -w atm 2>&1)"
 man -w atm_debug >/dev/null || fail "man -w atm_debug"
-files=$(dpkg -L atm | grep -E '^/usr/(bin|share/man)/.*[^/]$' | grep -v '/$' || true)
+# Debian's copyright file, and the changelog compressed with gzip -9n; its
+# latest entry is this version. (A dpkg told to leave out /usr/share/doc, as
+# in some containers, would fail here: run the check where it keeps them.)
+doc=/usr/share/doc/atm
+version=$(dpkg-deb -f "$deb" Version)
+cmp -s "$doc/copyright" package/copyright || fail "$doc/copyright is not package/copyright"
+gzip -9nc package/changelog.Debian | cmp -s - "$doc/changelog.Debian.gz" ||
+  fail "$doc/changelog.Debian.gz is not package/changelog.Debian compressed with gzip -9n"
+zcat "$doc/changelog.Debian.gz" | head -1 | grep -q "^atm ($version) " ||
+  fail "the changelog's latest entry is not version $version"
+files=$(dpkg -L atm | grep -E '^/usr/(bin|share/man|share/doc)/.*[^/]$' | grep -v '/$' || true)
+for f in "$doc/copyright" "$doc/changelog.Debian.gz"; do
+  grep -qx "$f" <<<"$files" || fail "$f is not a file of the package"
+done
 
 $sudo dpkg -r atm
 removed=1
@@ -53,4 +67,5 @@ for f in $files; do
   [ ! -e "$f" ] || fail "$f left behind after dpkg -r"
 done
 command -v atm >/dev/null 2>&1 && fail "atm still on the PATH after dpkg -r"
-echo "package-check: installed, ran, found its manual pages, removed cleanly"
+[ ! -e "$doc" ] || fail "$doc left behind after dpkg -r"
+echo "package-check: installed, ran, found its manual pages, copyright and changelog, removed cleanly"

@@ -222,24 +222,83 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
     }
 }
 
+// atm_debug's help is atm's under its own name, then one paragraph that says
+// it is the debug build and what its hints are; atm's says nothing of them.
+TEST(CommandLine, TheDebugBuildsHelpNamesItsHints) {
+    struct Row {
+        const char* locale;
+        std::string note;
+    };
+    const Row rows[] = {
+        {"LANG=zh_CN.UTF-8", "atm_debug 是柜员机的调试版：屏幕上另有以“[调试]”开头的提示行，列出可用的演示账户"
+                             "（158100、901120、123456），说明金额的输入方式（最多六位有效数字），"
+                             "并提示每笔交易完成时账户数据立即保存到文件里面。\n"},
+        {"LANG=en_US.UTF-8", "atm_debug is the debug build of the teller machine: its screens add hint lines beginning "
+                             "with \"[Debug]\" that name the demo accounts (158100, 901120, 123456), say how amounts "
+                             "are typed (at most six significant digits) and remind that each transaction is saved to "
+                             "the account file as it completes.\n"},
+    };
+    ScratchFolder folder;
+    for (const Row& row : rows) {
+        const std::vector<std::string> env = {"PATH=/usr/bin:/bin", row.locale};
+        const ChildResult plain = runCommand({ATM_PROGRAM, "--help"}, folder.path(), "", env);
+        const ChildResult debug = runCommand({ATM_DEBUG_PROGRAM, "--help"}, folder.path(), "", env);
+        EXPECT_EQ(debug.exitCode, 0) << row.locale;
+        const std::size_t name = plain.out.find("atm ");
+        ASSERT_NE(name, std::string::npos) << plain.out;
+        const std::string expected = plain.out.substr(0, name) + "atm_debug" + plain.out.substr(name + 3) + row.note;
+        EXPECT_EQ(debug.out, expected) << row.locale;
+        EXPECT_FALSE(contains(plain.out, "atm_debug")) << plain.out;
+    }
+}
+
+// What the docs tell a script about a refusal: the refused answer is asked
+// again, so the next line answers that prompt (here the "6" meant for the
+// menu is deposited), the status stays 0, and the refusal shows in the output
+// as a line with the error prefix of the screens' language.
+TEST(CommandLine, AScriptSeesARefusalInItsOutput) {
+    struct Row {
+        const char* locale;
+        const char* errorPrefix;
+    };
+    const Row rows[] = {{"LANG=zh_CN.UTF-8", "[错误]"}, {"LANG=en_US.UTF-8", "[Error]"}};
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        const ChildResult r = runCommand({ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r1\n1234567\n6\n",
+                                         {"PATH=/usr/bin:/bin", row.locale});
+        EXPECT_EQ(r.exitCode, 0) << row.locale;
+        EXPECT_TRUE(contains(r.out, row.errorPrefix)) << row.locale << "\n" << r.out;
+        EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "106") << row.locale;
+    }
+}
+
 // `make run`'s script: it makes the demo folder on first use, and Ctrl-C
 // (at the account prompt and during the password) ends the machine and the
-// script with status 0, the terminal restored.
+// script with status 0, the terminal restored; so it does when the script's
+// standard error (or output and error) is not the terminal but a file or a
+// pipe, as in `make run 2>err.log` and `make run 2>&1 | tee log`.
 TEST(CommandLine, TheDemoRunEndsWithoutAnErrorOnCtrlC) {
     struct Row {
         const char* name;
         bool atPassword;
+        const char* redirect;
     };
-    const Row rows[] = {{"at the account prompt", false}, {"during the password", true}};
+    const Row rows[] = {{"at the account prompt", false, ""},
+                        {"during the password", true, ""},
+                        {"standard error to a file", true, " 2>err.log"},
+                        {"both through a pipe", false, " 2>&1 | cat"}};
     for (const Row& row : rows) {
         ScratchFolder folder;
         folder.writeAccount("123456", "1234", "100");
-        TerminalRun run({"/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM, folder.file("demo"), folder.path()},
+        const std::string shell = std::string("set -o pipefail; \"$@\"") + row.redirect;
+        TerminalRun run({"/bin/bash", "-c", shell, "bash", "/bin/bash", ATM_RUN_DEMO_SCRIPT, ATM_FAST_PROGRAM,
+                         folder.file("demo"), folder.path()},
                         folder.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
-        ASSERT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
+        EXPECT_TRUE(run.waitFor("请输入您的账号：")) << row.name << "\n" << run.screen();
         if (row.atPassword) {
             run.type("123456\r");
-            ASSERT_TRUE(run.waitForKeyMode()) << row.name;
+            EXPECT_TRUE(run.waitForKeyMode()) << row.name;
             run.type("12");
         }
         run.type("\x03");

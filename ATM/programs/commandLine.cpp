@@ -29,6 +29,15 @@ constexpr language::Text kUsageBody = {
     "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "The bank: the account files of the current folder; the database ATM_BANK=postgresql://... names when it is set.\n"};
+// After the usage of atm_debug: what sets it apart from atm.
+constexpr language::Text kDebugNote = {
+    "atm_debug 是柜员机的调试版：屏幕上另有以“[调试]”开头的提示行，列出可用的演示账户"
+    "（158100、901120、123456），说明金额的输入方式（最多六位有效数字），"
+    "并提示每笔交易完成时账户数据立即保存到文件里面。\n",
+    "atm_debug is the debug build of the teller machine: its screens add hint lines beginning with "
+    "\"[Debug]\" that name the demo accounts (158100, 901120, 123456), say how amounts are typed "
+    "(at most six significant digits) and remind that each transaction is saved to the account file "
+    "as it completes.\n"};
 constexpr language::Text kVersionWord = {" 版本 ", " version "};
 constexpr language::Text kEngineWord = {"，SHA-256 引擎：", ", SHA-256 engine: "};
 constexpr language::Text kUnknownArgument = {"[错误]未知的参数：",
@@ -53,9 +62,10 @@ std::string versionText(const std::string& program) {
            language::pick(bankText::kEngineWord) + bank::chosenName() + "\n";
 }
 
-void machineArguments(const std::string& program, int argc, char** argv) {
+void machineArguments(const std::string& program, bool debugHints, int argc, char** argv) {
     if (argc <= 1) return;
-    const std::string usage = language::pick(kUsageHead) + program + language::pick(kUsageBody);
+    const std::string usage = language::pick(kUsageHead) + program + language::pick(kUsageBody) +
+                              (debugHints ? language::pick(kDebugNote) : std::string());
     const std::string first = argv[1];
     const bool known = first == "--help" || first == "-h" || first == "--version";
     if (known && argc == 2) {

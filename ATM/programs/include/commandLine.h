@@ -19,7 +19,8 @@ std::string versionText(const std::string& program);
 // "-h") prints the usage and "--version" the version line, each ending the
 // process with status 0; anything else writes one line naming the argument
 // that is wrong, then the usage, on standard error and ends it with status 2.
-void machineArguments(const std::string& program, int argc, char** argv);
+// The usage of the program with debug hints (atm_debug) says what they are.
+void machineArguments(const std::string& program, bool debugHints, int argc, char** argv);
 
 // When the current folder holds no account file at all, says so in one line
 // on standard error and answers true; the machine goes on all the same
