@@ -119,6 +119,21 @@ TEST(CommandLine, HelpVersionAndUsage) {
         {ATM_ADMIN_PROGRAM, {"open", "--help", "5"}, 0, "用法：atm_admin open 账号 余额\n", ""},
         {ATM_ADMIN_PROGRAM, {"-C", ".", "passwd", "-h"}, 0, "用法：atm_admin passwd 账号\n", ""},
         {ATM_ADMIN_PROGRAM, {"history", "1", "--help"}, 0, "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n", "", english},
+        // As git: help's own help, --help before a command, "--" ending the
+        // switches (after it, --help is an operand: a number like a switch).
+        {ATM_ADMIN_PROGRAM, {"help", "help"}, 0, "用法：atm_admin help [命令]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"help", "--help"}, 0, "用法：atm_admin help [命令]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--help", "list"}, 0, "用法：atm_admin list [--csv]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"-C", ".", "-h", "release"}, 0, "用法：atm_admin release 账号\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--", "help", "open"}, 0, "用法：atm_admin open 账号 余额\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--help", "list", "x"}, 2, "", "[错误]多余的参数：x\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "--", "--help", "5"}, 2, "",
+         "[错误]账号不能以“-”开头（这是选项的写法）：--help\n" + adminUsage},
+        // A number that looks like a switch is a mistyped one.
+        {ATM_ADMIN_PROGRAM, {"open", "--x", "5"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：--x\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "-5", "5"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-5\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"passwd", "-123456"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-123456\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"release", "-v"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-v\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"help", "nope"}, 2, "", "[错误]未知的命令：nope\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"help", "list", "x"}, 2, "", "[错误]多余的参数：x\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"check", "--csv"}, 2, "", "[错误]多余的参数：--csv\n" + adminUsage},
@@ -142,6 +157,10 @@ TEST(CommandLine, HelpVersionAndUsage) {
         }
         EXPECT_EQ(snapshot(folder), before) << name;
     }
+    // "--" before the command: the command runs.
+    const ChildResult listed = admin(folder.path(), {"--", "list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(contains(listed.out, "123456")) << listed.out;
 }
 
 // A machine started where there is no account file says so in one line on
@@ -204,11 +223,7 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"release", "123456"}, "", "[错误]该卡没有被没收：123456\n"},
         {{"release", "555555"}, "", "[错误]该账户不存在：555555\n"},
         {{"release", "../444444"}, "", "[错误]柜员机不接受这个账号：../444444\n"},
-        // Numbers that look like options, or a new one that is not digits.
-        {{"open", "--x", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：--x\n"},
-        {{"open", "-5", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-5\n"},
-        {{"passwd", "-123456"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-123456\n"},
-        {{"release", "-v"}, "", "[错误]账号不能以“-”开头（这是选项的写法）：-v\n"},
+        // A new number that is not digits.
         {{"open", "12a", "5"}, pw, "[错误]新账号只能由数字组成：12a\n"},
         {{"open", "１２", "5"}, pw, "[错误]新账号只能由数字组成：１２\n"},
         {{"-C", folder.file("nowhere"), "list"}, "", "[错误]无法进入文件夹：" + folder.file("nowhere") + "\n"},

@@ -899,6 +899,67 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
 }
 
+// A folder without an account file has nothing to import: refused, and
+// nothing is written in it (no lock file, no moved mark).
+TEST_P(Database, AFolderWithoutAccountsIsNotImported) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const Row rows[] = {
+        {"an empty folder", {}},
+        {"a folder of other files", {{"notes.txt.bak", "x"}, {".444.kept", "kept\r\n"}}},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder hand;
+        for (const auto& file : row.files) hand.write(file.first, file.second);
+        const std::string before = hand.listing();
+        const ChildResult r = bank_.admin({"import", hand.path()});
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.err, "[错误]文件夹中没有账户文件，未导入任何内容：" + hand.path() + "\n") << row.name;
+        EXPECT_EQ(hand.listing(), before) << row.name;
+    }
+}
+
+// At a terminal, import and export count their accounts (no more), say the
+// long step after the count while it lasts (the database's transaction, the
+// folder's flush), and end the line before the result is printed.
+TEST_P(Database, ImportAndExportSayTheirLastStepAndEndTheLineFirst) {
+    ScratchFolder hand;
+    hand.writeAccount("555", "pass5", "1");
+    hand.writeAccount("666", "pass6", "2");
+    ScratchFolder out;
+    struct Row {
+        std::vector<std::string> args;
+        std::string count, step, result;
+    };
+    const Row rows[] = {
+        {{"import", hand.path()}, "\rimport 2/2 (100%)", "正在写入数据库（全部或全不）……", "已导入 2 个账户"},
+        {{"export", out.file("bank")}, "\rexport 5/5 (100%)", "正在写入磁盘并核对……", "已导出 5 个账户"},
+    };
+    std::vector<std::string> env = bank_.env();
+    env.push_back("TERM=xterm");
+    for (const Row& row : rows) {
+        std::vector<std::string> command = row.args;
+        command.insert(command.begin(), ATM_ADMIN_PROGRAM);
+        TerminalRun run(command, folder_.path(), env, false);
+        const int status = run.waitExit();
+        const std::string screen = run.screen();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.args[0] << " " << status << "\n" << screen;
+        const std::size_t count = screen.find(row.count);
+        const std::size_t step = screen.find(row.step);
+        const std::size_t result = screen.find(row.result);
+        ASSERT_NE(count, std::string::npos) << row.args[0] << "\n" << screen;
+        ASSERT_NE(result, std::string::npos) << row.args[0] << "\n" << screen;
+        EXPECT_TRUE(step != std::string::npos && step < result) << row.args[0] << "\n" << screen;
+        // The line drawn last, before the result, is the final count alone,
+        // ended.
+        const std::size_t last = screen.rfind(row.count, result);
+        EXPECT_EQ(screen.substr(last, result - last).find(row.step), std::string::npos) << row.args[0] << "\n" << screen;
+        EXPECT_EQ(screen.substr(result - 4, 4), "\x1b[K\n") << row.args[0] << "\n" << screen;
+    }
+}
+
 // What the journal tells of an account.
 TEST_P(Database, HistoryListsEveryPosting) {
     bank_.machine("123456\n1234\n1\n5\n2\n2.5\n4\n901120\n7\n6\n");

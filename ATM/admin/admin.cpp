@@ -68,7 +68,6 @@ bool machineTakes(const std::string& number) {
 
 int refuseNumber(const std::string& number, bool fresh) {
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    if (number[0] == '-') return refuse({zh(kNumberIsOption), as(number)});
     if (fresh && number.find_first_not_of("0123456789") != std::string::npos) {
         return refuse({zh(kNumberNotDigits), as(number)});
     }

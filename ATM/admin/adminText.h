@@ -178,16 +178,16 @@ inline constexpr language::Text kEmptyPassword = {"[错误]密码不能为空，
 
 // ---- The help of each command, table headings, and the command-line refusals ----
 
-//   help 命令         说明一个命令（也可写作：命令 --help）
+//   help 命令         说明一个命令（也可写作：命令 --help、--help 命令）
 //   --csv             与 list、history 同用：逗号分隔的值，供程序读取
 // 银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。
 inline constexpr language::Text kUsageMore = {
     // Chinese
-    "  help 命令         说明一个命令（也可写作：命令 --help）\n"
+    "  help 命令         说明一个命令（也可写作：命令 --help、--help 命令）\n"
     "  --csv             与 list、history 同用：逗号分隔的值，供程序读取\n"
     "银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。\n",
     // English
-    "  help COMMAND         explain one command (also: COMMAND --help)\n"
+    "  help COMMAND         explain one command (also: COMMAND --help, --help COMMAND)\n"
     "  --csv                with list and history: comma-separated values for programs\n"
     "The bank: the account files of the current folder (or of -C FOLDER); the database ATM_BANK=postgresql://... names when it is set.\n"
 };
@@ -339,6 +339,19 @@ inline constexpr language::Text kHelpHistory = {
     "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n"
     "Lists every posting on the account: time, kind, amount, other account, balance after it, machine, posting id.\n"
     "--csv writes time,kind,amount,other,balance,machine,posting for programs (RFC 4180).\n"
+};
+// 用法：atm_admin help [命令]
+// 不带命令时显示用法；带命令时说明该命令。也可写作：atm_admin --help 命令、atm_admin 命令 --help。
+// “--”之后的词都不是选项（atm_admin -- list 运行 list）。
+inline constexpr language::Text kHelpHelp = {
+    // Chinese
+    "用法：" "atm_admin help [命令]\n"
+    "不带命令时显示用法；带命令时说明该命令。也可写作：atm_admin --help 命令、atm_admin 命令 --help。\n"
+    "“--”之后的词都不是选项（atm_admin -- list 运行 list）。\n",
+    // English
+    "Usage: atm_admin help [COMMAND]\n"
+    "Without COMMAND, shows the usage; with it, explains that command. Also: atm_admin --help COMMAND, atm_admin COMMAND --help.\n"
+    "No word after \"--\" is taken as a switch (atm_admin -- list runs list).\n"
 };
 // [错误]该账户的文件无法如实保存它，未导出任何账户：
 inline constexpr language::Text kExportUnfit = {"[错误]该账户的文件无法如实保存它，未导出任何账户：",
