@@ -66,7 +66,11 @@ bool machineTakes(const std::string& number) {
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
 }
 
+// kNumberTooLong says the longest card number.
+static_assert(fileNames::kMaxCardNumber == 200, "kNumberTooLong names the longest card number");
+
 int refuseNumber(const std::string& number, bool fresh) {
+    if (number.size() > fileNames::kMaxCardNumber) return refuse({zh(kNumberTooLong), as(number)});
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
     if (fresh && number.find_first_not_of("0123456789") != std::string::npos) {
         return refuse({zh(kNumberNotDigits), as(number)});
@@ -127,9 +131,10 @@ int refuseChange(const bank::Result& result) {
             break;
         case bank::Change::exists:
             return refuse({zh(kExists), as(named)});
+        case bank::Change::sameValue:
+            return refuse({zh(kSameValue), as(named)});
         case bank::Change::keptNumber:
             return refuse({zh(kKeptNumber), as(named)});
-        case bank::Change::missing:
         case bank::Change::differs:
             return refuse({zh(kNoAccount), as(named)});
         case bank::Change::unusable:

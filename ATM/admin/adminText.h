@@ -85,8 +85,14 @@ inline constexpr language::Text kListMiddle = {" 个账户，总余额 ", " acco
 inline constexpr language::Text kBadNumber = {"[错误]柜员机不接受这个账号：", "[Error] The machine does not accept this account number: "};
 // [错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：
 inline constexpr language::Text kBadBalance = {"[错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：", "[Error] The balance must be an amount the machine accepts (not negative, at most six significant digits): "};
-// [错误]该账号的文件已存在：
-inline constexpr language::Text kExists = {"[错误]该账号的文件已存在：", "[Error] The file of this account already exists: "};
+// [错误]该账号的账户已存在：
+inline constexpr language::Text kExists = {"[错误]该账号的账户已存在：", "[Error] An account of this number already exists: "};
+// [错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：
+inline constexpr language::Text kSameValue = {"[错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：",
+    "[Error] An account's number has the same value as the new one, differing only in leading zeros (customers would take them for one number): "};
+// [错误]账号长于卡号最长的 200 字节，柜员机不接受：
+inline constexpr language::Text kNumberTooLong = {"[错误]账号长于卡号最长的 200 字节，柜员机不接受：",
+    "[Error] The number is longer than the 200 bytes a card number may have; the machine does not accept it: "};
 // [错误]该卡号留有没收记录，请先用 release 解除：
 inline constexpr language::Text kKeptNumber = {"[错误]该卡号留有没收记录，请先用 release 解除：", "[Error] This card number has a confiscation record; release it first: "};
 // [错误]两次输入的密码不一致，未做任何修改。
