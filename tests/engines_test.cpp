@@ -775,7 +775,8 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     EXPECT_EQ(r.err, refused);
     r = runCommand({ATM_ADMIN_PROGRAM, "check"}, killed.path(), "", folderEnv);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, ".atm-export.unfinished：未完成的导出（这个文件夹不是完整的银行，请重新导出）\n发现 1 个问题。\n");
+    EXPECT_EQ(r.out, ".atm-export.unfinished：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；"
+                     "若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）\n发现 1 个问题。\n");
     r = runCommand({ATM_ADMIN_PROGRAM, "list"}, killed.path(), "", folderEnv);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, refused);

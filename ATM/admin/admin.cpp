@@ -179,6 +179,7 @@ struct NamedThen {
 const NamedThen kNamedThen[] = {
     {bank::Finding::Kind::unfinishedExport, kUnfinishedExport}, {bank::Finding::Kind::unusableFile, kUnusableFile},
     {bank::Finding::Kind::leftoverIntent, kLeftoverIntent},     {bank::Finding::Kind::setAsideIntent, kSetAsideIntent},
+    {bank::Finding::Kind::damagedIntent, kDamagedIntent},
     {bank::Finding::Kind::staleTemporary, kStaleTemporary},     {bank::Finding::Kind::orphanMark, kOrphanMark},
     {bank::Finding::Kind::orphanTries, kOrphanTries},           {bank::Finding::Kind::negativeBalance, kNegativeBalance},
     {bank::Finding::Kind::barePassword, kBarePassword},         {bank::Finding::Kind::serverUnknown, kServerUnknown},
@@ -224,6 +225,7 @@ bool sayFinding(const bank::Finding& f) {
         case Kind::unusableFile:
         case Kind::leftoverIntent:
         case Kind::setAsideIntent:
+        case Kind::damagedIntent:
         case Kind::staleTemporary:
         case Kind::orphanMark:
         case Kind::orphanTries:

@@ -167,6 +167,8 @@ inline constexpr language::Text kExtraArgument = {"[错误]多余的参数：", 
 inline constexpr language::Text kNoSuchAccount = {"[错误]该账户不存在：", "[Error] This account does not exist: "};
 // ：被搁置的转账记录（账户文件已改变，未重放，请核对）
 inline constexpr language::Text kSetAsideIntent = {"：被搁置的转账记录（账户文件已改变，未重放，请核对）", ": a transfer record set aside (the account files have changed since; not replayed; please reconcile)"};
+// ：被搁置的转账记录（记录已损坏，读不出完整的两笔改动，未重放，请核对）
+inline constexpr language::Text kDamagedIntent = {"：被搁置的转账记录（记录已损坏，读不出完整的两笔改动，未重放，请核对）", ": a transfer record set aside (it is damaged: it does not read as a whole record of two changes; not replayed; please reconcile)"};
 // ：无法使用（不是普通文件，或无法读写）
 inline constexpr language::Text kUnusableFile = {"：无法使用（不是普通文件，或无法读写）", ": cannot be used (not a regular file, or cannot be read or written)"};
 // ：银行锁被进程 
@@ -363,9 +365,11 @@ inline constexpr language::Text kHelpHelp = {
 inline constexpr language::Text kExportUnfit = {"[错误]该账户的文件无法如实保存它，未导出任何账户：",
     "[Error] This account's file could not hold it as it is; no account exported: "};
 
-// ：未完成的导出（这个文件夹不是完整的银行，请重新导出）
-inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行，请重新导出）",
-    ": an unfinished export (this folder is not a whole bank; export again)"};
+// ：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）
+inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；"
+    "若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）",
+    ": an unfinished export (this folder is not a whole bank: remove it and export again; if the export used --retire, "
+    "first take the retirement back with DELETE FROM atm_retired in the database)"};
 
 // [错误]没收记录不是普通文件，无法解除，请先查看并手动删除：
 inline constexpr language::Text kKeptNotFile = {"[错误]没收记录不是普通文件，无法解除，请先查看并手动删除：",

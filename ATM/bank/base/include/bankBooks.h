@@ -86,7 +86,10 @@ struct Finding {
         lockHeld,          // the bank lock, held by `count` (0: unknown) for the long wait
         tryHeld,           // a try's slot, held as long
         leftoverIntent,    // a transfer record no lock has completed
-        setAsideIntent,    // a transfer record set aside, not replayed
+        setAsideIntent,    // a transfer record set aside, not replayed: whole, but the
+                           // account files have changed since it was written
+        damagedIntent,     // a transfer record set aside that does not read as a whole
+                           // record (torn, changed, too large, of a version no machine replays)
         staleTemporary,    // a temporary file a dead writer left
         orphanMark,        // a kept mark without its account
         orphanTries,       // a count of tries without its account
