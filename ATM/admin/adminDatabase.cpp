@@ -40,14 +40,15 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
     say({zh(head), as(std::to_string(accounts.size())), zh(kListMiddle), as(totalOf(accounts))});
 }
 
+bool isAccountName(const std::string& name) { return fileNames::parse(name).kind == fileNames::Kind::account; }
+
 // The accounts of the current folder, counted by `progress` (of as many as
 // the folder has account files); false (having said why) when a file named
 // as an account does not read as one.
 bool readAccounts(std::vector<bank::Listed>& accounts, std::optional<adminProgress::Progress>& progress) {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
-    const auto isAccount = [](const std::string& name) { return fileNames::parse(name).kind == fileNames::Kind::account; };
-    progress.emplace("import", static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isAccount)));
+    progress.emplace("import", static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isAccountName)));
     for (const std::string& name : names) {
         const fileNames::Parsed parsed = fileNames::parse(name);
         const std::string& number = parsed.number;
@@ -79,9 +80,8 @@ bool readAccounts(std::vector<bank::Listed>& accounts, std::optional<adminProgre
 int moveIn(bank::JournalBooks& books, const std::string& folder) {
     // A folder without an account file has nothing to move: refused before
     // the lock, whose file it would make, and never marked as moved.
-    const auto isAccount = [](const std::string& name) { return fileNames::parse(name).kind == fileNames::Kind::account; };
     const std::vector<std::string> names = platform::listFolder(".");
-    if (std::none_of(names.begin(), names.end(), isAccount)) return refuse({zh(kImportNothing), as(folder)});
+    if (std::none_of(names.begin(), names.end(), isAccountName)) return refuse({zh(kImportNothing), as(folder)});
     bank::folder::Lock lock;
     std::vector<bank::Listed> accounts;
     std::optional<adminProgress::Progress> progress;
