@@ -119,6 +119,21 @@ TEST(CommandLine, HelpVersionAndUsage) {
         {ATM_ADMIN_PROGRAM, {"open", "--help", "5"}, 0, "用法：atm_admin open 账号 余额\n", ""},
         {ATM_ADMIN_PROGRAM, {"-C", ".", "passwd", "-h"}, 0, "用法：atm_admin passwd 账号\n", ""},
         {ATM_ADMIN_PROGRAM, {"history", "1", "--help"}, 0, "Usage: ATM_BANK=postgresql://... atm_admin history NUMBER [--csv]\n", "", english},
+        // As git: help's own help, --help before a command, "--" ending the
+        // switches (after it, --help is an operand: a number like a switch).
+        {ATM_ADMIN_PROGRAM, {"help", "help"}, 0, "用法：atm_admin help [命令]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"help", "--help"}, 0, "用法：atm_admin help [命令]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--help", "list"}, 0, "用法：atm_admin list [--csv]\n", ""},
+        {ATM_ADMIN_PROGRAM, {"-C", ".", "-h", "release"}, 0, "用法：atm_admin release 账号\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--", "help", "open"}, 0, "用法：atm_admin open 账号 余额\n", ""},
+        {ATM_ADMIN_PROGRAM, {"--help", "list", "x"}, 2, "", "[错误]多余的参数：x\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "--", "--help", "5"}, 2, "",
+         "[错误]账号不能以“-”开头（这是选项的写法）：--help\n" + adminUsage},
+        // A number that looks like a switch is a mistyped one.
+        {ATM_ADMIN_PROGRAM, {"open", "--x", "5"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：--x\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"open", "-5", "5"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-5\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"passwd", "-123456"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-123456\n" + adminUsage},
+        {ATM_ADMIN_PROGRAM, {"release", "-v"}, 2, "", "[错误]账号不能以“-”开头（这是选项的写法）：-v\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"help", "nope"}, 2, "", "[错误]未知的命令：nope\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"help", "list", "x"}, 2, "", "[错误]多余的参数：x\n" + adminUsage},
         {ATM_ADMIN_PROGRAM, {"check", "--csv"}, 2, "", "[错误]多余的参数：--csv\n" + adminUsage},
@@ -142,6 +157,10 @@ TEST(CommandLine, HelpVersionAndUsage) {
         }
         EXPECT_EQ(snapshot(folder), before) << name;
     }
+    // "--" before the command: the command runs.
+    const ChildResult listed = admin(folder.path(), {"--", "list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(contains(listed.out, "123456")) << listed.out;
 }
 
 // A machine started where there is no account file says so in one line on
@@ -172,15 +191,18 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         std::string input, err;
     };
     const Row rows[] = {
-        {{"open", "123456", "5"}, pw, "[错误]该账号的文件已存在：123456.txt\n"},
-        {{"open", "777777", "5"}, pw, "[错误]该账号的文件已存在：777777.txt\n"},
+        {{"open", "123456", "5"}, pw, "[错误]该账号的账户已存在：123456\n"},
+        {{"open", "777777", "5"}, pw, "[错误]该账号的账户已存在：777777\n"},
+        {{"open", "0777777", "5"}, pw, "只差开头的 0（客户会把两者当作同一个账号）：777777\n"},
         {{"open", "444444", "5"}, pw, "[错误]该卡号留有没收记录，请先用 release 解除：444444\n"},
         {{"open", "12/34", "5"}, pw, "[错误]柜员机不接受这个账号：12/34\n"},
         {{"open", "12\\34", "5"}, pw, "[错误]柜员机不接受这个账号：12\\34\n"},
         {{"open", ".5555", "5"}, pw, "[错误]柜员机不接受这个账号：.5555\n"},
         {{"open", "55 55", "5"}, pw, "[错误]柜员机不接受这个账号：55 55\n"},
         {{"open", "", "5"}, pw, "[错误]柜员机不接受这个账号：\n"},
-        {{"open", std::string(1025, '5'), "5"}, pw, "[错误]柜员机不接受这个账号："},
+        {{"open", std::string(1025, '5'), "5"}, pw, "[错误]账号长于卡号最长的 200 字节，柜员机不接受：5555"},
+        {{"open", std::string(201, '5'), "5"}, pw, "[错误]账号长于卡号最长的 200 字节，柜员机不接受：5555"},
+        {{"passwd", std::string(201, '5')}, pw, "[错误]账号长于卡号最长的 200 字节，柜员机不接受：5555"},
         {{"open", "555555", "-5"}, pw, "（不为负数，最多六位有效数字）：-5\n"},
         {{"open", "555555", "-0"}, pw, "（不为负数，最多六位有效数字）：-0\n"},
         {{"open", "555555", "abc"}, pw, "（不为负数，最多六位有效数字）：abc\n"},
@@ -204,11 +226,7 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         {{"release", "123456"}, "", "[错误]该卡没有被没收：123456\n"},
         {{"release", "555555"}, "", "[错误]该账户不存在：555555\n"},
         {{"release", "../444444"}, "", "[错误]柜员机不接受这个账号：../444444\n"},
-        // Numbers that look like options, or a new one that is not digits.
-        {{"open", "--x", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：--x\n"},
-        {{"open", "-5", "5"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-5\n"},
-        {{"passwd", "-123456"}, pw, "[错误]账号不能以“-”开头（这是选项的写法）：-123456\n"},
-        {{"release", "-v"}, "", "[错误]账号不能以“-”开头（这是选项的写法）：-v\n"},
+        // A new number that is not digits.
         {{"open", "12a", "5"}, pw, "[错误]新账号只能由数字组成：12a\n"},
         {{"open", "１２", "5"}, pw, "[错误]新账号只能由数字组成：１２\n"},
         {{"-C", folder.file("nowhere"), "list"}, "", "[错误]无法进入文件夹：" + folder.file("nowhere") + "\n"},

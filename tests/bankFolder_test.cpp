@@ -276,7 +276,7 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
         {".atm-temp", "link", ".atm-temp" + unusable, true},
         {".atm-temp", "file", ".atm-temp" + unusable, true},
         {".atm-transfer.intent.0a1b2c3d.stale", "file",
-         ".atm-transfer.intent.0a1b2c3d.stale：被搁置的转账记录（账户文件已改变，未重放，请核对）", false},
+         ".atm-transfer.intent.0a1b2c3d.stale：被搁置的转账记录（记录已损坏，读不出完整的两笔改动，未重放，请核对）", false},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;

@@ -518,31 +518,45 @@ TEST_P(Engines, CtrlZDuringAPasswordCheckStopsOnlyOnceTheTrySlotIsFree) {
 }
 
 // An account opened by another operator while the passwords of an `open` of
-// the same number are typed is never overwritten: the open is refused when
-// it is made, and the other account keeps its balance and password.
+// the same number, or of one of the same value, are typed is never
+// overwritten nor doubled: the open is refused when it is made, and the
+// other account keeps its balance and password.
 TEST_P(Engines, AnAccountOpenedWhileItsPasswordsAreTypedIsNeverOverwritten) {
+    struct Row {
+        const char* name;
+        std::string mine, theirs, refusal;
+    };
+    const Row rows[] = {
+        {"the same number", "555555", "555555", "[错误]该账号的账户已存在：555555"},
+        {"a number of the same value", "0444444", "444444", "只差开头的 0（客户会把两者当作同一个账号）：444444"},
+    };
     std::vector<std::string> env = bank_.env();
     env.push_back("TERM=xterm");
-    TerminalRun slow({ATM_ADMIN_PROGRAM, "open", "555555", "10"}, folder_.path(), env, false);
-    ASSERT_TRUE(slow.waitFor("请输入新密码：")) << slow.screen();
-    ASSERT_TRUE(slow.waitForKeyMode());
-    const ChildResult first = bank_.admin({"open", "555555", "900"}, "other\nother\n");
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    slow.type("mine\r");
-    ASSERT_TRUE(slow.waitFor("请再次输入新密码：")) << slow.screen();
-    ASSERT_TRUE(slow.waitForKeyMode());
-    slow.type("mine\r");
-    ASSERT_TRUE(slow.waitFor("[错误]该账号的文件已存在：")) << slow.screen();
-    const int status = slow.waitExit();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    const ChildResult visit = bank_.machine("555555\nother\n3\n6\n");
-    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：900\n")) << visit.out;
+    for (const Row& row : rows) {
+        TerminalRun slow({ATM_ADMIN_PROGRAM, "open", row.mine, "10"}, folder_.path(), env, false);
+        ASSERT_TRUE(slow.waitFor("请输入新密码：")) << row.name << "\n" << slow.screen();
+        ASSERT_TRUE(slow.waitForKeyMode());
+        const ChildResult first = bank_.admin({"open", row.theirs, "900"}, "other\nother\n");
+        ASSERT_EQ(first.exitCode, 0) << row.name << "\n" << first.err;
+        slow.type("mine\r");
+        ASSERT_TRUE(slow.waitFor("请再次输入新密码：")) << row.name << "\n" << slow.screen();
+        ASSERT_TRUE(slow.waitForKeyMode());
+        slow.type("mine\r");
+        ASSERT_TRUE(slow.waitFor(row.refusal)) << row.name << "\n" << slow.screen();
+        const int status = slow.waitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row.name << " " << status;
+        const ChildResult visit = bank_.machine(row.theirs + "\nother\n3\n6\n");
+        EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：900\n")) << row.name << "\n" << visit.out;
+        if (row.mine != row.theirs) {
+            EXPECT_TRUE(has(bank_.machine(row.mine + "\n").out, "该账户不存在")) << row.name;
+        }
+    }
 }
 
 // One path for the operator's commands on either engine: the same commands
 // on two banks of the same accounts, one a folder and one a database, end
-// with the same status, and the same screens except where an engine's
-// refusal names its own file or asks before the passwords.
+// with the same status and the same screens; a refusal comes before the
+// passwords are asked (standard error holds the refusal alone).
 TEST(OperatorCommands, BothEnginesAnswerTheSameCommandsAlike) {
     ScratchFolder folders[2];
     TestBank banks[2];
@@ -564,34 +578,43 @@ TEST(OperatorCommands, BothEnginesAnswerTheSameCommandsAlike) {
         std::vector<std::string> args;
         std::string input;  // the passwords typed
         int status;
-        bool sameScreens;  // false: the refusals differ (a file or a number named, asked before or after the passwords)
+        std::string err;  // standard error on both, when not empty
     };
+    const std::string prompts = "请输入新密码：\n请再次输入新密码：\n";
+    const std::string longest(200, '7');
     const Row rows[] = {
-        {{"list"}, "", 0, true},
-        {{"open", "700001", "12.5"}, "pw1\npw1\n", 0, true},
-        {{"open", "700001", "3"}, "pw2\npw2\n", 1, false},
-        {{"open", "700002", "1e-3"}, "pw3\npw4\n", 1, true},
-        {{"passwd", "123456"}, "new1\nnew1\n", 0, true},
-        {{"passwd", "999999"}, "new2\nnew2\n", 1, false},
-        {{"release", "123456"}, "", 1, true},
-        {{"release", "158100"}, "", 0, true},
-        {{"release", "158100"}, "", 1, true},
-        {{"release", "999999"}, "", 1, false},
-        {{"upgrade"}, "", 0, true},
-        {{"upgrade"}, "", 0, true},
-        {{"list"}, "", 0, true},
-        {{"list", "--csv"}, "", 0, true},
+        {{"list"}, "", 0, ""},
+        {{"open", "700001", "12.5"}, "pw1\npw1\n", 0, prompts},
+        {{"open", "700001", "3"}, "pw2\npw2\n", 1, "[错误]该账号的账户已存在：700001\n"},
+        {{"open", "0700001", "3"}, "pw2\npw2\n", 1,
+         "[错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：700001\n"},
+        {{"open", "000", "3"}, "pw2\npw2\n", 0, prompts},
+        {{"open", "0", "3"}, "pw2\npw2\n", 1,
+         "[错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：000\n"},
+        {{"open", longest, "1"}, "pw5\npw5\n", 0, prompts},
+        {{"open", "700002", "1e-3"}, "pw3\npw4\n", 1, ""},
+        {{"passwd", "123456"}, "new1\nnew1\n", 0, prompts},
+        {{"passwd", "999999"}, "new2\nnew2\n", 1, "[错误]该账户不存在：999999\n"},
+        {{"release", "123456"}, "", 1, "[错误]该卡没有被没收：123456\n"},
+        {{"release", "158100"}, "", 0, ""},
+        {{"release", "158100"}, "", 1, ""},
+        {{"release", "999999"}, "", 1, "[错误]该账户不存在：999999\n"},
+        {{"upgrade"}, "", 0, ""},
+        {{"upgrade"}, "", 0, ""},
+        {{"list"}, "", 0, ""},
+        {{"list", "--csv"}, "", 0, ""},
     };
     for (const Row& row : rows) {
         std::string named;
-        for (const std::string& arg : row.args) named += arg + " ";
+        for (const std::string& arg : row.args) named += arg.substr(0, 20) + " ";
         const ChildResult onFolder = banks[0].admin(row.args, row.input);
         const ChildResult onDatabase = banks[1].admin(row.args, row.input);
         EXPECT_EQ(onFolder.exitCode, row.status) << "row " << named << onFolder.err;
         EXPECT_EQ(onDatabase.exitCode, row.status) << "row " << named << onDatabase.err;
         EXPECT_EQ(onFolder.out, onDatabase.out) << "row " << named;
-        if (row.sameScreens) {
-            EXPECT_EQ(onFolder.err, onDatabase.err) << "row " << named;
+        EXPECT_EQ(onFolder.err, onDatabase.err) << "row " << named;
+        if (!row.err.empty()) {
+            EXPECT_EQ(onFolder.err, row.err) << "row " << named;
         }
     }
     // The new account and the new password work at the machines of both.
@@ -752,7 +775,8 @@ TEST_P(Database, AnExportWritesOnlyAccountsThatReadBackAndNeverAPartialBankThatL
     EXPECT_EQ(r.err, refused);
     r = runCommand({ATM_ADMIN_PROGRAM, "check"}, killed.path(), "", folderEnv);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, ".atm-export.unfinished：未完成的导出（这个文件夹不是完整的银行，请重新导出）\n发现 1 个问题。\n");
+    EXPECT_EQ(r.out, ".atm-export.unfinished：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；"
+                     "若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）\n发现 1 个问题。\n");
     r = runCommand({ATM_ADMIN_PROGRAM, "list"}, killed.path(), "", folderEnv);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, refused);
@@ -897,6 +921,67 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     // The money is in the database alone.
     const ChildResult visit = bank_.machine("555\npass5\n3\n6\n");
     EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
+}
+
+// A folder without an account file has nothing to import: refused, and
+// nothing is written in it (no lock file, no moved mark).
+TEST_P(Database, AFolderWithoutAccountsIsNotImported) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const Row rows[] = {
+        {"an empty folder", {}},
+        {"a folder of other files", {{"notes.txt.bak", "x"}, {".444.kept", "kept\r\n"}}},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder hand;
+        for (const auto& file : row.files) hand.write(file.first, file.second);
+        const std::string before = hand.listing();
+        const ChildResult r = bank_.admin({"import", hand.path()});
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.err, "[错误]文件夹中没有账户文件，未导入任何内容：" + hand.path() + "\n") << row.name;
+        EXPECT_EQ(hand.listing(), before) << row.name;
+    }
+}
+
+// At a terminal, import and export count their accounts (no more), say the
+// long step after the count while it lasts (the database's transaction, the
+// folder's flush), and end the line before the result is printed.
+TEST_P(Database, ImportAndExportSayTheirLastStepAndEndTheLineFirst) {
+    ScratchFolder hand;
+    hand.writeAccount("555", "pass5", "1");
+    hand.writeAccount("666", "pass6", "2");
+    ScratchFolder out;
+    struct Row {
+        std::vector<std::string> args;
+        std::string count, step, result;
+    };
+    const Row rows[] = {
+        {{"import", hand.path()}, "\rimport 2/2 (100%)", "正在写入数据库（全部或全不）……", "已导入 2 个账户"},
+        {{"export", out.file("bank")}, "\rexport 5/5 (100%)", "正在写入磁盘并核对……", "已导出 5 个账户"},
+    };
+    std::vector<std::string> env = bank_.env();
+    env.push_back("TERM=xterm");
+    for (const Row& row : rows) {
+        std::vector<std::string> command = row.args;
+        command.insert(command.begin(), ATM_ADMIN_PROGRAM);
+        TerminalRun run(command, folder_.path(), env, false);
+        const int status = run.waitExit();
+        const std::string screen = run.screen();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.args[0] << " " << status << "\n" << screen;
+        const std::size_t count = screen.find(row.count);
+        const std::size_t step = screen.find(row.step);
+        const std::size_t result = screen.find(row.result);
+        ASSERT_NE(count, std::string::npos) << row.args[0] << "\n" << screen;
+        ASSERT_NE(result, std::string::npos) << row.args[0] << "\n" << screen;
+        EXPECT_TRUE(step != std::string::npos && step < result) << row.args[0] << "\n" << screen;
+        // The line drawn last, before the result, is the final count alone,
+        // ended.
+        const std::size_t last = screen.rfind(row.count, result);
+        EXPECT_EQ(screen.substr(last, result - last).find(row.step), std::string::npos) << row.args[0] << "\n" << screen;
+        EXPECT_EQ(screen.substr(result - 4, 4), "\x1b[K\n") << row.args[0] << "\n" << screen;
+    }
 }
 
 // What the journal tells of an account.

@@ -22,6 +22,7 @@
 #include "folder.h"
 #include "childRun.h"
 #include "fileNames.h"
+#include "folderBooks.h"
 #include "gbk.h"
 #include "intentRecord.h"
 #include "platform.h"
@@ -391,6 +392,40 @@ TEST_F(IntentRecord, TransfersInOppositeDirectionsAtOnceNeverWaitInACircle) {
     }
     EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "100");
     EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "500");
+}
+
+// `check` tells why a record was set aside: a whole record whose account
+// files have changed since, or a damaged one (torn, or no record at all),
+// which must not be taken for the first.
+TEST_F(IntentRecord, CheckTellsADamagedRecordSetAsideFromOneWhoseFilesChanged) {
+    using Kind = bank::Finding::Kind;
+    const std::string elsewhere = "123456\r\n1234\r\n55\r\n";
+    struct Row {
+        const char* name;
+        std::string record, from;
+        Kind kind;
+    };
+    const Row rows[] = {
+        {"whole, its debit file changed since", kWhole, elsewhere, Kind::setAsideIntent},
+        {"torn after its debit was made", kWhole.substr(0, kWhole.size() - 3), kNewFrom, Kind::damagedIntent},
+        {"no record at all", "x", kOldFrom, Kind::damagedIntent},
+    };
+    for (const Row& row : rows) {
+        folder_.write("123456.txt", row.from);
+        folder_.write("901120.txt", kOldTo);
+        folder_.write(fileNames::kIntent, row.record);
+        { bank::folder::Lock lock; }
+        const std::string aside = setAsideName();
+        ASSERT_NE(aside, "") << row.name << ": not set aside";
+        std::vector<Kind> told;
+        bank::FolderBooks().check(
+            [&told](const bank::Finding& f) {
+                if (f.kind == Kind::setAsideIntent || f.kind == Kind::damagedIntent) told.push_back(f.kind);
+            },
+            nullptr);
+        EXPECT_EQ(told, std::vector<Kind>{row.kind}) << row.name;
+        unlink(aside.c_str());
+    }
 }
 
 }  // namespace

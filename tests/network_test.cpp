@@ -5,6 +5,7 @@
 // schema migrated in place.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "ledger.h"
 #include "pgBouncer.h"
 #include "pgCluster.h"
+#include "skipOrFail.h"
 #include "tcpProxy.h"
 #include "terminal.h"
 #include "testBank.h"
@@ -26,7 +28,8 @@ const std::string kWrongPassword = "    [错误]密码输入有误，请重新�
 const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
 const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
 const std::string kBusy = "    银行系统繁忙，请稍候……";
-const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：host=";
+const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它"
+                             "（若该文件夹的导出未完成，在数据库中执行 DELETE FROM atm_retired 收回停用）：host=";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -366,9 +369,10 @@ TEST_F(Network, ARetiringExportNamesThePostingsStillInDoubt) {
 TEST_F(Network, AnOperatorsWriteAfterTheBankWasRetiredIsRefused) {
     const std::string kAccounts = "SELECT string_agg(number || ' ' || password || ' ' || balance, ', ' ORDER BY number)"
                                   " FROM atm_accounts;";
-    // The operator's program waits for the passwords, its bank open.
+    // The operator's program waits for the passwords, its bank open and the
+    // number asked.
     const std::string kWaits = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'atm' AND state = 'idle'"
-                               " AND query LIKE '%FROM atm_doubts d%';";
+                               " AND query LIKE '%FROM atm_accounts WHERE number = $1%';";
     const struct {
         const char* command;
         std::vector<std::string> args;
@@ -398,6 +402,32 @@ TEST_F(Network, AnOperatorsWriteAfterTheBankWasRetiredIsRefused) {
         EXPECT_EQ(psql(bank_.address(), kAccounts), before);
         ASSERT_EQ(psql(bank_.address(), "DELETE FROM atm_retired;"), "");
     }
+}
+
+// An export --retire killed midway (here at its flush) leaves the database
+// retired and the folder unfinished, neither serving: the refusals of both
+// name the way out, DELETE FROM atm_retired, which gives the database back.
+TEST_F(Network, AnExportKilledMidwayNamesTheWayOutOnBothSides) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    ScratchFolder out;
+    std::vector<std::string> traced = bank_.env();
+    traced.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const ChildResult killed = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=syncfs:signal=KILL",
+                                           ATM_ADMIN_PROGRAM, "export", out.file("bank"), "--retire"},
+                                          folder_.path(), "", traced);
+    ASSERT_NE(killed.exitCode, 0) << killed.out << killed.err;
+    const std::string wayOut = "DELETE FROM atm_retired";
+    const ChildResult folderCheck =
+        runCommand({ATM_ADMIN_PROGRAM, "check"}, out.file("bank"), "", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(folderCheck.exitCode, 1);
+    EXPECT_TRUE(has(folderCheck.out, "未完成的导出") && has(folderCheck.out, wayOut)) << folderCheck.out;
+    const ChildResult databaseList = bank_.admin({"list"});
+    EXPECT_EQ(databaseList.exitCode, 1);
+    EXPECT_TRUE(has(databaseList.err, kRetired)) << databaseList.err;
+    ASSERT_EQ(psql(bank_.address(), wayOut + ";"), "");
+    const ChildResult back = bank_.admin({"list"});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_TRUE(has(back.out, "共 3 个账户")) << back.out;
 }
 
 // The reply to a withdrawal's COMMIT is lost, and the connection the machine
@@ -871,10 +901,11 @@ TEST_F(Network, AnOperatorsWriteSentAfterTheRetirementIsRefused) {
         std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
         command.insert(command.end(), row.args.begin(), row.args.end());
         std::thread writer([&] { written = runCommandGated(command, folder.path(), row.input, bank.env(), gate); });
-        // Past its start: the start's last question, the postings in doubt, asked.
+        // Past its start: the last question before the passwords, whether the
+        // number may be changed, asked.
         const bool started = countComes(bank.address(),
                                         "SELECT count(*) FROM pg_stat_activity WHERE state = 'idle'"
-                                        " AND query LIKE '%FROM atm_doubts d%' AND pid <> pg_backend_pid();");
+                                        " AND query LIKE '%FROM atm_accounts WHERE number = $1%' AND pid <> pg_backend_pid();");
         std::thread holder = holdAccount(bank.address(), "123456");
         const bool held = countComes(bank.address(), kHolding);
         ScratchFolder out;

@@ -27,7 +27,9 @@ bool TestBank::open(const EngineCase& engine, const ScratchFolder& folder, std::
         return false;
     }
     const ChildResult init = admin({"init"});
-    const ChildResult import = admin({"import", folder.path()});
+    // A folder of no accounts has nothing to import: the database starts empty.
+    const bool accounts = folder.listing().find(".txt") != std::string::npos;
+    const ChildResult import = accounts ? admin({"import", folder.path()}) : ChildResult{0, "", ""};
     if (init.exitCode != 0 || import.exitCode != 0) {
         why = "init or import failed: " + init.err + import.err;
         return false;

@@ -66,9 +66,12 @@ bool machineTakes(const std::string& number) {
     return consoleInput::readWord(typed, word) == consoleInput::Read::ok && word == number;
 }
 
+// kNumberTooLong says the longest card number.
+static_assert(fileNames::kMaxCardNumber == 200, "kNumberTooLong names the longest card number");
+
 int refuseNumber(const std::string& number, bool fresh) {
+    if (number.size() > fileNames::kMaxCardNumber) return refuse({zh(kNumberTooLong), as(number)});
     if (!machineTakes(number)) return refuse({zh(kBadNumber), as(number)});
-    if (number[0] == '-') return refuse({zh(kNumberIsOption), as(number)});
     if (fresh && number.find_first_not_of("0123456789") != std::string::npos) {
         return refuse({zh(kNumberNotDigits), as(number)});
     }
@@ -128,9 +131,10 @@ int refuseChange(const bank::Result& result) {
             break;
         case bank::Change::exists:
             return refuse({zh(kExists), as(named)});
+        case bank::Change::sameValue:
+            return refuse({zh(kSameValue), as(named)});
         case bank::Change::keptNumber:
             return refuse({zh(kKeptNumber), as(named)});
-        case bank::Change::missing:
         case bank::Change::differs:
             return refuse({zh(kNoAccount), as(named)});
         case bank::Change::unusable:
@@ -175,6 +179,7 @@ struct NamedThen {
 const NamedThen kNamedThen[] = {
     {bank::Finding::Kind::unfinishedExport, kUnfinishedExport}, {bank::Finding::Kind::unusableFile, kUnusableFile},
     {bank::Finding::Kind::leftoverIntent, kLeftoverIntent},     {bank::Finding::Kind::setAsideIntent, kSetAsideIntent},
+    {bank::Finding::Kind::damagedIntent, kDamagedIntent},
     {bank::Finding::Kind::staleTemporary, kStaleTemporary},     {bank::Finding::Kind::orphanMark, kOrphanMark},
     {bank::Finding::Kind::orphanTries, kOrphanTries},           {bank::Finding::Kind::negativeBalance, kNegativeBalance},
     {bank::Finding::Kind::barePassword, kBarePassword},         {bank::Finding::Kind::serverUnknown, kServerUnknown},
@@ -220,6 +225,7 @@ bool sayFinding(const bank::Finding& f) {
         case Kind::unusableFile:
         case Kind::leftoverIntent:
         case Kind::setAsideIntent:
+        case Kind::damagedIntent:
         case Kind::staleTemporary:
         case Kind::orphanMark:
         case Kind::orphanTries:

@@ -40,9 +40,10 @@ void sayUnresolved(const bank::Unresolved& one);
 // whole, and a number that may name a file.
 bool machineTakes(const std::string& number);
 // A number given on the command line that does not look like a card number,
-// refused with its reason (kRefused): one the machine does not take; one that
-// begins with "-", an option mistyped; a `fresh` one (a new account's) must be digits only. kDone when
-// it looks like one.
+// refused with its reason (kRefused): one the machine does not take; a
+// `fresh` one (a new account's) must be digits only. kDone when it looks like
+// one. (One that begins with "-", a mistyped switch, is the command line's
+// usage error, taken before.)
 int refuseNumber(const std::string& number, bool fresh);
 // Whether `word` is an amount the machine accepts as a balance.
 bool acceptedAmount(const std::string& word, decimal::Number& amount);

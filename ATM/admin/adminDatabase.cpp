@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <initializer_list>
 #include <system_error>
 
@@ -39,14 +40,16 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
     say({zh(head), as(std::to_string(accounts.size())), zh(kListMiddle), as(totalOf(accounts))});
 }
 
-// The accounts of the current folder; false (having said why) when a file
-// named as an account does not read as one.
-bool readAccounts(std::vector<bank::Listed>& accounts) {
+bool isAccountName(const std::string& name) { return fileNames::parse(name).kind == fileNames::Kind::account; }
+
+// The accounts of the current folder, counted by `progress` (of as many as
+// the folder has account files); false (having said why) when a file named
+// as an account does not read as one.
+bool readAccounts(std::vector<bank::Listed>& accounts, std::optional<adminProgress::Progress>& progress) {
     std::vector<std::string> names = platform::listFolder(".");
     std::sort(names.begin(), names.end());
-    adminProgress::Progress progress("import", names.size());
+    progress.emplace("import", static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isAccountName)));
     for (const std::string& name : names) {
-        progress.step();
         const fileNames::Parsed parsed = fileNames::parse(name);
         const std::string& number = parsed.number;
         if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(name)});
@@ -55,8 +58,10 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
             say({zh(kNotCarriedMark), as(name)});
         }
         if (parsed.kind != fileNames::Kind::account) continue;
+        progress->step();
         bank::Listed one;
         if (accountFile::read(number, one.record) != accountFile::Problem::none) {
+            progress.reset();
             refuse({zh(kImportBadFile), as(name)});
             return false;
         }
@@ -73,15 +78,28 @@ bool readAccounts(std::vector<bank::Listed>& accounts) {
 // go in, and the mark removed when they do not: a run that dies in between
 // leaves a folder no machine serves, never two banks of the same money.
 int moveIn(bank::JournalBooks& books, const std::string& folder) {
+    // A folder without an account file has nothing to move: refused before
+    // the lock, whose file it would make, and never marked as moved.
+    const std::vector<std::string> names = platform::listFolder(".");
+    if (std::none_of(names.begin(), names.end(), isAccountName)) return refuse({zh(kImportNothing), as(folder)});
     bank::folder::Lock lock;
     std::vector<bank::Listed> accounts;
-    if (!readAccounts(accounts)) return kRefused;
+    std::optional<adminProgress::Progress> progress;
+    if (!readAccounts(accounts, progress)) return kRefused;
+    if (accounts.empty()) {
+        progress.reset();
+        return refuse({zh(kImportNothing), as(folder)});
+    }
     if (!bank::folder::replaceLocked(fileNames::kMoved, bank::folder::movedMarkContent(books.where()))) {
+        progress.reset();
         return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
     }
+    // Every account in one transaction: the longest part of a large import.
+    progress->say(language::pick(kWritingDatabase));
     std::string existing;
     const bank::Change change = books.add(accounts, existing);
     if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
+    progress.reset();
     if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
     if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
     if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(existing)});
@@ -133,10 +151,18 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
         return kRefused;
     }
     std::string named;
-    adminProgress::Progress progress("export", accounts.size());
+    std::optional<adminProgress::Progress> progress(std::in_place, "export", accounts.size());
+    std::size_t written = 0;
     // Retired, the database is no bank any more: the folder carries no mark.
-    const bank::folder::Exported exported =
-        bank::folder::exportAccounts(accounts, retire ? "" : books.where(), named, [&progress] { progress.step(); });
+    const bank::folder::Exported exported = bank::folder::exportAccounts(
+        accounts, retire ? "" : books.where(), named, [&progress, &written, &accounts] {
+            progress->step();
+            // After the last account, one flush of the whole folder and the
+            // reading back: the longest part of a large export.
+            if (++written == accounts.size()) progress->say(language::pick(kFlushingFolder));
+        });
+    // Ended before what the export came to is said.
+    progress.reset();
     // The unfinished mark gone after the accounts were written (only its
     // removal's flush failed): the folder may serve already, so the database
     // stays retired rather than be a second bank of the same money.

@@ -18,6 +18,15 @@ inline constexpr language::Text kExported = {"已导出 ",
 // [错误]该账号已存在，整个导入已取消：
 inline constexpr language::Text kImportExists = {"[错误]该账号已存在，整个导入已取消：",
     "[Error] This number already exists; the whole import is cancelled: "};
+// [错误]文件夹中没有账户文件，未导入任何内容：
+inline constexpr language::Text kImportNothing = {"[错误]文件夹中没有账户文件，未导入任何内容：",
+    "[Error] The folder holds no account file; nothing was imported: "};
+// 正在写入数据库（全部或全不）……
+inline constexpr language::Text kWritingDatabase = {"正在写入数据库（全部或全不）……",
+    "writing to the database (all or nothing)..."};
+// 正在写入磁盘并核对……
+inline constexpr language::Text kFlushingFolder = {"正在写入磁盘并核对……",
+    "flushing to disk and reading back..."};
 // [错误]该账户文件有问题，整个导入已取消：
 inline constexpr language::Text kImportBadFile = {"[错误]该账户文件有问题，整个导入已取消：",
     "[Error] This account file has a problem; the whole import is cancelled: "};

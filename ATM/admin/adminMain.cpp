@@ -2,8 +2,9 @@
 //   atm_admin [-C DIR] open NUMBER BALANCE | passwd NUMBER | list [--csv] |
 //             check | upgrade | release NUMBER | init | import DIR |
 //             export DIR [--retire] | history NUMBER [--csv] | resolve POSTING |
-//             help [COMMAND] |
-//             COMMAND --help | -h | --help | --version
+//             help [COMMAND] | --help [COMMAND] |
+//             COMMAND --help | -h | --version;
+//   "--" ends the switches.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ const std::vector<Known>& knownCommands() {
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory, nullptr, historyOf},
         {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve, nullptr,
          [](JournalBooks& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
+        // Taken before the table is asked; here for its help (help help).
+        {"help", {}, &adminText::kHelpHelp},
         {"--help", {}},
         {"-h", {}},
         {"--version", {}},
@@ -140,41 +143,49 @@ int main(int argc, char** argv) {
         folder = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    // "--" ends the switches, as in git: every word after it is the command
+    // or an operand, never a switch (`atm_admin -- list` runs list).
+    std::size_t switchesEnd = args.size();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--") continue;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        switchesEnd = i;
+        break;
+    }
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
-    if (args[0] == "help") {
+    const auto isHelpSwitch = [](const std::string& word) { return word == "--help" || word == "-h"; };
+    // help [COMMAND], and --help or -h before a command: the usage, or that
+    // command's help (`help help`, `help --help`: help's own).
+    if (args[0] == "help" || (switchesEnd > 0 && isHelpSwitch(args[0]) && args.size() > 1)) {
         if (args.size() > 2) return usage(adminText::kExtraArgument, args[2]);
-        if (args.size() == 2) return commandHelp(args[1]);
+        if (args.size() == 2) return commandHelp(switchesEnd > 1 && isHelpSwitch(args[1]) ? "help" : args[1]);
         platform::writeOut(std::string(language::pick(adminText::kUsage)) + language::pick(adminText::kUsageMore));
         return 0;
     }
-    // COMMAND --help, wherever the switch stands: never an operand.
+    // COMMAND --help, wherever the switch stands before "--": never an operand.
     if (commandNamed(args[0]) != nullptr) {
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--help" || args[i] == "-h") return commandHelp(args[0]);
+        for (std::size_t i = 1; i < switchesEnd; ++i) {
+            if (isHelpSwitch(args[i])) return commandHelp(args[0]);
         }
     }
-    // --csv, before or after the command, is a switch of list and history.
+    // --csv, before or after the command, is a switch of list and history;
+    // --retire, after the command, a switch of export.
     bool csv = false;
-    for (auto at = args.begin(); at != args.end();) {
-        if (*at == "--csv") {
-            csv = true;
-            at = args.erase(at);
-        } else {
-            ++at;
+    bool retire = false;
+    for (std::size_t i = 0; i < switchesEnd && i < args.size();) {
+        const bool isCsv = args[i] == "--csv";
+        const bool isRetire = i > 0 && args[i] == "--retire" && args[0] == "export";
+        if (!isCsv && !isRetire) {
+            ++i;
+            continue;
         }
+        csv = csv || isCsv;
+        retire = retire || isRetire;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        --switchesEnd;
     }
     if (args.empty()) return missing("atm_admin", adminText::kArgCommand);
     if (csv && args[0] != "list" && args[0] != "history") return usage(adminText::kExtraArgument, "--csv");
-    // --retire, after the command, is a switch of export.
-    bool retire = false;
-    for (auto at = args.begin() + 1; at != args.end();) {
-        if (*at == "--retire" && args[0] == "export") {
-            retire = true;
-            at = args.erase(at);
-        } else {
-            ++at;
-        }
-    }
     if (const int problem = checkOperands(args)) return problem;
 
     bank::choice();
@@ -191,6 +202,9 @@ int main(int argc, char** argv) {
     }
     for (const char* takesNumber : {"open", "passwd", "release", "history"}) {
         if (command != takesNumber) continue;
+        // A number that begins with "-" is a mistyped switch: a command line
+        // that cannot run.
+        if (!args[1].empty() && args[1][0] == '-') return usage(adminText::kNumberIsOption, args[1]);
         if (const int refused = admin::refuseNumber(args[1], command == "open")) return refused;
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;

@@ -3,12 +3,15 @@
 #include <iostream>
 
 #include "admin.h"
+#include "adminProgress.h"
 #include "platform.h"
 
 namespace adminOutput {
 
 void writeLine(bool toError, std::initializer_list<Piece> pieces) {
     std::ostream& stream = toError ? std::cerr : std::cout;
+    // Never inside a progress line: it is drawn again below at its next step.
+    adminProgress::Progress::makeRoom();
     for (const Piece& piece : pieces) {
         if (!piece.text) {
             std::cout.flush();

@@ -85,8 +85,14 @@ inline constexpr language::Text kListMiddle = {" 个账户，总余额 ", " acco
 inline constexpr language::Text kBadNumber = {"[错误]柜员机不接受这个账号：", "[Error] The machine does not accept this account number: "};
 // [错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：
 inline constexpr language::Text kBadBalance = {"[错误]余额必须是柜员机接受的金额（不为负数，最多六位有效数字）：", "[Error] The balance must be an amount the machine accepts (not negative, at most six significant digits): "};
-// [错误]该账号的文件已存在：
-inline constexpr language::Text kExists = {"[错误]该账号的文件已存在：", "[Error] The file of this account already exists: "};
+// [错误]该账号的账户已存在：
+inline constexpr language::Text kExists = {"[错误]该账号的账户已存在：", "[Error] An account of this number already exists: "};
+// [错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：
+inline constexpr language::Text kSameValue = {"[错误]已有账户的账号与新账号数值相同，只差开头的 0（客户会把两者当作同一个账号）：",
+    "[Error] An account's number has the same value as the new one, differing only in leading zeros (customers would take them for one number): "};
+// [错误]账号长于卡号最长的 200 字节，柜员机不接受：
+inline constexpr language::Text kNumberTooLong = {"[错误]账号长于卡号最长的 200 字节，柜员机不接受：",
+    "[Error] The number is longer than the 200 bytes a card number may have; the machine does not accept it: "};
 // [错误]该卡号留有没收记录，请先用 release 解除：
 inline constexpr language::Text kKeptNumber = {"[错误]该卡号留有没收记录，请先用 release 解除：", "[Error] This card number has a confiscation record; release it first: "};
 // [错误]两次输入的密码不一致，未做任何修改。
@@ -161,6 +167,8 @@ inline constexpr language::Text kExtraArgument = {"[错误]多余的参数：", 
 inline constexpr language::Text kNoSuchAccount = {"[错误]该账户不存在：", "[Error] This account does not exist: "};
 // ：被搁置的转账记录（账户文件已改变，未重放，请核对）
 inline constexpr language::Text kSetAsideIntent = {"：被搁置的转账记录（账户文件已改变，未重放，请核对）", ": a transfer record set aside (the account files have changed since; not replayed; please reconcile)"};
+// ：被搁置的转账记录（记录已损坏，读不出完整的两笔改动，未重放，请核对）
+inline constexpr language::Text kDamagedIntent = {"：被搁置的转账记录（记录已损坏，读不出完整的两笔改动，未重放，请核对）", ": a transfer record set aside (it is damaged: it does not read as a whole record of two changes; not replayed; please reconcile)"};
 // ：无法使用（不是普通文件，或无法读写）
 inline constexpr language::Text kUnusableFile = {"：无法使用（不是普通文件，或无法读写）", ": cannot be used (not a regular file, or cannot be read or written)"};
 // ：银行锁被进程 
@@ -178,16 +186,16 @@ inline constexpr language::Text kEmptyPassword = {"[错误]密码不能为空，
 
 // ---- The help of each command, table headings, and the command-line refusals ----
 
-//   help 命令         说明一个命令（也可写作：命令 --help）
+//   help 命令         说明一个命令（也可写作：命令 --help、--help 命令）
 //   --csv             与 list、history 同用：逗号分隔的值，供程序读取
 // 银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。
 inline constexpr language::Text kUsageMore = {
     // Chinese
-    "  help 命令         说明一个命令（也可写作：命令 --help）\n"
+    "  help 命令         说明一个命令（也可写作：命令 --help、--help 命令）\n"
     "  --csv             与 list、history 同用：逗号分隔的值，供程序读取\n"
     "银行：当前文件夹（或 -C 文件夹）中的账户文件；环境变量 ATM_BANK=postgresql://... 设置时为该数据库。\n",
     // English
-    "  help COMMAND         explain one command (also: COMMAND --help)\n"
+    "  help COMMAND         explain one command (also: COMMAND --help, --help COMMAND)\n"
     "  --csv                with list and history: comma-separated values for programs\n"
     "The bank: the account files of the current folder (or of -C FOLDER); the database ATM_BANK=postgresql://... names when it is set.\n"
 };
@@ -340,13 +348,28 @@ inline constexpr language::Text kHelpHistory = {
     "Lists every posting on the account: time, kind, amount, other account, balance after it, machine, posting id.\n"
     "--csv writes time,kind,amount,other,balance,machine,posting for programs (RFC 4180).\n"
 };
+// 用法：atm_admin help [命令]
+// 不带命令时显示用法；带命令时说明该命令。也可写作：atm_admin --help 命令、atm_admin 命令 --help。
+// “--”之后的词都不是选项（atm_admin -- list 运行 list）。
+inline constexpr language::Text kHelpHelp = {
+    // Chinese
+    "用法：" "atm_admin help [命令]\n"
+    "不带命令时显示用法；带命令时说明该命令。也可写作：atm_admin --help 命令、atm_admin 命令 --help。\n"
+    "“--”之后的词都不是选项（atm_admin -- list 运行 list）。\n",
+    // English
+    "Usage: atm_admin help [COMMAND]\n"
+    "Without COMMAND, shows the usage; with it, explains that command. Also: atm_admin --help COMMAND, atm_admin COMMAND --help.\n"
+    "No word after \"--\" is taken as a switch (atm_admin -- list runs list).\n"
+};
 // [错误]该账户的文件无法如实保存它，未导出任何账户：
 inline constexpr language::Text kExportUnfit = {"[错误]该账户的文件无法如实保存它，未导出任何账户：",
     "[Error] This account's file could not hold it as it is; no account exported: "};
 
-// ：未完成的导出（这个文件夹不是完整的银行，请重新导出）
-inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行，请重新导出）",
-    ": an unfinished export (this folder is not a whole bank; export again)"};
+// ：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）
+inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；"
+    "若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）",
+    ": an unfinished export (this folder is not a whole bank: remove it and export again; if the export used --retire, "
+    "first take the retirement back with DELETE FROM atm_retired in the database)"};
 
 // [错误]没收记录不是普通文件，无法解除，请先查看并手动删除：
 inline constexpr language::Text kKeptNotFile = {"[错误]没收记录不是普通文件，无法解除，请先查看并手动删除：",

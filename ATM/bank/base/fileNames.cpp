@@ -107,6 +107,12 @@ bool isSafeCardNumber(const std::string& cardNum) {
     return true;
 }
 
+std::string valueOf(const std::string& cardNum) {
+    if (cardNum.empty() || cardNum.find_first_not_of("0123456789") != std::string::npos) return "";
+    const std::size_t first = cardNum.find_first_not_of('0');
+    return first == std::string::npos ? "0" : cardNum.substr(first);
+}
+
 std::string accountFile(const std::string& cardNum) { return cardNum + std::string(kAccountSuffix); }
 
 std::string keptMark(const std::string& cardNum) { return "." + cardNum + std::string(kKeptSuffix); }

@@ -83,9 +83,14 @@ std::vector<accountFile::Record> FolderBooks::barePasswords() {
 std::unique_ptr<Hold> FolderBooks::hold() { return std::unique_ptr<Hold>(new WholeLock()); }
 
 Result FolderBooks::mayOpenAccount(const std::string& number) {
-    const std::string file = fileNames::accountFile(number);
-    if (platform::exists(file)) return {Change::exists, file};
+    // The number, not its file: the words are the same on every engine.
+    if (platform::exists(fileNames::accountFile(number))) return {Change::exists, number};
     if (platform::exists(fileNames::keptMark(number))) return {Change::keptNumber, number};
+    const std::string value = fileNames::valueOf(number);
+    if (value.empty()) return {};
+    for (const std::string& other : accountNumbers()) {
+        if (other != number && fileNames::valueOf(other) == value) return {Change::sameValue, other};
+    }
     return {};
 }
 

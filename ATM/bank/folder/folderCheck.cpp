@@ -8,6 +8,7 @@
 #include "cards.h"
 #include "fileNames.h"
 #include "folderBooks.h"
+#include "intentRecord.h"
 #include "longWait.h"
 #include "platform.h"
 #include "storedPassword.h"
@@ -80,8 +81,14 @@ void checkName(const std::string& name, bool held, const std::function<void(cons
             return;
         case fileNames::Kind::intent:
             return tell(folder::usableFile(name, false) ? Kind::leftoverIntent : Kind::unusableFile, name);
-        case fileNames::Kind::setAsideIntent:
-            return tell(Kind::setAsideIntent, name);
+        case fileNames::Kind::setAsideIntent: {
+            // Set aside as found: read again, it tells why it was not replayed.
+            std::string text;
+            intentRecord::Change changes[2];
+            const bool whole = platform::readSmallFile(name, intentRecord::kMaxBytes, text, false) == platform::SmallRead::ok &&
+                               intentRecord::read(text, changes) == intentRecord::Read::whole;
+            return tell(whole ? Kind::setAsideIntent : Kind::damagedIntent, name);
+        }
         case fileNames::Kind::temporaryFolder: {
             if (!platform::isFolder(name)) return tell(Kind::unusableFile, name);
             if (!held) return;

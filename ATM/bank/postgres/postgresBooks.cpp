@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "bankText.h"
+#include "fileNames.h"
 #include "postgresEngine.h"
 #include "schema.h"
 #include "server.h"
@@ -17,6 +18,12 @@ const char* const kAccountsQuery =
     " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number),"
     " COALESCE((SELECT t.count FROM atm_tries t WHERE t.number = a.number), 0)"
     " FROM atm_accounts a ORDER BY a.number COLLATE \"C\"";
+
+// The account whose number has the value $2 (fileNames::valueOf) but is not
+// $1, if any: the same computed by the server.
+const char* const kSameValueQuery =
+    "SELECT number FROM atm_accounts WHERE number <> $1 AND number ~ '^[0-9]+$'"
+    " AND COALESCE(NULLIF(ltrim(number, '0'), ''), '0') = $2 ORDER BY number COLLATE \"C\" LIMIT 1";
 
 }  // namespace
 
@@ -89,7 +96,43 @@ pg::Status PostgresEngine::openOperatorWrite(const std::string& id, const std::s
     return retiredTo.empty() ? claimWrite(id, kind, number, fresh, outcome) : status;
 }
 
+Result PostgresEngine::mayOpenAccount(const std::string& number) {
+    if (!possibleNumber(number)) return {Change::unfit, number};
+    pg::Rows rows;
+    ask(std::string("SELECT EXISTS (SELECT 1 FROM atm_accounts WHERE number = $1),"
+                    " EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1), COALESCE((") +
+            kSameValueQuery + "), '')",
+        {number, fileNames::valueOf(number)}, rows);
+    if (rows.text(0, 0) == "t") return {Change::exists, number};
+    if (rows.text(0, 1) == "t") return {Change::keptNumber, number};
+    if (!fileNames::valueOf(number).empty() && !rows.text(0, 2).empty()) return {Change::sameValue, rows.text(0, 2)};
+    return {};
+}
+
+Result PostgresEngine::mayChangePassword(const std::string& number) {
+    if (!possibleNumber(number)) return {Change::unusable, number, accountFile::Problem::missing};
+    pg::Rows rows;
+    ask("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, rows);
+    if (rows.count() == 0) return {Change::unusable, number, accountFile::Problem::missing};
+    return {};
+}
+
+Result PostgresEngine::mayRelease(const std::string& number) {
+    if (!possibleNumber(number)) return {Change::unusable, number, accountFile::Problem::missing};
+    pg::Rows rows;
+    ask("SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1),"
+        " EXISTS (SELECT 1 FROM atm_accounts WHERE number = $1)",
+        {number}, rows);
+    if (rows.text(0, 0) == "t") return {};
+    if (rows.text(0, 1) != "t") return {Change::unusable, number, accountFile::Problem::missing};
+    return {Change::notKept, number};
+}
+
 Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& existing) {
+    return insert(accounts, existing, false);
+}
+
+Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& existing, bool oneOfEachValue) {
     Change change = Change::done;
     const std::string id = newPostingId();
     transact([&](bool) {
@@ -115,6 +158,19 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
             const std::string password =
                 isText(one.record.password) ? one.record.password : storedPassword::storedFormOf(one.record.password);
             pg::Rows rows;
+            const std::string value = fileNames::valueOf(one.record.cardNum);
+            if (oneOfEachValue && !value.empty()) {
+                pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405012, hashtext($1))", {value});
+                // A statement of its own: it sees what committed while the
+                // lock was waited for.
+                if (status == pg::Status::ok) status = session_.run(kSameValueQuery, {one.record.cardNum, value}, &rows);
+                if (status != pg::Status::ok) return stepOf(status);
+                if (rows.count() == 1) {
+                    existing = rows.text(0, 0);
+                    change = Change::sameValue;
+                    return Step::abandon;
+                }
+            }
             pg::Status status = session_.run(
                 "INSERT INTO atm_accounts (number, password, balance) VALUES ($1, $2, $3::numeric)"
                 " ON CONFLICT DO NOTHING RETURNING number",
@@ -149,8 +205,8 @@ Result PostgresEngine::openAccount(const accountFile::Record& record) {
     Listed one;
     one.record = record;
     std::string existing;
-    const Change change = add({one}, existing);
-    return {change, change == Change::retired ? existing : record.cardNum};
+    const Change change = insert({one}, existing, true);
+    return {change, change == Change::retired || change == Change::sameValue ? existing : record.cardNum};
 }
 
 Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
@@ -178,9 +234,10 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         if (rows.count() == 1) return stepOf(settleWrite(id, "done"));
         status = session_.run("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
-        change = rows.count() == 0 ? Change::missing : Change::differs;
+        change = rows.count() == 0 && expected.empty() ? Change::unusable : Change::differs;
         return Step::abandon;
     });
+    if (change == Change::unusable) return {change, number, accountFile::Problem::missing};
     return {change, change == Change::retired ? retiredTo : number};
 }
 

@@ -41,12 +41,12 @@ public:
     using JournalBooks::accounts;
     std::vector<accountFile::Record> barePasswords() override;
     std::unique_ptr<Hold> hold() override { return nullptr; }
-    // Nothing is asked before the password: the change itself refuses.
-    Result mayOpenAccount(const std::string&) override { return {}; }
+    // Asked before the passwords, as the folder asks, and again by the change.
+    Result mayOpenAccount(const std::string& number) override;
     Result openAccount(const accountFile::Record& record) override;
-    Result mayChangePassword(const std::string&) override { return {}; }
+    Result mayChangePassword(const std::string& number) override;
     Result setPassword(const std::string& number, const std::string& stored, const std::string& expected) override;
-    Result mayRelease(const std::string&) override { return {}; }
+    Result mayRelease(const std::string& number) override;
     Result release(const std::string& number) override;
     // The server and its standbys, bare passwords, unresolved postings.
     void check(const std::function<void(const Finding&)>& found, Walk* walk) override;
@@ -105,6 +105,11 @@ private:
     // The fatal path naming the folder the bank was exported to when the
     // field `column` of the first row holds one: the database is retired.
     void refuseIfRetired(const pg::Rows& rows, int column);
+    // Adds `accounts` as add() does; with `oneOfEachValue`, each is refused
+    // (Change::sameValue, its number in `existing`) where an account of the
+    // same value is there, asked under a lock of that value, so that two
+    // operators opening "42" and "0042" at once are taken one after the other.
+    Change insert(const std::vector<Listed>& accounts, std::string& existing, bool oneOfEachValue);
     // Every account with its card's state, from rows of kAccountsQuery.
     std::vector<Listed> listedFrom(const pg::Rows& rows);
     // The account's stored password and balance into `current`, the fatal

@@ -49,8 +49,9 @@ struct Unresolved {
 enum class Change {
     done,
     exists,       // an account of that number is already there
+    sameValue,    // an account whose number has the same value (fileNames::valueOf:
+                  // they differ only in leading zeros) is there: Result::named is its number
     keptNumber,   // no account, but the number's card is still kept
-    missing,      // no account of that number (the database: it cannot tell why)
     unusable,     // an account that cannot be used (Result::problem says why)
     differs,      // the account changed meanwhile (its password is not the one expected)
     notKept,      // the card is not kept
@@ -85,7 +86,10 @@ struct Finding {
         lockHeld,          // the bank lock, held by `count` (0: unknown) for the long wait
         tryHeld,           // a try's slot, held as long
         leftoverIntent,    // a transfer record no lock has completed
-        setAsideIntent,    // a transfer record set aside, not replayed
+        setAsideIntent,    // a transfer record set aside, not replayed: whole, but the
+                           // account files have changed since it was written
+        damagedIntent,     // a transfer record set aside that does not read as a whole
+                           // record (torn, changed, too large, of a version no machine replays)
         staleTemporary,    // a temporary file a dead writer left
         orphanMark,        // a kept mark without its account
         orphanTries,       // a count of tries without its account
@@ -173,19 +177,24 @@ public:
     // database: nothing, each change is a transaction of its own). May be empty.
     virtual std::unique_ptr<Hold> hold() = 0;
 
-    // Whether `number` may be opened: Change::exists, Change::keptNumber.
+    // Whether `number` may be opened: Change::exists, Change::keptNumber,
+    // Change::sameValue. Every engine answers each the same way, before the
+    // operator types a password.
     virtual Result mayOpenAccount(const std::string& number) = 0;
     // Opens the account `record` (its password in stored form), its tries
-    // afresh: Change::exists, Change::keptNumber, Change::unfit,
-    // Change::writeFailed.
+    // afresh: Change::exists, Change::keptNumber, Change::sameValue (asked
+    // again, as it is made, against an account opened meanwhile),
+    // Change::unfit, Change::writeFailed.
     virtual Result openAccount(const accountFile::Record& record) = 0;
-    // Whether the password of `number` may be changed: Change::unusable.
+    // Whether the password of `number` may be changed: Change::unusable
+    // (Problem::missing: no account of that number).
     virtual Result mayChangePassword(const std::string& number) = 0;
     // Replaces the stored password of `number`; when `expected` is not empty,
     // only if the password stands as `expected` (the same password in a new
     // form: its wrong tries go on counting; Change::differs otherwise). A new
     // password, with `expected` empty, starts the wrong tries afresh.
-    // Change::missing, Change::unusable, Change::writeFailed.
+    // Change::unusable (Problem::missing: the account has gone),
+    // Change::writeFailed.
     virtual Result setPassword(const std::string& number, const std::string& stored, const std::string& expected) = 0;
     // Whether a kept card of `number` may be released: Change::unusable (no
     // account), Change::notKept.

@@ -56,8 +56,10 @@ inline constexpr language::Text kNewerSchema = {"数据库中的银行版本比�
 // 注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：
 inline constexpr language::Text kUnresolvedNotice = {"注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；" "atm_admin check 列出它们：",
     "Notice: the machines of these postings never learned whether they went through; atm_admin check lists them: "};
-// 这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：
-inline constexpr language::Text kRetired = {"这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它：",
-    "The bank in this database was exported to the folder below and retired; leave ATM_BANK empty and use that folder: "};
+// 这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它（若该文件夹的导出未完成，在数据库中执行 DELETE FROM atm_retired 收回停用）：
+inline constexpr language::Text kRetired = {"这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它"
+    "（若该文件夹的导出未完成，在数据库中执行 DELETE FROM atm_retired 收回停用）：",
+    "The bank in this database was exported to the folder below and retired; leave ATM_BANK empty and use that folder "
+    "(if its export did not finish, DELETE FROM atm_retired in the database takes the retirement back): "};
 
 }  // namespace bankText

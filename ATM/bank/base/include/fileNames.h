@@ -49,6 +49,12 @@ constexpr std::size_t kMaxCardNumber = 200;
 // does not start with ".".
 bool isSafeCardNumber(const std::string& cardNum);
 
+// The value of a number of digits only, as a number: its digits without
+// leading zeros ("0042" and "42": "42"; "000": "0"); empty for a number with
+// any other character. Numbers of one value are one number to the people
+// who type them, so the bank opens no account beside another of its value.
+std::string valueOf(const std::string& cardNum);
+
 // The names made. Each reads back through parse as its kind.
 // "<number>.txt".
 std::string accountFile(const std::string& cardNum);
