@@ -879,24 +879,33 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.444.kept\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.333.tries\n")) << imported.out;
-    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=";
+    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：postgresql://";
     // The machine left on the folder withdraws nothing there.
     left.type("2\r");
     ASSERT_TRUE(left.waitFor("    请输入要取出的金额："));
     left.type("100\r");
     EXPECT_TRUE(left.waitFor(kMoved)) << left.screen();
     EXPECT_FALSE(has(left.screen(), "SeCrEt")) << left.screen();
+    // A machine started on the folder refuses it before its first prompt.
     const ChildResult started = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n2\n100\n6\n", folderEnv);
     EXPECT_EQ(started.exitCode, 1);
-    EXPECT_TRUE(has(started.err, kMoved) && has(started.err, "dbname=")) << started.err;
+    EXPECT_TRUE(has(started.err, kMoved)) << started.err;
     EXPECT_FALSE(has(started.out + started.err, "SeCrEt")) << started.err;
-    EXPECT_FALSE(has(started.out, "已成功取出")) << started.out;
+    EXPECT_FALSE(has(started.out, "请输入您的账号")) << started.out;
+    // `check` names the mark and what it says.
+    const ChildResult checked = runCommand({ATM_ADMIN_PROGRAM, "check"}, hand.path(), "", folderEnv);
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(has(checked.out, ".atm-bank.moved：这个文件夹的银行已迁入数据库")) << checked.out;
     const ChildResult twice = bank_.admin({"import", hand.path()});
     EXPECT_EQ(twice.exitCode, 1);
     EXPECT_TRUE(has(twice.err, kMoved)) << twice.err;
-    // The money is in the database alone.
-    const ChildResult visit = bank_.machine("555\npass5\n3\n6\n");
-    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
+    // The address shown is one ATM_BANK takes as it is: a machine set to it
+    // finds the money in the database alone.
+    const std::size_t from = started.err.find(kMoved) + kMoved.size() - std::string("postgresql://").size();
+    const std::string shown = started.err.substr(from, started.err.find('\n', from) - from);
+    const ChildResult visit = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n3\n6\n",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + shown});
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << shown << "\n" << visit.out << visit.err;
 }
 
 // What the journal tells of an account.

@@ -613,6 +613,13 @@ void deferStops() { changeStops(SIG_BLOCK); }
 
 void allowStops() { changeStops(SIG_UNBLOCK); }
 
+bool lockFileNamed(const FileLock& lock, const std::string& path) {
+    struct stat held, named;
+    if (fstat(static_cast<int>(lock.handle), &held) != 0 || held.st_nlink == 0) return false;
+    if (lstat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void unlockFile(FileLock& lock) {
     if (lock.handle < 0) return;
     // Closing the descriptor drops the record lock.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bankFiles.h"
+#include "databaseAddress.h"
 #include "exportFolder.h"
 #include "fatal.h"
 #include "fileNames.h"
@@ -46,10 +47,7 @@ void endHolding() {
 // which writes its mark under the bank lock) is served here no more.
 void refuseMoved() {
     std::string database;
-    const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, database);
-    if (read == platform::SmallRead::missing) return;
-    if (read != platform::SmallRead::ok) database = fileNames::kMoved;
-    while (!database.empty() && (database.back() == '\n' || database.back() == '\r')) database.pop_back();
+    if (!movedMark(database)) return;
     // Not held while the fatal path waits for a key: other machines go on
     // to their own refusal.
     platform::unlockFile(g_file);
@@ -150,13 +148,38 @@ bool isDeadWriters(const std::string& target) {
 
 std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
 
+bool movedMark(std::string& where) {
+    const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, where);
+    if (read == platform::SmallRead::missing) return false;
+    if (read != platform::SmallRead::ok) where = fileNames::kMoved;
+    while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
+    where = databaseUriOfMark(where);
+    return true;
+}
+
+void refuseMovedBank() {
+    std::string database;
+    if (movedMark(database)) fatalBankMoved(database);
+}
+
+bool lockStillHeld() { return platform::lockFileNamed(g_file, fileNames::kLock); }
+
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
     // here, naming its mark (the machines already at their start).
     if (nothingHeld()) refuseUnfinishedExport();
-    beginHolding();
-    if (g_wholeDepth++ > 0) return;
-    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
+    for (;;) {
+        const bool outermost = nothingHeld();
+        beginHolding();
+        if (g_wholeDepth++ > 0) return;
+        if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
+        // Taken on a file removed or replaced meanwhile: taken again on the
+        // folder's own.
+        if (!outermost || lockStillHeld()) break;
+        --g_wholeDepth;
+        platform::unlockRange(g_file, 0, 0);
+        endHolding();
+    }
     refuseMoved();
     recover();
 }
@@ -194,6 +217,12 @@ void AccountLock::take() {
         // Checked once these accounts are held: a machine that died posting
         // on them left its record before it let go of them.
         if (!outermost) return;
+        // Taken on a file removed or replaced meanwhile: taken again on the
+        // folder's own.
+        if (!lockStillHeld()) {
+            for (int i = count_ - 1; i >= 0; --i) releaseByte(bytes_[i]);
+            continue;
+        }
         if (!deadRecordFound()) {
             removeStaleTemporaries(isDeadWriters);
             return;
