@@ -396,4 +396,48 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
     }
 }
 
+// The lock file deleted (or replaced) by an operator while a machine holds
+// its lock, with the new file prepared and only the rename left: a second
+// machine, which makes a new lock file and takes it, posts meanwhile. The
+// first notices before it writes and makes its posting again from a fresh
+// read under the folder's lock file, so that both postings land.
+TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
+    struct Row {
+        const char* name;
+        bool transfer;  // 30 from 123456 to 901120, or a deposit of 50 to 123456
+        bool replaced;  // another file put in its place, or only removed
+    };
+    const Row rows[] = {
+        {"deposit, lock file removed", false, false},
+        {"deposit, lock file replaced", false, true},
+        {"transfer, lock file removed", true, false},
+    };
+    for (const Row& row : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        const pid_t first = fork();
+        if (first == 0) {
+            // Stopped with its new file (the target's, for a transfer) written.
+            recording::stopBefore(row.transfer ? "close .atm-temp/901120.txt.tmp" : "close .atm-temp/123456.txt.tmp", 1);
+            accountFile::Record a = customer();
+            const bank::Outcome done = row.transfer ? bank::folder::transfer(a, "901120", amount("30"))
+                                                    : bank::folder::deposit(a, amount("50"));
+            _exit(done == bank::Outcome::done ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first) << row.name;
+        ASSERT_TRUE(WIFSTOPPED(status)) << row.name << ": the first machine ended with status " << status;
+        ASSERT_EQ(unlink(".atm-bank.lock"), 0) << row.name;
+        if (row.replaced) std::ofstream(".atm-bank.lock") << "";
+        // The second machine, this process, is not kept waiting.
+        accountFile::Record b = customer();
+        ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+        kill(first, SIGCONT);
+        ASSERT_EQ(waitpid(first, &status, 0), first) << row.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, row.transfer ? "71" : "151") << row.name;
+        EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, row.transfer ? "80" : "50") << row.name;
+    }
+}
+
 }  // namespace

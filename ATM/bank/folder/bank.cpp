@@ -30,7 +30,12 @@ accountFile::Record mustRead(const std::string& cardNum, std::string* content = 
 // read (its file removed or replaced): the caller makes the posting again.
 bool post(accountFile::Record& current, accountFile::Record record) {
     platform::PreparedFile prepared;
-    if (!prepareFile(fileNames::accountFile(record.cardNum), accountFile::content(record), prepared)) fatalOutput();
+    // Another machine that holds the lock on a new file takes this one's
+    // temporary for a dead writer's, and may remove it.
+    if (!prepareFile(fileNames::accountFile(record.cardNum), accountFile::content(record), prepared)) {
+        if (!lockStillHeld()) return false;
+        fatalOutput();
+    }
     if (!lockStillHeld()) {
         platform::discardFile(prepared);
         return false;
@@ -106,24 +111,22 @@ Outcome transferOnce(accountFile::Record& current, const std::string& target, co
     changes[1].name = fileNames::accountFile(to.cardNum);
     changes[1].newContent = accountFile::content(to);
     platform::PreparedFile prepared[2];
-    if (!prepareFile(changes[0].name, changes[0].newContent, prepared[0])) fatalOutput();
-    if (!prepareFile(changes[1].name, changes[1].newContent, prepared[1])) {
-        platform::discardFile(prepared[0]);
-        fatalOutput();
-    }
+    const bool first = prepareFile(changes[0].name, changes[0].newContent, prepared[0]);
+    const bool both = first && prepareFile(changes[1].name, changes[1].newContent, prepared[1]);
     // The record names the very files it replaces and writes, so that it is
     // never replayed over others that happen to hold the same bytes.
-    changes[0].newIdentity = identityOf(prepared[0]);
-    changes[1].newIdentity = identityOf(prepared[1]);
-    if (changes[0].newIdentity.empty() || changes[1].newIdentity.empty()) {
-        platform::discardFile(prepared[0]);
-        platform::discardFile(prepared[1]);
-        fatalOutput();
+    if (both) {
+        changes[0].newIdentity = identityOf(prepared[0]);
+        changes[1].newIdentity = identityOf(prepared[1]);
     }
+    const bool ready = both && !changes[0].newIdentity.empty() && !changes[1].newIdentity.empty();
     // The last moment to give up: from the record on, the transfer is made.
-    if (!lockStillHeld()) {
-        platform::discardFile(prepared[0]);
-        platform::discardFile(prepared[1]);
+    // A lock lost meanwhile (whose new holder may also have taken these
+    // temporaries for a dead writer's) has the transfer made again.
+    if (!ready || !lockStillHeld()) {
+        if (first) platform::discardFile(prepared[0]);
+        if (both) platform::discardFile(prepared[1]);
+        if (lockStillHeld()) fatalOutput();
         lost = true;
         return Outcome::done;
     }
