@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -609,6 +610,29 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
         const ChildResult r = pooled.machine(visit);
         EXPECT_TRUE(has(r.out, "卡已弹出")) << visit << r.out;
     }
+}
+
+// Session pooling with its pool full: a machine that starts then waits for a
+// server session, says the bank is busy once it has waited 3 s, as every
+// wait does, and starts once a session is free.
+TEST(Pooler, AMachineKeptWaitingByAFullSessionPoolSaysSoAndStartsOnceASessionIsFree) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    PgBouncer pooler;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why, "session", 1)) << why;
+    TestBank pooled = bank;
+    pooled.setAddress(pooler.through(bank.address()));
+    std::optional<TerminalRun> first;
+    first.emplace(ATM_FAST_PROGRAM, folder.path(), pooled.env());
+    ASSERT_TRUE(first->waitFor("    请输入您的账号：")) << first->screen();
+    TerminalRun second(ATM_FAST_PROGRAM, folder.path(), pooled.env());
+    EXPECT_TRUE(second.waitFor(kBusy)) << second.screen();
+    EXPECT_FALSE(has(second.screen(), "    请输入您的账号：")) << second.screen();
+    first.reset();  // its server session goes back to the pool
+    EXPECT_TRUE(second.waitFor("    请输入您的账号：")) << second.screen();
 }
 
 // A try is checked only while the wrong tries in a row and the checks in
