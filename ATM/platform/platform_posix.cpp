@@ -615,7 +615,9 @@ void allowStops() { changeStops(SIG_UNBLOCK); }
 
 bool lockFileNamed(const FileLock& lock, const std::string& path) {
     struct stat held, named;
-    if (fstat(static_cast<int>(lock.handle), &held) != 0 || held.st_nlink == 0) return false;
+    // The file stays allocated while it is open, so that a new file at the
+    // path has another number even once the old has no name left.
+    if (fstat(static_cast<int>(lock.handle), &held) != 0) return false;
     if (lstat(path.c_str(), &named) != 0) return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

@@ -168,18 +168,9 @@ Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
     // here, naming its mark (the machines already at their start).
     if (nothingHeld()) refuseUnfinishedExport();
-    for (;;) {
-        const bool outermost = nothingHeld();
-        beginHolding();
-        if (g_wholeDepth++ > 0) return;
-        if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
-        // Taken on a file removed or replaced meanwhile: taken again on the
-        // folder's own.
-        if (!outermost || lockStillHeld()) break;
-        --g_wholeDepth;
-        platform::unlockRange(g_file, 0, 0);
-        endHolding();
-    }
+    beginHolding();
+    if (g_wholeDepth++ > 0) return;
+    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
     recover();
 }
@@ -217,12 +208,6 @@ void AccountLock::take() {
         // Checked once these accounts are held: a machine that died posting
         // on them left its record before it let go of them.
         if (!outermost) return;
-        // Taken on a file removed or replaced meanwhile: taken again on the
-        // folder's own.
-        if (!lockStillHeld()) {
-            for (int i = count_ - 1; i >= 0; --i) releaseByte(bytes_[i]);
-            continue;
-        }
         if (!deadRecordFound()) {
             removeStaleTemporaries(isDeadWriters);
             return;

@@ -7,9 +7,9 @@
 // holds the whole file, which excludes every posting. The file is never
 // deleted: a machine waiting on the deleted file and one that makes a new
 // file would each hold "the" lock at once. Should an operator delete or
-// replace it all the same, a machine notices: each lock is taken again on
-// the folder's file when it was taken on one the folder no longer names,
-// and each change asks lockStillHeld right before it writes.
+// replace it all the same, a machine notices before it writes: each change
+// asks lockStillHeld right before it writes, and once every lock is let go
+// the next is taken on the file the folder names then.
 #pragma once
 
 #include <cstdint>
