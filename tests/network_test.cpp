@@ -612,6 +612,19 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
     }
 }
 
+// What the server holds is shown to the operator with its control
+// characters made visible; a program asking for CSV gets the bytes as they
+// are.
+TEST_F(Network, HistoryShowsTheServersTextsWithControlCharactersMadeVisible) {
+    bank_.machine("123456\n1234\n1\n5\n6\n");
+    psql(bank_.address(), "UPDATE atm_journal SET machine = E'm\\033[2J';");
+    const ChildResult shown = bank_.admin({"history", "123456"});
+    EXPECT_TRUE(has(shown.out, "  m\\x1b[2J  ")) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    const ChildResult csv = bank_.admin({"history", "123456", "--csv"});
+    EXPECT_TRUE(has(csv.out, ",m\x1b[2J,")) << csv.out;
+}
+
 // Session pooling with its pool full: a machine that starts then waits for a
 // server session, says the bank is busy once it has waited 3 s, as every
 // wait does, and starts once a session is free.
