@@ -697,8 +697,8 @@ TEST_P(Database, ImportExportRoundTrip) {
     const ChildResult copy =
         runProgram(ATM_FAST_PROGRAM, out.path(), "555\npass5\n2\n0.000123\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(copy.exitCode, 1);
-    EXPECT_TRUE(has(copy.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=")) << copy.err;
-    EXPECT_FALSE(has(copy.out, "已成功取出")) << copy.out;
+    EXPECT_TRUE(has(copy.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：postgresql://")) << copy.err;
+    EXPECT_EQ(copy.out, "") << copy.out;
     // Once the operator removes that mark, the folder engine serves it.
     ASSERT_EQ(unlink(out.file(".atm-bank.moved").c_str()), 0);
     const ChildResult visit =
