@@ -944,6 +944,15 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
         EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + folder.path() + " ")) << r.err;
         EXPECT_FALSE(has(r.out + r.err, "SeCrEt")) << r.out << r.err;
     }
+    // The server's name and libpq's words about it (which name the socket)
+    // are shown with their control characters made visible.
+    const std::string escaped = "postgresql:///bank%1B%5B2J?host=" + folder.path() + "%2Fx%1B%5B2J";
+    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(), "",
+                                     {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + escaped});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "dbname=bank\\x1b[2J")) << r.err;
+    EXPECT_TRUE(has(r.err, "/x\\x1b[2J/.s.PGSQL")) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
 // ATM_BANK: empty for the folder, a PostgreSQL address for the database,
