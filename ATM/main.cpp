@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
     if (!platform::standardStreamsOpen()) fatalScreen();
     bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", g_debug != 0, argc, argv);
-    bank::startEngine();
-    // A machine kept waiting by another's posting says so, and goes on waiting.
+    // A machine kept waiting by another's posting says so, and goes on
+    // waiting; so does one kept waiting as it starts (a pooler whose server
+    // sessions are all taken).
     bank::setLongWaitNotice([] { printMsg(msg::kBankBusy); });
+    bank::startEngine();
     ATM::Options options;
     options.debugHints = g_debug != 0;
     options.pauseMs = ATM_PAUSE_MS;

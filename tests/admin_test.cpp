@@ -628,6 +628,14 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
         {"666666.txt", "666666\r\n$pbkdf2-sha256$i=0$AAECAwQFBgcICQoLDA0ODw$IkDqKiJ1SjxGEDVu+OTXrA\r\n5\r\n",
          "666666.txt：不是账户，密码行像加密形式，但不是完好的加密形式"},
         {"notes.md", "a note", ""},
+        // A name of the folder's and a file's content are shown with their
+        // control characters made visible.
+        {"\x1b[2J\x1b[H.txt", "x", "\\x1b[2J\\x1b[H.txt：不是账户，文件名不能作为账号"},
+        {".atm-bank.moved", "postgresql:///atm\x1b[2J\r\n",
+         ".atm-bank.moved：这个文件夹的银行已迁入数据库，机器不再使用它，请让 ATM_BANK 指向：postgresql:///atm\\x1b[2J"},
+        // An older version's mark names the database as ATM_BANK takes it.
+        {".atm-bank.moved", "host=(default) port=(default) dbname=atm\r\n",
+         ".atm-bank.moved：这个文件夹的银行已迁入数据库，机器不再使用它，请让 ATM_BANK 指向：postgresql:///atm"},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;
@@ -650,6 +658,47 @@ TEST(Admin, CheckNamesEveryProblemAndChangesNothing) {
             EXPECT_EQ(r.out, row.line + "\n发现 1 个问题。\n") << row.name;
         }
         EXPECT_EQ(snapshot(folder), before) << row.name;
+    }
+}
+
+// A folder whose bank moved into a database is refused by a machine at its
+// start, before its first prompt, naming the database as ATM_BANK takes it,
+// and with the mark's control characters made visible: the mark cannot paint
+// the customer's screen.
+TEST(AdminAndMachine, AMachineRefusesAMovedFolderBeforeItsFirstPrompt) {
+    struct Row {
+        const char* name;
+        std::string mark, shown;
+    };
+    const Row rows[] = {
+        {"an older mark", "host=(default) port=(default) dbname=atm\r\n", "postgresql:///atm"},
+        {"an escape sequence", "postgresql:///atm\x1b[2J\x1b[H    Please type your PIN again:\r\n",
+         "postgresql:///atm\\x1b[2J\\x1b[H    Please type your PIN again:"},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        folder.write(".atm-bank.moved", row.mark);
+        const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\n1\n5\n6\n",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(r.exitCode, 1) << row.name;
+        EXPECT_EQ(r.out, "") << row.name;
+        EXPECT_TRUE(contains(r.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：" + row.shown + "\n")) << row.name << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << row.name;
+        EXPECT_TRUE(contains(folder.read("123456.txt"), "\r\n100\r\n")) << row.name;
+    }
+}
+
+// A command that only reads makes no lock file where there is none.
+TEST(Admin, ListMakesNoLockFile) {
+    for (bool withAccount : {false, true}) {
+        ScratchFolder folder;
+        if (withAccount) folder.writeAccount("123456", "1234", "100");
+        const std::string before = folder.listing();
+        const ChildResult r = admin(folder.path(), {"list"});
+        EXPECT_EQ(r.exitCode, 0) << withAccount;
+        EXPECT_TRUE(contains(r.out, withAccount ? "总余额 100" : "总余额 0")) << r.out;
+        EXPECT_EQ(folder.listing(), before) << withAccount;
     }
 }
 

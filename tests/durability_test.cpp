@@ -28,6 +28,7 @@
 #include "fileNames.h"
 #include "childRun.h"
 #include "folder.h"
+#include "platform.h"
 #include "recordingFileCalls.h"
 #include "workingFolder.h"
 
@@ -393,6 +394,88 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
             }
         }
         EXPECT_LE(listings, row.locks) << row.name;
+    }
+}
+
+// Whether process `pid` waits for a record lock (a line "N: -> POSIX ... pid"
+// of /proc/locks).
+bool waitsForALock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    const std::string mark = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> ") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The lock file deleted (or replaced) by an operator while a machine holds
+// its lock, with the new file prepared and only the rename left: a second
+// machine, which makes a new lock file and takes it, posts meanwhile (1 to
+// 123456). The first notices before it writes and makes its posting again
+// from a fresh read under the folder's lock file, so that both postings land.
+// A second machine that takes the new file's lock removes the first one's
+// temporaries (their writer holds no lock there); one that still holds it
+// while the first goes on lets the first find its files whole.
+TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
+    enum class Second { posts, holdsWhileTheFirstGoesOn };
+    struct Row {
+        const char* name;
+        bool transfer;  // 30 from 123456 to 901120, or a deposit of 50 to 123456
+        bool replaced;  // another file put in its place, or only removed
+        Second second;
+    };
+    const Row rows[] = {
+        {"deposit, lock file removed", false, false, Second::posts},
+        {"deposit, lock file replaced", false, true, Second::posts},
+        {"transfer, lock file removed", true, false, Second::posts},
+        {"deposit, the new lock held meanwhile", false, false, Second::holdsWhileTheFirstGoesOn},
+        {"transfer, the new lock held meanwhile", true, false, Second::holdsWhileTheFirstGoesOn},
+    };
+    for (const Row& row : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        const pid_t first = fork();
+        if (first == 0) {
+            // Stopped with its new file (the target's, for a transfer) written.
+            recording::stopBefore(row.transfer ? "close .atm-temp/901120.txt.tmp" : "close .atm-temp/123456.txt.tmp", 1);
+            accountFile::Record a = customer();
+            const bank::Outcome done = row.transfer ? bank::folder::transfer(a, "901120", amount("30"))
+                                                    : bank::folder::deposit(a, amount("50"));
+            _exit(done == bank::Outcome::done ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first) << row.name;
+        ASSERT_TRUE(WIFSTOPPED(status)) << row.name << ": the first machine ended with status " << status;
+        ASSERT_EQ(unlink(".atm-bank.lock"), 0) << row.name;
+        if (row.replaced) std::ofstream(".atm-bank.lock") << "";
+        if (row.second == Second::posts) {
+            // The second machine, this process, is not kept waiting.
+            accountFile::Record b = customer();
+            ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+            kill(first, SIGCONT);
+        } else {
+            // This process holds the whole of the new lock file, has read 100
+            // and writes 101 once the first has gone on as far as it can.
+            platform::FileLock held;
+            ASSERT_TRUE(platform::openLockFile(".atm-bank.lock", held)) << row.name;
+            ASSERT_TRUE(platform::lockRange(held, 0, 0)) << row.name;
+            kill(first, SIGCONT);
+            bool ended = false;
+            for (int waited = 0; waited < 10000 && !ended && !waitsForALock(first); waited += 10) {
+                ended = waitpid(first, &status, WNOHANG) == first;
+                if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            folder_.writeAccount("123456", "1234", "101");
+            platform::unlockFile(held);
+            if (ended) {
+                ADD_FAILURE() << row.name << ": the first machine wrote while another held the folder's lock";
+                continue;
+            }
+        }
+        ASSERT_EQ(waitpid(first, &status, 0), first) << row.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, row.transfer ? "71" : "151") << row.name;
+        EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, row.transfer ? "80" : "50") << row.name;
     }
 }
 

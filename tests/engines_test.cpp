@@ -720,8 +720,8 @@ TEST_P(Database, ImportExportRoundTrip) {
     const ChildResult copy =
         runProgram(ATM_FAST_PROGRAM, out.path(), "555\npass5\n2\n0.000123\n6\n", {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(copy.exitCode, 1);
-    EXPECT_TRUE(has(copy.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=")) << copy.err;
-    EXPECT_FALSE(has(copy.out, "已成功取出")) << copy.out;
+    EXPECT_TRUE(has(copy.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：postgresql://")) << copy.err;
+    EXPECT_EQ(copy.out, "") << copy.out;
     // Once the operator removes that mark, the folder engine serves it.
     ASSERT_EQ(unlink(out.file(".atm-bank.moved").c_str()), 0);
     const ChildResult visit =
@@ -903,24 +903,33 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.444.kept\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.333.tries\n")) << imported.out;
-    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：host=";
+    const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：postgresql://";
     // The machine left on the folder withdraws nothing there.
     left.type("2\r");
     ASSERT_TRUE(left.waitFor("    请输入要取出的金额："));
     left.type("100\r");
     EXPECT_TRUE(left.waitFor(kMoved)) << left.screen();
     EXPECT_FALSE(has(left.screen(), "SeCrEt")) << left.screen();
+    // A machine started on the folder refuses it before its first prompt.
     const ChildResult started = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n2\n100\n6\n", folderEnv);
     EXPECT_EQ(started.exitCode, 1);
-    EXPECT_TRUE(has(started.err, kMoved) && has(started.err, "dbname=")) << started.err;
+    EXPECT_TRUE(has(started.err, kMoved)) << started.err;
     EXPECT_FALSE(has(started.out + started.err, "SeCrEt")) << started.err;
-    EXPECT_FALSE(has(started.out, "已成功取出")) << started.out;
+    EXPECT_FALSE(has(started.out, "请输入您的账号")) << started.out;
+    // `check` names the mark and what it says.
+    const ChildResult checked = runCommand({ATM_ADMIN_PROGRAM, "check"}, hand.path(), "", folderEnv);
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(has(checked.out, ".atm-bank.moved：这个文件夹的银行已迁入数据库")) << checked.out;
     const ChildResult twice = bank_.admin({"import", hand.path()});
     EXPECT_EQ(twice.exitCode, 1);
     EXPECT_TRUE(has(twice.err, kMoved)) << twice.err;
-    // The money is in the database alone.
-    const ChildResult visit = bank_.machine("555\npass5\n3\n6\n");
-    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << visit.out;
+    // The address shown is one ATM_BANK takes as it is: a machine set to it
+    // finds the money in the database alone.
+    const std::size_t from = started.err.find(kMoved) + kMoved.size() - std::string("postgresql://").size();
+    const std::string shown = started.err.substr(from, started.err.find('\n', from) - from);
+    const ChildResult visit = runProgram(ATM_FAST_PROGRAM, hand.path(), "555\npass5\n3\n6\n",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + shown});
+    EXPECT_TRUE(has(visit.out, "    当前帐户的余额为：100\n")) << shown << "\n" << visit.out << visit.err;
 }
 
 // A folder without an account file has nothing to import: refused, and
@@ -1020,6 +1029,15 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
         EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + folder.path() + " ")) << r.err;
         EXPECT_FALSE(has(r.out + r.err, "SeCrEt")) << r.out << r.err;
     }
+    // The server's name and libpq's words about it (which name the socket)
+    // are shown with their control characters made visible.
+    const std::string escaped = "postgresql:///bank%1B%5B2J?host=" + folder.path() + "%2Fx%1B%5B2J";
+    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(), "",
+                                     {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + escaped});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "dbname=bank\\x1b[2J")) << r.err;
+    EXPECT_TRUE(has(r.err, "/x\\x1b[2J/.s.PGSQL")) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
 // ATM_BANK: empty for the folder, a PostgreSQL address for the database,

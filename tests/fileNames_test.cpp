@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "databaseAddress.h"
 #include "fileNames.h"
 
 namespace {
@@ -135,6 +136,28 @@ TEST(FileNames, EveryMadeNameReadsBackAsWhatItWasMadeFor) {
     expectParsed(fileNames::setAsideIntent(), {"setAsideIntent", Kind::setAsideIntent, "", -1, ""});
     EXPECT_NE(fileNames::setAsideIntent(), fileNames::setAsideIntent());
     EXPECT_NE(fileNames::temporaryFor("1.txt"), fileNames::temporaryFor("1.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The mark of a folder moved into a database, as an older version wrote it,
+// names the database as ATM_BANK takes it; a mark in today's form is read as
+// it is.
+TEST(MovedMark, AnOlderMarkReadsAsAnAddress) {
+    struct Row {
+        const char* name;
+        std::string mark, address;
+    };
+    const Row rows[] = {
+        {"the defaults", "host=(default) port=(default) dbname=atm", "postgresql:///atm"},
+        {"host and port", "host=db.example port=5433 dbname=atm", "postgresql://db.example:5433/atm"},
+        {"a socket folder", "host=/tmp/pg port=(default) dbname=bank", "postgresql:///bank?host=%2Ftmp%2Fpg"},
+        {"today's form", "postgresql:///atm", "postgresql:///atm"},
+        {"anything else", "host=x", "host=x"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(bank::databaseUriOfMark(row.mark), row.address) << row.name;
 }
 
 }  // namespace

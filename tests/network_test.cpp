@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -679,6 +680,42 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
         const ChildResult r = pooled.machine(visit);
         EXPECT_TRUE(has(r.out, "卡已弹出")) << visit << r.out;
     }
+}
+
+// What the server holds is shown to the operator with its control
+// characters made visible; a program asking for CSV gets the bytes as they
+// are.
+TEST_F(Network, HistoryShowsTheServersTextsWithControlCharactersMadeVisible) {
+    bank_.machine("123456\n1234\n1\n5\n6\n");
+    psql(bank_.address(), "UPDATE atm_journal SET machine = E'm\\033[2J';");
+    const ChildResult shown = bank_.admin({"history", "123456"});
+    EXPECT_TRUE(has(shown.out, "  m\\x1b[2J  ")) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    const ChildResult csv = bank_.admin({"history", "123456", "--csv"});
+    EXPECT_TRUE(has(csv.out, ",m\x1b[2J,")) << csv.out;
+}
+
+// Session pooling with its pool full: a machine that starts then waits for a
+// server session, says the bank is busy once it has waited 3 s, as every
+// wait does, and starts once a session is free.
+TEST(Pooler, AMachineKeptWaitingByAFullSessionPoolSaysSoAndStartsOnceASessionIsFree) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    TestBank bank;
+    std::string why;
+    ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
+    PgBouncer pooler;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why, "session", 1)) << why;
+    TestBank pooled = bank;
+    pooled.setAddress(pooler.through(bank.address()));
+    std::optional<TerminalRun> first;
+    first.emplace(ATM_FAST_PROGRAM, folder.path(), pooled.env());
+    ASSERT_TRUE(first->waitFor("    请输入您的账号：")) << first->screen();
+    TerminalRun second(ATM_FAST_PROGRAM, folder.path(), pooled.env());
+    EXPECT_TRUE(second.waitFor(kBusy)) << second.screen();
+    EXPECT_FALSE(has(second.screen(), "    请输入您的账号：")) << second.screen();
+    first.reset();  // its server session goes back to the pool
+    EXPECT_TRUE(second.waitFor("    请输入您的账号：")) << second.screen();
 }
 
 // A try is checked only while the wrong tries in a row and the checks in

@@ -18,7 +18,7 @@ const char kProgram[] = "/usr/sbin/pgbouncer";
 
 }  // namespace
 
-bool PgBouncer::start(const std::string& clusterFolder, std::string& why) {
+bool PgBouncer::start(const std::string& clusterFolder, std::string& why, const std::string& poolMode, int poolSize) {
     if (access(kProgram, X_OK) != 0) {
         why = std::string(kProgram) + " is missing; scripts/test-deps.sh installs Debian's pgbouncer";
         return false;
@@ -34,7 +34,7 @@ bool PgBouncer::start(const std::string& clusterFolder, std::string& why) {
         << "[databases]\n* = host=" << clusterFolder << " port=5432\n"
         << "[pgbouncer]\nlisten_addr =\nlisten_port = 6432\nunix_socket_dir = " << folder_ << "\n"
         << "auth_type = trust\nauth_file = " << folder_ << "/users.txt\n"
-        << "pool_mode = transaction\ndefault_pool_size = 2\nmax_client_conn = 100\n"
+        << "pool_mode = " << poolMode << "\ndefault_pool_size = " << poolSize << "\nmax_client_conn = 100\n"
         << "logfile = " << folder_ << "/log\npidfile = " << folder_ << "/pid\n";
     std::string output;
     const std::string run = std::string(kProgram) + " -d " + folder_ + "/pgbouncer.ini";

@@ -25,6 +25,7 @@
 #include "decimal.h"
 #include "platform.h"
 #include "storedPassword.h"
+#include "visibleText.h"
 
 namespace admin {
 namespace {
@@ -189,7 +190,8 @@ const NamedThen kNamedThen[] = {
 // Says one finding of `check`; whether it is a problem.
 bool sayFinding(const bank::Finding& f) {
     using Kind = bank::Finding::Kind;
-    const std::string& named = f.named;
+    // A name of the folder's may hold any byte but '/' and NUL.
+    const std::string named = visibleText::of(f.named);
     for (const NamedThen& row : kNamedThen) {
         if (row.kind != f.kind) continue;
         say({as(named), zh(row.text)});
@@ -208,6 +210,9 @@ bool sayFinding(const bank::Finding& f) {
             break;
         case Kind::notAccount:
             say({as(named), zh(kNotAccount), zh(why(f.problem))});
+            break;
+        case Kind::movedBank:
+            say({as(named), zh(kMovedBank), as(visibleText::of(f.says))});
             break;
         case Kind::standbyHidden:
             say({zh(kStandbyHead), as(named), zh(kStandbyHidden)});
@@ -243,8 +248,9 @@ bool sayFinding(const bank::Finding& f) {
 
 void sayUnresolved(const bank::Unresolved& one) {
     const language::Text& kind = one.kind == "deposit" ? kDeposit : one.kind == "withdraw" ? kWithdrawal : kTransferOut;
-    say({zh(kUnresolvedHead), as(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " "), zh(kind),
-         as(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")"),
+    // Every field as the server gave it, made visible.
+    say({zh(kUnresolvedHead), as(visibleText::of(one.posting + " (" + one.time + " " + one.machine + " " + one.account + " ")), zh(kind),
+         as(visibleText::of(" " + one.amount + (one.counterparty.empty() ? "" : " -> " + one.counterparty) + ")")),
          zh(one.posted ? kUnresolvedPosted : kUnresolvedNotPosted)});
 }
 

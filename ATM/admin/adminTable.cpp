@@ -130,8 +130,10 @@ void writeAccounts(Form form, const std::vector<Account>& accounts) {
 void writeHistory(Form form, const std::vector<bank::JournalLine>& lines) {
     if (form == Form::plain) {
         for (const bank::JournalLine& line : lines) {
-            say({as(line.time + "  "), zh(kindText(line.kind)), as("  " + line.amount + "  "),
-                 as(line.counterparty.empty() ? "" : line.counterparty + "  "), as(line.balance + "  " + line.machine + "  " + line.posting)});
+            // The server's fields with their control characters made visible.
+            say({as(visibleText::of(line.time) + "  "), zh(kindText(line.kind)), as("  " + visibleText::of(line.amount) + "  "),
+                 as(line.counterparty.empty() ? "" : visibleText::of(line.counterparty) + "  "),
+                 as(visibleText::of(line.balance + "  " + line.machine + "  " + line.posting))});
         }
         return;
     }

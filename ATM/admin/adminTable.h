@@ -12,6 +12,7 @@
 #include "bankBooks.h"
 #include "decimal.h"
 #include "language.h"
+#include "visibleText.h"
 
 namespace adminTable {
 
@@ -33,14 +34,15 @@ struct Column {
     bool right = false;
 };
 
-// A cell: what a person sees (one of the tool's texts, or bytes as they are)
-// and what a program gets (bytes as they are).
+// A cell: what a person sees (one of the tool's texts, or bytes with their
+// control characters made visible) and what a program gets (bytes as they
+// are).
 struct Cell {
     bool text;
     std::string shown;
     std::string csv;
 };
-inline Cell plainCell(const std::string& bytes) { return {false, bytes, bytes}; }
+inline Cell plainCell(const std::string& bytes) { return {false, visibleText::of(bytes), bytes}; }
 inline Cell textCell(const language::Text& text, const std::string& csv) { return {true, language::pick(text), csv}; }
 
 // One field of a CSV line as RFC 4180 writes it.

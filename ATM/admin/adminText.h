@@ -365,6 +365,9 @@ inline constexpr language::Text kHelpHelp = {
 inline constexpr language::Text kExportUnfit = {"[错误]该账户的文件无法如实保存它，未导出任何账户：",
     "[Error] This account's file could not hold it as it is; no account exported: "};
 
+// ：这个文件夹的银行已迁入数据库……
+inline constexpr language::Text kMovedBank = {"：这个文件夹的银行已迁入数据库，机器不再使用它，请让 ATM_BANK 指向：",
+    ": the bank of this folder has moved into a database and the machines no longer use it; set ATM_BANK to: "};
 // ：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）
 inline constexpr language::Text kUnfinishedExport = {"：未完成的导出（这个文件夹不是完整的银行：删除它，重新导出；"
     "若导出用了 --retire，先在数据库中执行 DELETE FROM atm_retired 收回停用）",

@@ -613,6 +613,15 @@ void deferStops() { changeStops(SIG_BLOCK); }
 
 void allowStops() { changeStops(SIG_UNBLOCK); }
 
+bool lockFileNamed(const FileLock& lock, const std::string& path) {
+    struct stat held, named;
+    // The file stays allocated while it is open, so that a new file at the
+    // path has another number even once the old has no name left.
+    if (fstat(static_cast<int>(lock.handle), &held) != 0) return false;
+    if (lstat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void unlockFile(FileLock& lock) {
     if (lock.handle < 0) return;
     // Closing the descriptor drops the record lock.

@@ -366,6 +366,20 @@ void deferStops() {}
 
 void allowStops() {}
 
+bool lockFileNamed(const FileLock& lock, const std::string& path) {
+    // A file deleted while open (FILE_SHARE_DELETE) is pending deletion: the
+    // path opens no more, or names another file.
+    BY_HANDLE_FILE_INFORMATION held, named;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(lock.handle), &held) || held.nNumberOfLinks == 0) return false;
+    HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(file, &named) != 0;
+    CloseHandle(file);
+    return ok && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber && held.nFileIndexHigh == named.nFileIndexHigh &&
+           held.nFileIndexLow == named.nFileIndexLow;
+}
+
 void unlockFile(FileLock& lock) {
     if (lock.handle == -1) return;
     HANDLE file = reinterpret_cast<HANDLE>(lock.handle);

@@ -6,6 +6,7 @@
 
 #include "catalogue.h"
 #include "platform.h"
+#include "visibleText.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ void fatalInput() { fatal(msg::kInputFileError); }
 
 void fatalOutput() { fatal(msg::kOutputFileError); }
 
-void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, name); }
+void fatalBankFile(const std::string& name) { fatal(msg::kBankFileError, visibleText::of(name)); }
 
 void fatalScreen() {
     catalogue::show(msg::kScreenError, std::string());
     std::exit(1);
 }
 
-void fatalBankMoved(const std::string& database) { fatal(msg::kBankMoved, database); }
+void fatalBankMoved(const std::string& database) { fatal(msg::kBankMoved, visibleText::of(database)); }

@@ -26,9 +26,23 @@ accountFile::Record mustRead(const std::string& cardNum, std::string* content = 
 // Writes a changed account of the card in the machine and takes it in. The
 // password line is written as it stands (a bare one gets its stored form at
 // the next login, never here: no digest runs while the lock is held).
-void post(accountFile::Record& current, accountFile::Record record) {
-    if (!replaceFile(fileNames::accountFile(record.cardNum), accountFile::content(record))) fatalOutput();
+// False, writing nothing, when the bank lock was lost since the account was
+// read (its file removed or replaced): the caller makes the posting again.
+bool post(accountFile::Record& current, accountFile::Record record) {
+    platform::PreparedFile prepared;
+    // Another machine that holds the lock on a new file takes this one's
+    // temporary for a dead writer's, and may remove it.
+    if (!prepareFile(fileNames::accountFile(record.cardNum), accountFile::content(record), prepared)) {
+        if (!lockStillHeld()) return false;
+        fatalOutput();
+    }
+    if (!lockStillHeld()) {
+        platform::discardFile(prepared);
+        return false;
+    }
+    if (!platform::commitFile(prepared)) fatalOutput();
     take(current, record);
+    return true;
 }
 
 }  // namespace
@@ -44,15 +58,16 @@ namespace {
 // Adds `amount` to the balance of the card in the machine, or takes it off
 // (when the balance covers it).
 Outcome postToBalance(accountFile::Record& current, const decimal::Number& amount, bool withdrawal) {
-    AccountLock lock(current.cardNum);
-    accountFile::Record record = mustRead(current.cardNum);
-    take(current, record);
-    decimal::Number balance;
-    const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
-    if (outcome != Outcome::done) return outcome;
-    record.balance = balance;
-    post(current, record);
-    return Outcome::done;
+    for (;;) {
+        AccountLock lock(current.cardNum);
+        accountFile::Record record = mustRead(current.cardNum);
+        take(current, record);
+        decimal::Number balance;
+        const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
+        if (outcome != Outcome::done) return outcome;
+        record.balance = balance;
+        if (post(current, record)) return Outcome::done;
+    }
 }
 
 }  // namespace
@@ -61,7 +76,11 @@ Outcome deposit(accountFile::Record& current, const decimal::Number& amount) { r
 
 Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
 
-Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
+namespace {
+
+// One try of a transfer; `lost` when the bank lock was lost before anything
+// was written (see post).
+Outcome transferOnce(accountFile::Record& current, const std::string& target, const decimal::Number& amount, bool& lost) {
     AccountLock lock(current.cardNum, target);
     intentRecord::Change changes[2];
     accountFile::Record from = mustRead(current.cardNum, &changes[0].oldContent);
@@ -92,19 +111,24 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     changes[1].name = fileNames::accountFile(to.cardNum);
     changes[1].newContent = accountFile::content(to);
     platform::PreparedFile prepared[2];
-    if (!prepareFile(changes[0].name, changes[0].newContent, prepared[0])) fatalOutput();
-    if (!prepareFile(changes[1].name, changes[1].newContent, prepared[1])) {
-        platform::discardFile(prepared[0]);
-        fatalOutput();
-    }
+    const bool first = prepareFile(changes[0].name, changes[0].newContent, prepared[0]);
+    const bool both = first && prepareFile(changes[1].name, changes[1].newContent, prepared[1]);
     // The record names the very files it replaces and writes, so that it is
     // never replayed over others that happen to hold the same bytes.
-    changes[0].newIdentity = identityOf(prepared[0]);
-    changes[1].newIdentity = identityOf(prepared[1]);
-    if (changes[0].newIdentity.empty() || changes[1].newIdentity.empty()) {
-        platform::discardFile(prepared[0]);
-        platform::discardFile(prepared[1]);
-        fatalOutput();
+    if (both) {
+        changes[0].newIdentity = identityOf(prepared[0]);
+        changes[1].newIdentity = identityOf(prepared[1]);
+    }
+    const bool ready = both && !changes[0].newIdentity.empty() && !changes[1].newIdentity.empty();
+    // The last moment to give up: from the record on, the transfer is made.
+    // A lock lost meanwhile (whose new holder may also have taken these
+    // temporaries for a dead writer's) has the transfer made again.
+    if (!ready || !lockStillHeld()) {
+        if (first) platform::discardFile(prepared[0]);
+        if (both) platform::discardFile(prepared[1]);
+        if (lockStillHeld()) fatalOutput();
+        lost = true;
+        return Outcome::done;
     }
     if (!replaceFile(record, intentRecord::write(changes))) {
         platform::discardFile(prepared[0]);
@@ -123,17 +147,28 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     return Outcome::done;
 }
 
+}  // namespace
+
+Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
+    for (;;) {
+        bool lost = false;
+        const Outcome outcome = transferOnce(current, target, amount, lost);
+        if (!lost) return outcome;
+    }
+}
+
 bool changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
-    AccountLock lock(current.cardNum);
-    accountFile::Record record = mustRead(current.cardNum);
-    if (record.password != current.password) {
-        take(current, record);
-        return false;
+    for (;;) {
+        AccountLock lock(current.cardNum);
+        accountFile::Record record = mustRead(current.cardNum);
+        if (record.password != current.password) {
+            take(current, record);
+            return false;
+        }
+        record.password = stored;
+        if (post(current, record)) return true;
     }
-    record.password = stored;
-    post(current, record);
-    return true;
 }
 
 void refresh(accountFile::Record& current) {
@@ -142,15 +177,26 @@ void refresh(accountFile::Record& current) {
 }
 
 void returnCard(accountFile::Record& current) {
-    AccountLock lock(current.cardNum);
-    post(current, mustRead(current.cardNum));
+    for (;;) {
+        AccountLock lock(current.cardNum);
+        if (post(current, mustRead(current.cardNum))) return;
+    }
 }
 
 bool writeLocked(accountFile::Record record) {
     record.password = storedPassword::storedFormOf(record.password);
-    return replaceFile(fileNames::accountFile(record.cardNum), accountFile::content(record));
+    return replaceLocked(fileNames::accountFile(record.cardNum), accountFile::content(record));
 }
 
-bool replaceLocked(const std::string& name, const std::string& content) { return replaceFile(name, content); }
+bool replaceLocked(const std::string& name, const std::string& content) {
+    platform::PreparedFile prepared;
+    if (!prepareFile(name, content, prepared)) return false;
+    // A lock lost meanwhile: nothing written, and the caller says so.
+    if (!lockStillHeld()) {
+        platform::discardFile(prepared);
+        return false;
+    }
+    return platform::commitFile(prepared);
+}
 
 }  // namespace bank::folder

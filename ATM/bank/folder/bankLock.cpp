@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bankFiles.h"
+#include "databaseAddress.h"
 #include "exportFolder.h"
 #include "fatal.h"
 #include "fileNames.h"
@@ -46,10 +47,7 @@ void endHolding() {
 // which writes its mark under the bank lock) is served here no more.
 void refuseMoved() {
     std::string database;
-    const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, database);
-    if (read == platform::SmallRead::missing) return;
-    if (read != platform::SmallRead::ok) database = fileNames::kMoved;
-    while (!database.empty() && (database.back() == '\n' || database.back() == '\r')) database.pop_back();
+    if (!movedMark(database)) return;
     // Not held while the fatal path waits for a key: other machines go on
     // to their own refusal.
     platform::unlockFile(g_file);
@@ -149,6 +147,22 @@ bool isDeadWriters(const std::string& target) {
 }  // namespace
 
 std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
+
+bool movedMark(std::string& where) {
+    const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, where);
+    if (read == platform::SmallRead::missing) return false;
+    if (read != platform::SmallRead::ok) where = fileNames::kMoved;
+    while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
+    where = databaseUriOfMark(where);
+    return true;
+}
+
+void refuseMovedBank() {
+    std::string database;
+    if (movedMark(database)) fatalBankMoved(database);
+}
+
+bool lockStillHeld() { return platform::lockFileNamed(g_file, fileNames::kLock); }
 
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop

@@ -8,6 +8,7 @@
 #include "bank.h"
 #include "bankLock.h"
 #include "cards.h"
+#include "exportFolder.h"
 #include "fileNames.h"
 #include "platform.h"
 #include "storedPassword.h"
@@ -52,11 +53,11 @@ bool usableFile(const std::string& name, bool followLinks) {
 
 }  // namespace folder
 
-std::vector<Listed> FolderBooks::accounts(Walk* walk) {
+namespace {
+
+// The accounts as their files stand now.
+std::vector<Listed> readAccounts(Walk* walk) {
     std::vector<Listed> accounts;
-    // Taking the lock completes a transfer a dead machine left half
-    // written, so that the total is the bank's.
-    folder::Lock lock;
     const std::vector<std::string> numbers = accountNumbers();
     if (walk != nullptr) walk->start(numbers.size());
     for (const std::string& number : numbers) {
@@ -67,6 +68,35 @@ std::vector<Listed> FolderBooks::accounts(Walk* walk) {
         accounts.push_back(one);
     }
     return accounts;
+}
+
+// Whether the folder holds a transfer record, which only a taker of the
+// lock completes.
+bool anyIntentRecord() {
+    for (const std::string& name : platform::listFolder(".")) {
+        const fileNames::Kind kind = fileNames::parse(name).kind;
+        if (kind == fileNames::Kind::intent) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Listed> FolderBooks::accounts(Walk* walk) {
+    // A folder without a lock file gets none from this reading: nobody holds
+    // the lock there, and a machine that takes it meanwhile makes the file
+    // first, so a reading during which it did not appear saw no posting.
+    if (!platform::exists(fileNames::kLock) && !anyIntentRecord()) {
+        // Refused as under the lock.
+        folder::refuseUnfinishedExport();
+        folder::refuseMovedBank();
+        std::vector<Listed> accounts = readAccounts(walk);
+        if (!platform::exists(fileNames::kLock)) return accounts;
+    }
+    // Taking the lock completes a transfer a dead machine left half
+    // written, so that the total is the bank's.
+    folder::Lock lock;
+    return readAccounts(walk);
 }
 
 std::vector<accountFile::Record> FolderBooks::barePasswords() {

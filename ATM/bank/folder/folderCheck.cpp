@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bankLock.h"
 #include "cards.h"
 #include "fileNames.h"
 #include "folderBooks.h"
@@ -141,6 +142,10 @@ void FolderBooks::check(const std::function<void(const Finding&)>& found, Walk* 
     // A folder an export never finished is no bank: what else it holds is
     // not looked at (no lock is taken, no record completed in it).
     if (platform::exists(fileNames::kExportUnfinished)) return found({Kind::unfinishedExport, fileNames::kExportUnfinished});
+    // Nor is a folder whose bank moved into a database: the machines refuse
+    // it, naming that database.
+    Finding moved{Kind::movedBank, fileNames::kMoved};
+    if (folder::movedMark(moved.says)) return found(moved);
     long holder = 0;
     const LockState lock = lockState(fileNames::kLock, holder);
     if (lock == LockState::unusable) found({Kind::unusableFile, fileNames::kLock});

@@ -20,7 +20,10 @@ std::unique_ptr<Books> openFolderBooks() { return std::unique_ptr<Books>(new Fol
 
 EngineEntry folderEntry() { return {"folder", {}, bankText::kFolder, openFolder, openFolderBooks}; }
 
-FolderEngine::FolderEngine() { folder::refuseUnfinishedExport(); }
+FolderEngine::FolderEngine() {
+    folder::refuseUnfinishedExport();
+    folder::refuseMovedBank();
+}
 
 std::string FolderEngine::name() const { return language::pick(bankText::kFolder); }
 

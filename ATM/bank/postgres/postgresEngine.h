@@ -35,7 +35,7 @@ public:
     void idle() override;
     Books* books() override { return this; }
 
-    std::string where() const override { return session_.serverName(); }
+    std::string where() const override { return session_.uri(); }
     Schema init() override;
     std::vector<Listed> accounts(Walk* walk) override;
     using JournalBooks::accounts;

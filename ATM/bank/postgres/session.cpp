@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "databaseAddress.h"
 #include "longWait.h"
 #include "bankText.h"
 #include "platform.h"
 #include "server.h"
+#include "visibleText.h"
 
 namespace pg {
 
@@ -274,12 +276,39 @@ bool checkWaits(std::string& why) {
     return true;
 }
 
+std::string Session::uri() const {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address_.c_str(), &error);
+    PQfreemem(error);
+    std::string host, hostaddr, port, db, user;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        const std::string key = o->keyword;
+        if (key == "host") host = o->val;
+        if (key == "hostaddr") hostaddr = o->val;
+        if (key == "port") port = o->val;
+        if (key == "dbname") db = o->val;
+        if (key == "user") user = o->val;
+    }
+    PQconninfoFree(options);
+    return bank::databaseUri(host.empty() ? hostaddr : host, port, db, user);
+}
+
 void fail(const language::Text& message, const Session& session, const std::string& detail) {
     fail(std::string(language::pick(message)), session, detail);
 }
 
 void fail(const std::string& message, const Session& session, const std::string& detail) {
-    platform::writeError(message + session.serverName() + "\n" + (detail.empty() ? "" : detail + "\n"));
+    // The server's own words (and the address's) are shown line by line with
+    // their control characters made visible.
+    std::string lines;
+    for (std::size_t at = 0; at < detail.size();) {
+        std::size_t end = detail.find('\n', at);
+        if (end == std::string::npos) end = detail.size();
+        lines += visibleText::of(detail.substr(at, end - at)) + "\n";
+        at = end + 1;
+    }
+    platform::writeError(message + visibleText::of(session.serverName()) + "\n" + lines);
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }

@@ -79,6 +79,9 @@ public:
 
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
+    // The address as a URI that ATM_BANK takes (bank::databaseUri): its
+    // hosts, ports, database and role, never its password.
+    std::string uri() const;
     // The live connection (for server.h's questions about it).
     PGconn* connection() const { return conn_; }
     // The last error's SQLSTATE and message.

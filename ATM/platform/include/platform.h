@@ -142,6 +142,11 @@ LockTry lockHolder(const std::string& path, long& holder);
 // Releases and closes the lock; harmless when nothing is held.
 void unlockFile(FileLock& lock);
 
+// Whether the open lock file is still the file `path` names: false once it
+// was removed (its last name gone) or another file was put in its place.
+// Locks held on it then exclude nobody who opens `path` afresh.
+bool lockFileNamed(const FileLock& lock, const std::string& path);
+
 // ---- Byte ranges of the bank lock ----
 // One open lock file holds many exclusive locks on byte ranges (offsets
 // beyond the end of the file included); a range of length 0 reaches to the

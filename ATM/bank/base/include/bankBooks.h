@@ -82,6 +82,7 @@ struct Finding {
         unresolvedHint,  // after the unresolved postings: how to mark them
         // Problems a folder can hold, each of the file `named`.
         unfinishedExport,  // an export never finished: nothing else was looked at
+        movedBank,         // the bank moved into the database `says`: nothing else was looked at
         unusableFile,      // a bank file the machines cannot use
         lockHeld,          // the bank lock, held by `count` (0: unknown) for the long wait
         tryHeld,           // a try's slot, held as long
@@ -110,6 +111,7 @@ struct Finding {
     Kind kind;
     std::string named;
     long long count = 0;
+    std::string says;  // what the file says, as it was read
     accountFile::Problem problem = accountFile::Problem::none;
     Unresolved posting;
 };
@@ -214,8 +216,8 @@ public:
 // moving accounts between it and a folder. Each call one transaction.
 class JournalBooks : public Books {
 public:
-    // The database's server and name ("host=… port=… dbname=…"), never its
-    // password.
+    // The database as ATM_BANK takes it (databaseUri: "postgresql:///atm"),
+    // never its password.
     virtual std::string where() const = 0;
 
     // Creates the bank's tables when missing, or migrates an older version in

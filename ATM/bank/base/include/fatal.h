@@ -1,6 +1,7 @@
 // The one fatal path of the system: an account file that cannot be read or
 // written, or a file of the bank's own that cannot be used. The fixed text goes to standard error, the program waits for a key
-// when someone is at the terminal, and ends with exit status 1.
+// when someone is at the terminal, and ends with exit status 1. A name or a
+// database that comes with it is shown through visibleText::of.
 #pragma once
 
 #include <string>

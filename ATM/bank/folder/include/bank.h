@@ -18,8 +18,9 @@ bool accountExists(const std::string& cardNum);
 
 // The postings on the account of the card in the machine, as bankEngine.h's
 // Engine promises them. Each reads the file afresh, and on success writes it
-// at once. A file that has gone ends the process through the fatal input
-// path; a failed write through the output path.
+// at once; one whose bank lock was lost before it wrote (lockStillHeld) is
+// made again from its read. A file that has gone ends the process through
+// the fatal input path; a failed write through the output path.
 Outcome deposit(accountFile::Record& current, const decimal::Number& amount);
 Outcome withdraw(accountFile::Record& current, const decimal::Number& amount);
 // Both files are written together through a transfer record (intentRecord.h).
@@ -39,7 +40,8 @@ void returnCard(accountFile::Record& current);
 // Replaces an account file (a bare password first in stored form); false on
 // failure, leaving the file as it was.
 bool writeLocked(accountFile::Record record);
-// Replaces the file `name` with `content` durably; false leaves it as it was.
+// Replaces the file `name` with `content` durably; false leaves it as it was,
+// also when the bank lock was lost meanwhile (lockStillHeld).
 bool replaceLocked(const std::string& name, const std::string& content);
 
 }  // namespace bank::folder

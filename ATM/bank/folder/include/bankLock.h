@@ -6,7 +6,10 @@
 // (recovery, the clean-up of the temporary folder, the operator's tool)
 // holds the whole file, which excludes every posting. The file is never
 // deleted: a machine waiting on the deleted file and one that makes a new
-// file would each hold "the" lock at once.
+// file would each hold "the" lock at once. Should an operator delete or
+// replace it all the same, a machine notices before it writes: each change
+// asks lockStillHeld right before it writes, and once every lock is let go
+// the next is taken on the file the folder names then.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,20 @@ namespace bank::folder {
 // folder an export never finished (fileNames::kExportUnfinished) refuses it
 // as well, naming that mark.
 std::string movedMarkContent(const std::string& where);
+// Whether the folder has that mark; `where` then holds the database it
+// names (as ATM_BANK takes it, also from an older version's mark), or the
+// mark's own name when it cannot be read.
+bool movedMark(std::string& where);
+// The fatal path naming that database, when the folder has the mark: a
+// machine refuses such a folder at its start, before its first prompt.
+void refuseMovedBank();
+
+// Whether the lock file this process holds its locks on is still the
+// folder's: false once it was removed or replaced, when another machine may
+// hold "the" lock on a new file. A posting asks right before it writes (its
+// new file prepared, only the rename left) and, when false, writes nothing
+// and is made again from its read under its lock taken afresh.
+bool lockStillHeld();
 
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left

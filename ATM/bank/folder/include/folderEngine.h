@@ -14,7 +14,8 @@ EngineEntry folderEntry();
 
 class FolderEngine : public Engine {
 public:
-    // A folder whose export has not finished is no bank: the fatal path.
+    // A folder whose export has not finished, or whose bank moved into a
+    // database, is no bank: the fatal path.
     FolderEngine();
     std::string name() const override;
     CardState openCard(const std::string& cardNum) override;
