@@ -891,6 +891,8 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     hand.write(".atm-transfer.intent.0123abcd.stale", "555\r\n");
     hand.write(".444.kept", "kept\r\n");
     hand.write(".333.tries", "1\r\n");
+    // A name may hold a terminal's control sequence (CSI, in UTF-8).
+    hand.write(".7\xc2\x9b" "2J.kept", "kept\r\n");
     const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
     TerminalRun left(ATM_FAST_PROGRAM, hand.path(), folderEnv);
     ASSERT_TRUE(left.waitFor("    请输入您的账号："));
@@ -903,6 +905,7 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.444.kept\n")) << imported.out;
     EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.333.tries\n")) << imported.out;
+    EXPECT_TRUE(has(imported.out, "未导入（没有账户的标记）：.7\\xc2\\x9b2J.kept\n")) << imported.out;
     const std::string kMoved = "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：postgresql://";
     // The machine left on the folder withdraws nothing there.
     left.type("2\r");

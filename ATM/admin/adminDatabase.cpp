@@ -20,6 +20,7 @@
 #include "bankLock.h"
 #include "bankText.h"
 #include "platform.h"
+#include "visibleText.h"
 
 namespace adminDatabase {
 namespace {
@@ -52,17 +53,17 @@ bool readAccounts(std::vector<bank::Listed>& accounts, std::optional<adminProgre
     for (const std::string& name : names) {
         const fileNames::Parsed parsed = fileNames::parse(name);
         const std::string& number = parsed.number;
-        if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(name)});
+        if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(visibleText::of(name))});
         if ((parsed.kind == fileNames::Kind::keptMark || parsed.kind == fileNames::Kind::tries) &&
             !platform::exists(fileNames::accountFile(number))) {
-            say({zh(kNotCarriedMark), as(name)});
+            say({zh(kNotCarriedMark), as(visibleText::of(name))});
         }
         if (parsed.kind != fileNames::Kind::account) continue;
         progress->step();
         bank::Listed one;
         if (accountFile::read(number, one.record) != accountFile::Problem::none) {
             progress.reset();
-            refuse({zh(kImportBadFile), as(name)});
+            refuse({zh(kImportBadFile), as(visibleText::of(name))});
             return false;
         }
         one.kept = bank::folder::isKeptLocked(number);
