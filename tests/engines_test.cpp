@@ -937,6 +937,36 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
     }
 }
 
+// No server at start-up with someone at the terminal: the fatal path of the
+// database engine says that it waits for a key, in the language of the
+// screens, as the folder's does, and ends at the key with status 1.
+TEST(DatabaseEngine, NoServerAtStartUpSaysItWaitsForAKey) {
+    ScratchFolder folder;
+    struct Row {
+        const char* locale;
+        const char* fatal;
+        const char* waiting;
+    };
+    const Row rows[] = {
+        {"LC_ALL=C.UTF-8", "无法连接数据库服务器：host=", "按任意键退出……\n"},
+        {"LC_ALL=en_US.UTF-8", "Cannot connect to the database server: host=", "Press any key to exit...\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        TerminalRun machine(ATM_FAST_PROGRAM, folder.path(),
+                            {"PATH=/usr/bin:/bin", "TERM=xterm", row.locale,
+                             "ATM_BANK=postgresql:///bank?host=" + folder.path()});
+        ASSERT_TRUE(machine.waitFor(row.fatal)) << machine.screen();
+        ASSERT_TRUE(machine.waitFor(row.waiting)) << machine.screen();
+        ASSERT_TRUE(machine.waitForKeyMode());
+        EXPECT_EQ(machine.waitExit(300), -1) << "ended without waiting for a key";
+        machine.type("x");
+        const int status = machine.waitExit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+
 // ATM_BANK: empty for the folder, a PostgreSQL address for the database,
 // anything else a usage error.
 TEST(DatabaseEngine, EngineChoice) {

@@ -4,12 +4,11 @@
 #include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
+#include "fatal.h"
 #include "longWait.h"
 #include "bankText.h"
-#include "platform.h"
 #include "server.h"
 
 namespace pg {
@@ -233,9 +232,7 @@ std::string Session::serverName() const {
 }
 
 void fail(const language::Text& message, const Session& session, const std::string& detail) {
-    platform::writeError(std::string(language::pick(message)) + session.serverName() + "\n" + (detail.empty() ? "" : detail + "\n"));
-    platform::waitForKeyBeforeExit();
-    std::exit(1);
+    fatalText(std::string(language::pick(message)) + session.serverName() + "\n" + (detail.empty() ? "" : detail + "\n"));
 }
 
 }  // namespace pg
