@@ -38,6 +38,7 @@ volatile sig_atomic_t g_resumed = 0;
 // What writeOut wrote after its last line end.
 std::string g_openLine;
 unsigned char g_eraseKey = 127;
+unsigned char g_killKey = 21;
 unsigned char g_endKey = 4;
 
 void restoreTerminal() {
@@ -85,6 +86,7 @@ void saveTerminalOnce() {
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
     if (g_saved.c_cc[VERASE] != _POSIX_VDISABLE) g_eraseKey = g_saved.c_cc[VERASE];
     if (g_saved.c_cc[VEOF] != _POSIX_VDISABLE) g_endKey = g_saved.c_cc[VEOF];
+    if (g_saved.c_cc[VKILL] != _POSIX_VDISABLE) g_killKey = g_saved.c_cc[VKILL];
     g_haveSaved = 1;
     std::atexit(restoreTerminal);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
@@ -626,6 +628,16 @@ bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stderrIsTheScreen() {
+    struct stat error;
+    if (!stderrIsTerminal() || fstat(STDERR_FILENO, &error) != 0) return false;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        struct stat other;
+        if (isatty(fd) == 1 && fstat(fd, &other) == 0 && other.st_rdev == error.st_rdev) return true;
+    }
+    return false;
+}
+
 void clearScreen() {
     // Cursor home and erase display; no shell is run.
     std::cout << (stdoutIsTerminal() ? "\x1b[H\x1b[2J" : "\f");
@@ -714,6 +726,7 @@ int readKey() {
         return key::kNone;
     }
     if (byte == g_eraseKey || byte == key::kBackspace) return key::kBackspace;
+    if (byte == g_killKey || byte == key::kKillLine) return key::kKillLine;
     if (byte == g_endKey) return key::kEndOfInput;
     return byte;
 }

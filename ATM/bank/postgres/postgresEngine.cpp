@@ -13,6 +13,7 @@
 #include "cardRules.h"
 #include "fatal.h"
 #include "longWait.h"
+#include "operatorNotes.h"
 #include "platform.h"
 #include "postgresEntry.h"
 #include "postingRules.h"
@@ -157,11 +158,12 @@ void PostgresEngine::open(bool bare) {
     if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
     ask("SELECT " ATM_RETIRED_TO, {}, rows);
     refuseIfRetired(rows, 0);
-    // Postings whose machine never had the answer are told at every start
-    // until the operator has looked at them; the machine serves all the same.
+    // Postings whose machine never had the answer are told to the operator
+    // at every start until they have been looked at; the machine serves all
+    // the same.
     std::string ids;
     for (const Unresolved& one : unresolved()) ids += (ids.empty() ? "" : ", ") + one.posting;
-    if (!ids.empty()) platform::writeError(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
+    if (!ids.empty()) noteForOperator(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
 }
 
 std::string PostgresEngine::name() const { return "PostgreSQL"; }
