@@ -251,6 +251,54 @@ TEST_P(Engines, KeptCardsAcrossMachines) {
     EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
 }
 
+// A card kept on another machine (three wrong tries there) while this
+// machine's customer is logged in: on every engine the visit's next posting
+// or password change posts nothing, the machine says the card is kept and
+// returns it, and greets the next customer; the bank holds what it held.
+TEST_P(Engines, ACardKeptOnAnotherMachineEndsTheVisitWithNothingPosted) {
+    struct Row {
+        const char* name;
+        std::string ahead;          // typed at the menu before the card is kept
+        bool currentPassword;       // the current password is typed then too
+        std::string prompt;         // where the machine waits when it is kept
+        std::string typed;          // then typed
+    };
+    const Row rows[] = {
+        {"deposit", "1\r", false, "    请输入要存入的金额：", "50\r"},
+        {"withdrawal", "2\r", false, "    请输入要取出的金额：", "50\r"},
+        {"transfer", "4\r901120\r", false, "    请输入要转账的金额：", "50\r"},
+        {"password change", "5\r", true, "    请输入您的新密码：", "new1\rnew1\r"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+        machine.type("123456\r");
+        ASSERT_TRUE(machine.waitForKeyMode());
+        machine.type("1234\r");
+        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+        machine.type(row.ahead);
+        if (row.currentPassword) {
+            ASSERT_TRUE(machine.waitForKeyMode());
+            machine.type("1234\r");
+        }
+        ASSERT_TRUE(machine.waitFor(row.prompt)) << machine.screen();
+        const ChildResult other = bank_.machine("123456\nwrong1\nwrong2\nwrong3\n");
+        ASSERT_TRUE(has(other.out, kConfiscated)) << other.out;
+        if (row.currentPassword) {
+            ASSERT_TRUE(machine.waitForKeyMode());
+        }
+        machine.type(row.typed);
+        EXPECT_TRUE(machine.waitFor(kCardKept + "    卡已弹出，请收好你的卡。\n")) << machine.rest();
+        EXPECT_TRUE(machine.waitFor("    请输入您的账号：")) << machine.rest();
+        EXPECT_FALSE(has(machine.screen(), "成功")) << machine.screen();
+        expectTotal(start_);
+        EXPECT_EQ(bank_.admin({"release", "123456"}).exitCode, 0);
+        const ChildResult after = bank_.machine("123456\n1234\n3\n6\n");
+        EXPECT_TRUE(has(after.out, "    当前帐户的余额为：100\n")) << "the old password or balance is gone: " << after.out;
+    }
+}
+
 // Right passwords typed on several machines at the same moment never keep
 // the card, on any engine: only tries found wrong count.
 TEST_P(Engines, RightPasswordsAtOnceNeverKeepTheCard) {

@@ -473,7 +473,7 @@ TEST_F(Network, APasswordChangeCommittedBeforeTheBankWasRetiredIsShownDone) {
     machine.type("newpw\r");
     ASSERT_TRUE(machine.waitFor("    请再次输入您的新密码："));
     ASSERT_TRUE(machine.waitForKeyMode());
-    proxy_.cutAtUpdate(1);
+    proxy_.cutAtCommit(1);
     proxy_.refuseAfterCut();
     machine.type("newpw\r");
     awaitCut();

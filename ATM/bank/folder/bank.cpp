@@ -2,6 +2,7 @@
 #include "bank.h"
 
 #include "bankFiles.h"
+#include "cards.h"
 #include "postingRules.h"
 #include "fatal.h"
 #include "fileNames.h"
@@ -48,7 +49,7 @@ Outcome postToBalance(accountFile::Record& current, const decimal::Number& amoun
     accountFile::Record record = mustRead(current.cardNum);
     take(current, record);
     decimal::Number balance;
-    const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
+    const Outcome outcome = balanceAfter(Held{record.balance, isKeptLocked(current.cardNum)}, amount, withdrawal, balance);
     if (outcome != Outcome::done) return outcome;
     record.balance = balance;
     post(current, record);
@@ -71,7 +72,8 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     if (changes[0].oldIdentity.empty() || changes[1].oldIdentity.empty()) fatalInput();
     take(current, from);
     decimal::Number fromBalance, toBalance;
-    const Outcome outcome = transferAfter(from.balance, to.balance, amount, fromBalance, toBalance);
+    const Outcome outcome =
+        transferAfter(Held{from.balance, isKeptLocked(from.cardNum)}, to.balance, amount, fromBalance, toBalance);
     if (outcome != Outcome::done) return outcome;
     from.balance = fromBalance;
     to.balance = toBalance;
@@ -123,17 +125,18 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     return Outcome::done;
 }
 
-bool changePassword(accountFile::Record& current, const std::string& newPassword) {
+PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     AccountLock lock(current.cardNum);
     accountFile::Record record = mustRead(current.cardNum);
-    if (record.password != current.password) {
+    const PasswordChange change = passwordChange(isKeptLocked(current.cardNum), record.password, current.password);
+    if (change != PasswordChange::done) {
         take(current, record);
-        return false;
+        return change;
     }
     record.password = stored;
     post(current, record);
-    return true;
+    return PasswordChange::done;
 }
 
 void refresh(accountFile::Record& current) {
