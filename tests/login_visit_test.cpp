@@ -199,6 +199,40 @@ TEST_F(Visit, TheKillKeyClearsThePasswordEntry) {
     }
 }
 
+// A login and a balance inquiry typed before the machine starts are taken
+// in order, as if typed at their prompts: whether the terminal took them as
+// whole lines, or as single keys (a shell's line editor still held it), which
+// reach the machine as one chunk once the terminal takes whole lines again.
+// No try is counted, and the answers after the password wait for the menu.
+TEST_F(Visit, KeysTypedBeforeTheFirstPromptAreTakenInOrder) {
+    struct Row {
+        const char* name;
+        const char* whileTyped;  // the terminal's mode while the keys are typed
+    };
+    const Row rows[] = {
+        {"whole lines", "icanon icrnl echo"},
+        {"single keys, as a line editor sets them", "-icanon -icrnl -echo min 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(folder_.file("go").c_str());
+        const std::string script = std::string("stty ") + row.whileTyped + "; echo typing; while [ ! -e go ]; do sleep 0.02; done; stty icanon icrnl echo; exec " ATM_FAST_PROGRAM;
+        run_.reset(new TerminalRun({"/bin/sh", "-c", script}, folder_.path(),
+                                   {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
+        failed_ = false;
+        see("typing");
+        terminal().type("123456\r1234\r3\r");
+        folder_.write("go", "");
+        see(kPasswordPrompt);
+        see(kMenuHeading);
+        see(kBalance + "100\n");
+        EXPECT_FALSE(exists(folder_.file(".123456.tries"))) << "a wrong try was counted";
+        enter("6");
+        see(kEjected);
+        see(kAccountPrompt);
+    }
+}
+
 TEST_F(Visit, KeysTypedAfterTheNumberWaitForTheMenu) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -680,7 +681,57 @@ void writeError(const std::string& text) {
     std::cerr.flush();
 }
 
+namespace {
+
+// Keys typed ahead of the entry that standard input's buffer (std::cin
+// shares it) had already taken from the terminal: the lines after the one
+// being answered, typed while the terminal sent single keys (a shell's line
+// editor, before the program started) and handed over as one chunk when it
+// went back to whole lines. readKey answers them first, in order, and
+// endKeys gives back to the buffer those no entry took.
+std::string g_aheadKeys;
+
+// glibc's flag of a FILE reading from its pushback area (libio's
+// _IO_IN_BACKUP) rather than from its buffer: the buffer is then left alone.
+constexpr int kReadingPushback = 0x100;
+bool inPushback(FILE* file) { return (file->_flags & kReadingPushback) != 0; }
+
+// Takes out of standard input's buffer what follows the first line end in it
+// (the end of the line being answered stays, for the formatted reads).
+void takeLaterLines() {
+    if (inPushback(stdin)) return;
+    char* const from = stdin->_IO_read_ptr;
+    char* const end = stdin->_IO_read_end;
+    if (from == nullptr || from >= end) return;
+    char* later = from;
+    while (later < end && *later != '\r' && *later != '\n') ++later;
+    if (later == end) return;
+    if (*later++ == '\r' && later < end && *later == '\n') ++later;
+    g_aheadKeys.append(later, end);
+    stdin->_IO_read_end = later;
+}
+
+// Appends the keys no entry took back to standard input's buffer, after what
+// the formatted reads have still to take; what does not fit stays for the
+// next entry.
+void giveBackKeys() {
+    if (g_aheadKeys.empty() || inPushback(stdin) || stdin->_IO_buf_base == nullptr) return;
+    char* const base = stdin->_IO_buf_base;
+    const std::size_t held = static_cast<std::size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr);
+    const std::size_t room = static_cast<std::size_t>(stdin->_IO_buf_end - base) - held;
+    const std::size_t given = std::min(room, g_aheadKeys.size());
+    std::memmove(base, stdin->_IO_read_ptr, held);
+    std::memcpy(base + held, g_aheadKeys.data(), given);
+    stdin->_IO_read_base = base;
+    stdin->_IO_read_ptr = base;
+    stdin->_IO_read_end = base + held + given;
+    g_aheadKeys.erase(0, given);
+}
+
+}  // namespace
+
 void beginKeys() {
+    takeLaterLines();
     saveTerminalOnce();
     if (!g_haveSaved) return;
     struct termios raw = g_saved;
@@ -697,7 +748,12 @@ void beginKeys() {
 
 int readKey() {
     unsigned char byte = 0;
-    for (;;) {
+    const bool ahead = !g_aheadKeys.empty();
+    if (ahead) {
+        byte = static_cast<unsigned char>(g_aheadKeys[0]);
+        g_aheadKeys.erase(0, 1);
+    }
+    while (!ahead) {
         // Ctrl-Z is held back from the test of g_resumed until the wait has
         // begun (ppoll lets it through atomically), so that a stop and
         // continue in between is never missed; ppoll, unlike read, is never
@@ -731,7 +787,10 @@ int readKey() {
     return byte;
 }
 
-void endKeys() { restoreTerminal(); }
+void endKeys() {
+    restoreTerminal();
+    giveBackKeys();
+}
 
 bool inputWaiting() {
     // glibc's FILE: the bytes read ahead into standard input's buffer. The
