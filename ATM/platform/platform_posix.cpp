@@ -793,6 +793,7 @@ void endKeys() {
 }
 
 bool inputWaiting() {
+    if (!g_aheadKeys.empty()) return true;
     // glibc's FILE: the bytes read ahead into standard input's buffer. The
     // line end left after the last answer is not one that waits.
     for (const char* at = stdin->_IO_read_ptr; at && at < stdin->_IO_read_end; ++at) {
