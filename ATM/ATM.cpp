@@ -72,15 +72,24 @@ bank::Outcome post(bank::Engine& bank, account& current, Posting posting, const 
     }
 }
 
+// What became of the amounts asked for a posting.
+enum class Asked {
+    posted,
+    back,      // the customer answered with an empty line
+    cardKept,  // the card was kept on another machine meanwhile
+};
+
 // Reads amounts at `prompt` until the bank takes one as `posting`, which is
-// `amount`. A refused posting shows its error line, then the prompt again.
-// False, with nothing posted, when the customer answers with an empty line.
-bool amountPosted(bank::Engine& bank, account& current, Posting posting, const std::string& target, int prompt,
-                  decimal::Number& amount) {
+// `amount`. A refused posting shows its error line, then the prompt again;
+// nothing is posted when the customer answers with an empty line, or when
+// the card has been kept meanwhile (the visit then ends).
+Asked amountPosted(bank::Engine& bank, account& current, Posting posting, const std::string& target, int prompt,
+                   decimal::Number& amount) {
     for (;;) {
-        if (!askAmount(prompt, amount)) return false;
+        if (!askAmount(prompt, amount)) return Asked::back;
         const bank::Outcome outcome = post(bank, current, posting, target, amount);
-        if (outcome == bank::Outcome::done) return true;
+        if (outcome == bank::Outcome::done) return Asked::posted;
+        if (outcome == bank::Outcome::cardKept) return Asked::cardKept;
         printMsg(refusalMessage(outcome));
     }
 }
@@ -211,16 +220,16 @@ void ATM::functionShow() {
         while (consoleInput::wholeNumberOrExit(n) != Read::ok || n < 1 || n > 6) printMsg(msg::kBadChoice);
         switch (n) {
             case 1:
-                depositMoney();
+                if (!depositMoney()) return;
                 break;
             case 2:
-                withdrawMoney();
+                if (!withdrawMoney()) return;
                 break;
             case 3:
                 queryMoney();
                 break;
             case 4:
-                transferMoney();
+                if (!transferMoney()) return;
                 break;
             case 5:
                 if (!changePassword()) return;
@@ -234,22 +243,40 @@ void ATM::functionShow() {
 
 // Each posting reaches the account file before its confirmation is shown.
 // An empty line at an amount or target prompt goes back to the menu.
-void ATM::depositMoney() {
+bool ATM::depositMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintDeposit);
     decimal::Number tmp;
-    if (!amountPosted(m_bank, curAccount, Posting::deposit, std::string(), msg::kDepositPrompt, tmp)) return;
+    switch (amountPosted(m_bank, curAccount, Posting::deposit, std::string(), msg::kDepositPrompt, tmp)) {
+        case Asked::back:
+            return true;
+        case Asked::cardKept:
+            cardKeptMeanwhile();
+            return false;
+        case Asked::posted:
+            break;
+    }
     printMsg(msg::kDeposited, tmp);
     printMsg(msg::kBalance, curAccount.balance());
+    return true;
 }
 
-void ATM::withdrawMoney() {
+bool ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintWithdraw);
     decimal::Number tmp;
-    if (!amountPosted(m_bank, curAccount, Posting::withdrawal, std::string(), msg::kWithdrawPrompt, tmp)) return;
+    switch (amountPosted(m_bank, curAccount, Posting::withdrawal, std::string(), msg::kWithdrawPrompt, tmp)) {
+        case Asked::back:
+            return true;
+        case Asked::cardKept:
+            cardKeptMeanwhile();
+            return false;
+        case Asked::posted:
+            break;
+    }
     printMsg(msg::kWithdrawn, tmp);
     printMsg(msg::kBalance, curAccount.balance());
+    return true;
 }
 
 void ATM::queryMoney() {
@@ -273,7 +300,12 @@ bool ATM::changePassword() {
         }
         const std::optional<std::string> password = newPasswordTwice(inputPassword);
         if (!password) return true;
-        if (m_bank.changePassword(curAccount.record(), *password)) break;
+        const bank::PasswordChange change = m_bank.changePassword(curAccount.record(), *password);
+        if (change == bank::PasswordChange::done) break;
+        if (change == bank::PasswordChange::cardKept) {
+            cardKeptMeanwhile();
+            return false;
+        }
         // Another machine or the bank changed the password since it was
         // typed: that change stands, and the current password is asked again.
         printMsg(msg::kWrongPassword);
@@ -282,14 +314,14 @@ bool ATM::changePassword() {
     return true;
 }
 
-void ATM::transferMoney() {
+bool ATM::transferMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintAccounts);
     std::string cardNum;
     for (;;) {
         printMsg(msg::kTargetPrompt);
         const Read read = consoleInput::wordOrExit(cardNum, consoleInput::Blank::answers);
-        if (read == Read::empty) return;
+        if (read == Read::empty) return true;
         if (read == Read::ok && cardNum == curAccount.getCardNum()) {
             printMsg(msg::kOwnAccount);
             continue;
@@ -298,13 +330,29 @@ void ATM::transferMoney() {
         printMsg(msg::kNoAccount);
     }
     decimal::Number amount;
-    if (!amountPosted(m_bank, curAccount, Posting::transfer, cardNum, msg::kTransferPrompt, amount)) return;
+    switch (amountPosted(m_bank, curAccount, Posting::transfer, cardNum, msg::kTransferPrompt, amount)) {
+        case Asked::back:
+            return true;
+        case Asked::cardKept:
+            cardKeptMeanwhile();
+            return false;
+        case Asked::posted:
+            break;
+    }
     printMsg(msg::kTransferred);
     printMsg(msg::kBalance, curAccount.balance());
+    return true;
 }
 
 void ATM::getCardBack() {
     m_bank.returnCard(curAccount.record());
     printMsg(msg::kBanner);
+    printMsg(msg::kEjected);
+}
+
+void ATM::cardKeptMeanwhile() {
+    m_bank.returnCard(curAccount.record());
+    printMsg(msg::kBanner);
+    printMsg(msg::kCardKept);
     printMsg(msg::kEjected);
 }

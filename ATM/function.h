@@ -131,12 +131,17 @@ private:
     void lockAccount();
     void loadAccount();
     void welcome();
-    void depositMoney();
-    void withdrawMoney();
+    // Each service answers whether the visit goes on (false once the card
+    // has left the machine or been kept).
+    bool depositMoney();
+    bool withdrawMoney();
     void queryMoney();
     bool changePassword();
-    void transferMoney();
+    bool transferMoney();
     void getCardBack();
+    // The card was kept on another machine during this visit: nothing was
+    // posted, the error is shown and the card returned.
+    void cardKeptMeanwhile();
     // Masked entry of one password from the keyboard: a star per key,
     // Backspace erases, Enter ends. At end of input the program ends.
     static std::string inputPassword() { return consoleInput::passwordOrExit(); }

@@ -7,6 +7,7 @@
 #include "fatal.h"
 #include "platform.h"
 #include "function.h"
+#include "operatorNotes.h"
 #include "pause.h"
 
 namespace {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     if (!platform::standardStreamsOpen()) fatalScreen();
     bank::choice();
     commandLine::machineArguments(g_debug ? "atm_debug" : "atm", g_debug != 0, argc, argv);
+    // The operator's notes (postings in doubt) never reach the customer's
+    // screen: only a standard error that is not that terminal gets them.
+    bank::setOperatorNotes(!platform::stderrIsTheScreen());
     // A machine kept waiting by another's posting says so, and goes on
     // waiting; so does one kept waiting as it starts (a pooler whose server
     // sessions are all taken).

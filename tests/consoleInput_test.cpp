@@ -232,6 +232,8 @@ TEST(MaskedEntry, KeysInTextAndEchoOut) {
         {"stops at enter", "12\r34\r", "12", "**\n", true},
         {"keys run out", "12", "12", "**", false},
         {"ctrl-d stored when it does not end input", "a\x04\r", "a\x04", "**\n", true},
+        {"ctrl-u clears the entry and its stars", "bad\x15" "12\r", "12", "***\b \b\b \b\b \b**\n", true},
+        {"ctrl-u on empty", "\x15\r", "", "\n", true},
     };
     for (const Row& r : rows) {
         std::size_t at = 0;
@@ -268,6 +270,8 @@ TEST(MaskedEntry, CharactersOfTheConsolesEncoding) {
         {"gbk: gb18030's four bytes", Encoding::gbk, "\x81\x30\x81\x30\b\r", "", "*\b \b\n"},
         {"gbk: ASCII after a whole character", Encoding::gbk, "\xd6\xd0" "1\r", "\xd6\xd0" "1", "**\n"},
         {"gbk: 0x80 and 0xff stand alone", Encoding::gbk, "\x80\xff\r", "\x80\xff", "**\n"},
+        {"utf-8: ctrl-u takes 中 and é whole, a star each", Encoding::utf8, "\xe4\xb8\xad\xc3\xa9\x15" "1\r", "1", "**\b \b\b \b*\n"},
+        {"gbk: ctrl-u takes 中 whole", Encoding::gbk, "\xd6\xd0\x15\r", "", "*\b \b\n"},
     };
     for (const Row& r : rows) {
         consoleInput::EntryKeys keys;
@@ -294,6 +298,12 @@ TEST(MaskedEntry, CharactersOfTheConsolesEncoding) {
     entry = consoleInput::maskedEntry(
         [&] { return at < erased.size() ? static_cast<unsigned char>(erased[at++]) : -1; }, echo, keys);
     EXPECT_EQ(entry.text, full);
+    // Ctrl-U past the bound: the entry is empty again, and within it.
+    at = 0;
+    const std::string killed = typed + "\x15" "ab\r";
+    entry = consoleInput::maskedEntry(
+        [&] { return at < killed.size() ? static_cast<unsigned char>(killed[at++]) : -1; }, echo, keys);
+    EXPECT_EQ(entry.text, "ab");
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ public:
         log("transfer " + current.cardNum + " " + target + " " + decimal::text(amount));
         return post(current, amount, true);
     }
-    bool changePassword(accountFile::Record& current, const std::string& newPassword) override {
+    bank::PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) override {
         log("changePassword " + current.cardNum + " " + newPassword);
         current = held_;
-        return true;
+        return bank::PasswordChange::done;
     }
     void refresh(accountFile::Record& current) override {
         log("refresh " + current.cardNum);

@@ -251,6 +251,54 @@ TEST_P(Engines, KeptCardsAcrossMachines) {
     EXPECT_TRUE(has(back.out, "    当前帐户的余额为：110\n")) << back.out;
 }
 
+// A card kept on another machine (three wrong tries there) while this
+// machine's customer is logged in: on every engine the visit's next posting
+// or password change posts nothing, the machine says the card is kept and
+// returns it, and greets the next customer; the bank holds what it held.
+TEST_P(Engines, ACardKeptOnAnotherMachineEndsTheVisitWithNothingPosted) {
+    struct Row {
+        const char* name;
+        std::string ahead;          // typed at the menu before the card is kept
+        bool currentPassword;       // the current password is typed then too
+        std::string prompt;         // where the machine waits when it is kept
+        std::string typed;          // then typed
+    };
+    const Row rows[] = {
+        {"deposit", "1\r", false, "    请输入要存入的金额：", "50\r"},
+        {"withdrawal", "2\r", false, "    请输入要取出的金额：", "50\r"},
+        {"transfer", "4\r901120\r", false, "    请输入要转账的金额：", "50\r"},
+        {"password change", "5\r", true, "    请输入您的新密码：", "new1\rnew1\r"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+        machine.type("123456\r");
+        ASSERT_TRUE(machine.waitForKeyMode());
+        machine.type("1234\r");
+        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+        machine.type(row.ahead);
+        if (row.currentPassword) {
+            ASSERT_TRUE(machine.waitForKeyMode());
+            machine.type("1234\r");
+        }
+        ASSERT_TRUE(machine.waitFor(row.prompt)) << machine.screen();
+        const ChildResult other = bank_.machine("123456\nwrong1\nwrong2\nwrong3\n");
+        ASSERT_TRUE(has(other.out, kConfiscated)) << other.out;
+        if (row.currentPassword) {
+            ASSERT_TRUE(machine.waitForKeyMode());
+        }
+        machine.type(row.typed);
+        EXPECT_TRUE(machine.waitFor(kCardKept + "    卡已弹出，请收好你的卡。\n")) << machine.rest();
+        EXPECT_TRUE(machine.waitFor("    请输入您的账号：")) << machine.rest();
+        EXPECT_FALSE(has(machine.screen(), "成功")) << machine.screen();
+        expectTotal(start_);
+        EXPECT_EQ(bank_.admin({"release", "123456"}).exitCode, 0);
+        const ChildResult after = bank_.machine("123456\n1234\n3\n6\n");
+        EXPECT_TRUE(has(after.out, "    当前帐户的余额为：100\n")) << "the old password or balance is gone: " << after.out;
+    }
+}
+
 // Right passwords typed on several machines at the same moment never keep
 // the card, on any engine: only tries found wrong count.
 TEST_P(Engines, RightPasswordsAtOnceNeverKeepTheCard) {
@@ -1041,6 +1089,36 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
     EXPECT_TRUE(has(r.err, "dbname=bank\\x1b[2J")) << r.err;
     EXPECT_TRUE(has(r.err, "/x\\x1b[2J/.s.PGSQL")) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+// No server at start-up with someone at the terminal: the fatal path of the
+// database engine says that it waits for a key, in the language of the
+// screens, as the folder's does, and ends at the key with status 1.
+TEST(DatabaseEngine, NoServerAtStartUpSaysItWaitsForAKey) {
+    ScratchFolder folder;
+    struct Row {
+        const char* locale;
+        const char* fatal;
+        const char* waiting;
+    };
+    const Row rows[] = {
+        {"LC_ALL=C.UTF-8", "无法连接数据库服务器：host=", "按任意键退出……\n"},
+        {"LC_ALL=en_US.UTF-8", "Cannot connect to the database server: host=", "Press any key to exit...\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        TerminalRun machine(ATM_FAST_PROGRAM, folder.path(),
+                            {"PATH=/usr/bin:/bin", "TERM=xterm", row.locale,
+                             "ATM_BANK=postgresql:///bank?host=" + folder.path()});
+        ASSERT_TRUE(machine.waitFor(row.fatal)) << machine.screen();
+        ASSERT_TRUE(machine.waitFor(row.waiting)) << machine.screen();
+        ASSERT_TRUE(machine.waitForKeyMode());
+        EXPECT_EQ(machine.waitExit(300), -1) << "ended without waiting for a key";
+        machine.type("x");
+        const int status = machine.waitExit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }
 
 // ATM_BANK: empty for the folder, a PostgreSQL address for the database,

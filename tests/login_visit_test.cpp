@@ -164,6 +164,75 @@ TEST_F(Visit, BackspaceErasesAWholeGbkCharacter) {
     see(toGbk(kMenuHeading));
 }
 
+// The kill key clears the whole entry, as in a shell: a typo cleared that
+// way is no wrong try, and every one of its stars goes from the screen.
+// Ctrl-U always; the terminal's own kill key too when it is another.
+TEST_F(Visit, TheKillKeyClearsThePasswordEntry) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> command;
+        std::string kill;
+    };
+    const Row rows[] = {
+        {"Ctrl-U", {ATM_FAST_PROGRAM}, "\x15"},
+        {"the terminal's kill key set to Ctrl-X", {"/bin/sh", "-c", "stty kill ^X && exec " ATM_FAST_PROGRAM}, "\x18"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(folder_.file(".123456.tries").c_str());
+        run_.reset(new TerminalRun(row.command, folder_.path(), {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"},
+                                   false));
+        failed_ = false;
+        see(kAccountPrompt);
+        enter("123456");
+        see(kPasswordPrompt);
+        // Two characters of three bytes and two of one, then the kill key on
+        // an empty entry, which does nothing.
+        typePassword("\xe4\xb8\xad" "ab\xc3\xa9" + row.kill + row.kill + "1234");
+        std::string erased;
+        for (int star = 0; star < 4; ++star) erased += "\b \b";
+        see("****" + erased + "****\n" + kClear);
+        see(kMenuHeading);
+        EXPECT_FALSE(exists(folder_.file(".123456.tries"))) << "the cleared entry counted as a wrong try";
+        enter("6");
+        see(kEjected);
+    }
+}
+
+// A login and a balance inquiry typed before the machine starts are taken
+// in order, as if typed at their prompts: whether the terminal took them as
+// whole lines, or as single keys (a shell's line editor still held it), which
+// reach the machine as one chunk once the terminal takes whole lines again.
+// No try is counted, and the answers after the password wait for the menu.
+TEST_F(Visit, KeysTypedBeforeTheFirstPromptAreTakenInOrder) {
+    struct Row {
+        const char* name;
+        const char* whileTyped;  // the terminal's mode while the keys are typed
+    };
+    const Row rows[] = {
+        {"whole lines", "icanon icrnl echo"},
+        {"single keys, as a line editor sets them", "-icanon -icrnl -echo min 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(folder_.file("go").c_str());
+        const std::string script = std::string("stty ") + row.whileTyped + "; echo typing; while [ ! -e go ]; do sleep 0.02; done; stty icanon icrnl echo; exec " ATM_FAST_PROGRAM;
+        run_.reset(new TerminalRun({"/bin/sh", "-c", script}, folder_.path(),
+                                   {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false));
+        failed_ = false;
+        see("typing");
+        terminal().type("123456\r1234\r3\r");
+        folder_.write("go", "");
+        see(kPasswordPrompt);
+        see(kMenuHeading);
+        see(kBalance + "100\n");
+        EXPECT_FALSE(exists(folder_.file(".123456.tries"))) << "a wrong try was counted";
+        enter("6");
+        see(kEjected);
+        see(kAccountPrompt);
+    }
+}
+
 TEST_F(Visit, KeysTypedAfterTheNumberWaitForTheMenu) {
     start(ATM_FAST_PROGRAM);
     see(kAccountPrompt);

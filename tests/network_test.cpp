@@ -257,6 +257,36 @@ TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
     }
 }
 
+// The postings in doubt are the operator's: a machine whose standard error is
+// its customer's terminal names none of them on the screen, while one whose
+// standard error goes elsewhere (a file) names them there; the operator's
+// check names them either way.
+TEST_F(Network, PostingsInDoubtStayOffTheCustomersScreen) {
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
+                                     " VALUES ('held-2', 'gone', 'h:9', 'deposit', '901120', 5);"),
+              "");
+    const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：held-2";
+    ScratchFolder logs;
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        bool logged;
+    } kRows[] = {
+        {"standard error on the customer's terminal", {ATM_FAST_PROGRAM}, false},
+        {"standard error to a file", {"/bin/sh", "-c", std::string("exec ") + ATM_FAST_PROGRAM + " 2>" + logs.file("err")}, true},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        TerminalRun machine(row.command, folder_.path(), bank_.env(), false);
+        ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
+        machine.type("6\r");
+        ASSERT_TRUE(machine.waitFor("    卡已弹出，请收好你的卡。\n")) << machine.screen();
+        EXPECT_FALSE(has(machine.screen(), "held-2")) << machine.screen();
+        EXPECT_EQ(has(logs.read("err"), kNotice), row.logged) << logs.read("err");
+    }
+    EXPECT_TRUE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认：held-2 ("));
+}
+
 // A server that does not come back after the reply to a withdrawal's COMMIT
 // was lost: the machine ends saying the last transaction may or may not have
 // been posted, with its posting id, which the history shows.
@@ -514,7 +544,7 @@ TEST_F(Network, APasswordChangeCommittedBeforeTheBankWasRetiredIsShownDone) {
     machine.type("newpw\r");
     ASSERT_TRUE(machine.waitFor("    请再次输入您的新密码："));
     ASSERT_TRUE(machine.waitForKeyMode());
-    proxy_.cutAtUpdate(1);
+    proxy_.cutAtCommit(1);
     proxy_.refuseAfterCut();
     machine.type("newpw\r");
     awaitCut();

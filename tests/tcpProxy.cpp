@@ -14,7 +14,6 @@ namespace {
 // The server's CommandComplete messages of COMMIT, BEGIN and an UPDATE of one row.
 const std::string kCommitDone("C\0\0\0\x0b" "COMMIT\0", 12);
 const std::string kBeginDone("C\0\0\0\x0a" "BEGIN\0", 11);
-const std::string kUpdateOneDone("C\0\0\0\x0d" "UPDATE 1\0", 14);
 
 int connectUnix(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -86,8 +85,7 @@ bool TcpProxy::pass(Pair& pair, bool fromServer) {
             return true;
         }
     }
-    if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone) ||
-                       chosen(cutUpdateCountdown_, data, kUpdateOneDone))) {
+    if (fromServer && (chosen(cutCountdown_, data, kCommitDone) || chosen(cutBeginCountdown_, data, kBeginDone))) {
         ++cuts_;
         if (refuseAfterCut_) refuse_ = true;
         return false;

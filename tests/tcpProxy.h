@@ -31,9 +31,6 @@ public:
     void refuseAfterCut() { refuseAfterCut_ = true; }
     // The `nth` answer to a BEGIN from now is cut as a COMMIT's is.
     void cutAtBegin(int nth) { cutBeginCountdown_ = nth; }
-    // The `nth` answer to an UPDATE of one row from now is cut as a COMMIT's
-    // is (a statement of its own commits before its answer).
-    void cutAtUpdate(int nth) { cutUpdateCountdown_ = nth; }
     // The next request from a client that carries `marker` is held: not
     // passed, and its connection freezes, until deliverHeld() passes it on
     // to the server (a request a network delays past the machine's giving
@@ -64,7 +61,7 @@ private:
     std::string upstream_;
     int listener_ = -1, port_ = 0, wake_[2] = {-1, -1};
     std::vector<Pair> pairs_;
-    std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, cutUpdateCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
+    std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
     std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false}, deliver_{false};
     std::atomic<int> held_{0};
     std::mutex holdMutex_;

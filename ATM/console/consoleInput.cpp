@@ -198,6 +198,17 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
             echo << "\b \b" << std::flush;
             continue;
         }
+        if (ch == platform::key::kKillLine) {
+            // The whole entry goes, as in a shell, and every star with it.
+            std::string erase;
+            for (std::size_t star = 0; star < keptBytes.size() + unkept; ++star) erase += "\b \b";
+            entry.text.clear();
+            keptBytes.clear();
+            unkept = 0;
+            last.clear();
+            if (!erase.empty()) echo << erase << std::flush;
+            continue;
+        }
         const bool kept = entry.text.size() <= kMaxWord;
         if (continuesCharacter(keys.encoding, last, static_cast<unsigned char>(ch))) {
             last += static_cast<char>(ch);

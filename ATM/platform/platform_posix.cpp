@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ volatile sig_atomic_t g_resumed = 0;
 // What writeOut wrote after its last line end.
 std::string g_openLine;
 unsigned char g_eraseKey = 127;
+unsigned char g_killKey = 21;
 unsigned char g_endKey = 4;
 
 void restoreTerminal() {
@@ -85,6 +87,7 @@ void saveTerminalOnce() {
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
     if (g_saved.c_cc[VERASE] != _POSIX_VDISABLE) g_eraseKey = g_saved.c_cc[VERASE];
     if (g_saved.c_cc[VEOF] != _POSIX_VDISABLE) g_endKey = g_saved.c_cc[VEOF];
+    if (g_saved.c_cc[VKILL] != _POSIX_VDISABLE) g_killKey = g_saved.c_cc[VKILL];
     g_haveSaved = 1;
     std::atexit(restoreTerminal);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
@@ -635,6 +638,16 @@ bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stderrIsTheScreen() {
+    struct stat error;
+    if (!stderrIsTerminal() || fstat(STDERR_FILENO, &error) != 0) return false;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        struct stat other;
+        if (isatty(fd) == 1 && fstat(fd, &other) == 0 && other.st_rdev == error.st_rdev) return true;
+    }
+    return false;
+}
+
 void clearScreen() {
     // Cursor home and erase display; no shell is run.
     std::cout << (stdoutIsTerminal() ? "\x1b[H\x1b[2J" : "\f");
@@ -677,7 +690,57 @@ void writeError(const std::string& text) {
     std::cerr.flush();
 }
 
+namespace {
+
+// Keys typed ahead of the entry that standard input's buffer (std::cin
+// shares it) had already taken from the terminal: the lines after the one
+// being answered, typed while the terminal sent single keys (a shell's line
+// editor, before the program started) and handed over as one chunk when it
+// went back to whole lines. readKey answers them first, in order, and
+// endKeys gives back to the buffer those no entry took.
+std::string g_aheadKeys;
+
+// glibc's flag of a FILE reading from its pushback area (libio's
+// _IO_IN_BACKUP) rather than from its buffer: the buffer is then left alone.
+constexpr int kReadingPushback = 0x100;
+bool inPushback(FILE* file) { return (file->_flags & kReadingPushback) != 0; }
+
+// Takes out of standard input's buffer what follows the first line end in it
+// (the end of the line being answered stays, for the formatted reads).
+void takeLaterLines() {
+    if (inPushback(stdin)) return;
+    char* const from = stdin->_IO_read_ptr;
+    char* const end = stdin->_IO_read_end;
+    if (from == nullptr || from >= end) return;
+    char* later = from;
+    while (later < end && *later != '\r' && *later != '\n') ++later;
+    if (later == end) return;
+    if (*later++ == '\r' && later < end && *later == '\n') ++later;
+    g_aheadKeys.append(later, end);
+    stdin->_IO_read_end = later;
+}
+
+// Appends the keys no entry took back to standard input's buffer, after what
+// the formatted reads have still to take; what does not fit stays for the
+// next entry.
+void giveBackKeys() {
+    if (g_aheadKeys.empty() || inPushback(stdin) || stdin->_IO_buf_base == nullptr) return;
+    char* const base = stdin->_IO_buf_base;
+    const std::size_t held = static_cast<std::size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr);
+    const std::size_t room = static_cast<std::size_t>(stdin->_IO_buf_end - base) - held;
+    const std::size_t given = std::min(room, g_aheadKeys.size());
+    std::memmove(base, stdin->_IO_read_ptr, held);
+    std::memcpy(base + held, g_aheadKeys.data(), given);
+    stdin->_IO_read_base = base;
+    stdin->_IO_read_ptr = base;
+    stdin->_IO_read_end = base + held + given;
+    g_aheadKeys.erase(0, given);
+}
+
+}  // namespace
+
 void beginKeys() {
+    takeLaterLines();
     saveTerminalOnce();
     if (!g_haveSaved) return;
     struct termios raw = g_saved;
@@ -694,7 +757,12 @@ void beginKeys() {
 
 int readKey() {
     unsigned char byte = 0;
-    for (;;) {
+    const bool ahead = !g_aheadKeys.empty();
+    if (ahead) {
+        byte = static_cast<unsigned char>(g_aheadKeys[0]);
+        g_aheadKeys.erase(0, 1);
+    }
+    while (!ahead) {
         // Ctrl-Z is held back from the test of g_resumed until the wait has
         // begun (ppoll lets it through atomically), so that a stop and
         // continue in between is never missed; ppoll, unlike read, is never
@@ -723,13 +791,18 @@ int readKey() {
         return key::kNone;
     }
     if (byte == g_eraseKey || byte == key::kBackspace) return key::kBackspace;
+    if (byte == g_killKey || byte == key::kKillLine) return key::kKillLine;
     if (byte == g_endKey) return key::kEndOfInput;
     return byte;
 }
 
-void endKeys() { restoreTerminal(); }
+void endKeys() {
+    restoreTerminal();
+    giveBackKeys();
+}
 
 bool inputWaiting() {
+    if (!g_aheadKeys.empty()) return true;
     // glibc's FILE: the bytes read ahead into standard input's buffer. The
     // line end left after the last answer is not one that waits.
     for (const char* at = stdin->_IO_read_ptr; at && at < stdin->_IO_read_end; ++at) {

@@ -395,6 +395,9 @@ bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
 bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
+// A process has one console: standard error on it shares the screen.
+bool stderrIsTheScreen() { return stderrIsTerminal() && (stdinIsTerminal() || stdoutIsTerminal()); }
+
 void clearScreen() {
     std::cout.flush();
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -10,15 +10,25 @@
 
 namespace {
 
-[[noreturn]] void fatal(int message, const std::string& name = std::string()) {
-    catalogue::show(message, name);
-    // Someone at the terminal is told what the machine waits for.
+// After the fatal text: someone at the terminal is told what the machine
+// waits for, and the key ends it.
+[[noreturn]] void waitAndExit() {
     if (platform::stdinIsTerminal()) catalogue::show(msg::kPressKeyToExit, std::string());
     platform::waitForKeyBeforeExit();
     std::exit(1);
 }
 
+[[noreturn]] void fatal(int message, const std::string& name = std::string()) {
+    catalogue::show(message, name);
+    waitAndExit();
+}
+
 }  // namespace
+
+void fatalText(const std::string& text) {
+    platform::writeError(text);
+    waitAndExit();
+}
 
 void fatalInput() { fatal(msg::kInputFileError); }
 

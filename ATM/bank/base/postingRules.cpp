@@ -37,6 +37,22 @@ Outcome transferAfter(const decimal::Number& from, const decimal::Number& to, co
     return fromRange != Outcome::done ? fromRange : recordable(toAfter);
 }
 
+Outcome balanceAfter(const Held& mine, const decimal::Number& amount, bool withdrawal, decimal::Number& after) {
+    if (mine.cardKept) return Outcome::cardKept;
+    return balanceAfter(mine.balance, amount, withdrawal, after);
+}
+
+Outcome transferAfter(const Held& from, const decimal::Number& to, const decimal::Number& amount,
+                      decimal::Number& fromAfter, decimal::Number& toAfter) {
+    if (from.cardKept) return Outcome::cardKept;
+    return transferAfter(from.balance, to, amount, fromAfter, toAfter);
+}
+
+PasswordChange passwordChange(bool cardKept, const std::string& held, const std::string& typedOver) {
+    if (cardKept) return PasswordChange::cardKept;
+    return held == typedOver ? PasswordChange::done : PasswordChange::changedMeanwhile;
+}
+
 void take(accountFile::Record& current, const accountFile::Record& now) {
     const std::string password = storedPassword::isStoredForm(now.password) ? now.password : current.password;
     current = now;

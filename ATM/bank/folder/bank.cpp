@@ -2,6 +2,7 @@
 #include "bank.h"
 
 #include "bankFiles.h"
+#include "cards.h"
 #include "postingRules.h"
 #include "fatal.h"
 #include "fileNames.h"
@@ -63,7 +64,8 @@ Outcome postToBalance(accountFile::Record& current, const decimal::Number& amoun
         accountFile::Record record = mustRead(current.cardNum);
         take(current, record);
         decimal::Number balance;
-        const Outcome outcome = balanceAfter(record.balance, amount, withdrawal, balance);
+        const Outcome outcome =
+            balanceAfter(Held{record.balance, isKeptLocked(current.cardNum)}, amount, withdrawal, balance);
         if (outcome != Outcome::done) return outcome;
         record.balance = balance;
         if (post(current, record)) return Outcome::done;
@@ -90,7 +92,8 @@ Outcome transferOnce(accountFile::Record& current, const std::string& target, co
     if (changes[0].oldIdentity.empty() || changes[1].oldIdentity.empty()) fatalInput();
     take(current, from);
     decimal::Number fromBalance, toBalance;
-    const Outcome outcome = transferAfter(from.balance, to.balance, amount, fromBalance, toBalance);
+    const Outcome outcome =
+        transferAfter(Held{from.balance, isKeptLocked(from.cardNum)}, to.balance, amount, fromBalance, toBalance);
     if (outcome != Outcome::done) return outcome;
     from.balance = fromBalance;
     to.balance = toBalance;
@@ -157,17 +160,18 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     }
 }
 
-bool changePassword(accountFile::Record& current, const std::string& newPassword) {
+PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     for (;;) {
         AccountLock lock(current.cardNum);
         accountFile::Record record = mustRead(current.cardNum);
-        if (record.password != current.password) {
+        const PasswordChange change = passwordChange(isKeptLocked(current.cardNum), record.password, current.password);
+        if (change != PasswordChange::done) {
             take(current, record);
-            return false;
+            return change;
         }
         record.password = stored;
-        if (post(current, record)) return true;
+        if (post(current, record)) return PasswordChange::done;
     }
 }
 

@@ -45,7 +45,7 @@ Outcome FolderEngine::transfer(accountFile::Record& current, const std::string& 
     return folder::transfer(current, target, amount);
 }
 
-bool FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
+PasswordChange FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
     return folder::changePassword(current, newPassword);
 }
 

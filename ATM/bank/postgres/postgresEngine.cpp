@@ -13,6 +13,7 @@
 #include "cardRules.h"
 #include "fatal.h"
 #include "longWait.h"
+#include "operatorNotes.h"
 #include "platform.h"
 #include "postgresEntry.h"
 #include "postingRules.h"
@@ -72,6 +73,14 @@ private:
 // atm_lock_accounts).
 const char* const kLockAccounts =
     "SELECT * FROM atm_lock_accounts($1, $2, '" ATM_PG_LOCK_TIMEOUT "', '" ATM_PG_IDLE_TIMEOUT "')";
+// The posting's accounts once kLockAccounts has locked them, with whether
+// each card is kept: a statement of its own, whose snapshot is taken once the
+// locks are ours, so that a card kept by a transaction that held them before
+// is seen kept.
+const char* const kHeldAccounts =
+    "SELECT a.number, a.password, a.balance::text, " ATM_RETIRED_TO ","
+    " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number)"
+    " FROM atm_accounts a WHERE a.number IN ($1, $2)";
 // A posting is recorded in doubt with itself, in its own transaction: should
 // its machine never learn that it committed (a lost reply, a server that
 // does not come back, a machine killed), the record says so until the
@@ -81,9 +90,18 @@ const char* const kLockAccounts =
 // Posted only while the account holds $11 when that is not empty (a posting
 // decided on the balance last read, its account not locked before); answers
 // whether it posted.
-const char* const kPost =
-    "SELECT atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"
-    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')";
+#define ATM_POST                                                                              \
+    "atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"      \
+    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')"
+const char* const kPost = "SELECT " ATM_POST;
+// The same in one round trip on the balance last read, once kQuickLock has
+// locked the account (waiting at most the lock timeout, set before it):
+// nothing posts when its card is kept (read with a snapshot taken once the
+// lock is ours), and the locked way then refuses it.
+const char* const kQuickLockTimeout = "SELECT set_config('lock_timeout', '" ATM_PG_LOCK_TIMEOUT "', true)";
+const char* const kQuickLock = "SELECT FROM atm_accounts WHERE number = $1 FOR UPDATE";
+const char* const kPostUnlessKept =
+    "SELECT CASE WHEN EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $6) THEN false ELSE " ATM_POST " END";
 // A posting refused after a lost connection, recorded as looked at: the same
 // posting sent before the loss may yet reach the server by the old
 // connection (a network that held it), and there it collides with this
@@ -162,11 +180,12 @@ void PostgresEngine::open(bool bare) {
     if (version < pg::kSchemaVersion) pg::fail(bankText::kOldSchema, session_, "schema version " + rows.text(0, 0));
     ask("SELECT " ATM_RETIRED_TO, {}, rows);
     refuseIfRetired(rows, 0);
-    // Postings whose machine never had the answer are told at every start
-    // until the operator has looked at them; the machine serves all the same.
+    // Postings whose machine never had the answer are told to the operator
+    // at every start until they have been looked at; the machine serves all
+    // the same.
     std::string ids;
     for (const Unresolved& one : unresolved()) ids += (ids.empty() ? "" : ", ") + one.posting;
-    if (!ids.empty()) platform::writeError(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
+    if (!ids.empty()) noteForOperator(std::string(language::pick(bankText::kUnresolvedNotice)) + ids + "\n");
 }
 
 std::string PostgresEngine::name() const { return "PostgreSQL"; }
@@ -475,16 +494,18 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         return Outcome::done;
     }
     if (quick == Quick::lost) session_.reconnect(inDoubt_);
-    const std::vector<pg::Statement> opening = {{kLockAccounts, {number, isTransfer ? target : number}}};
+    const std::vector<std::string> accounts = {number, isTransfer ? target : number};
+    const std::vector<pg::Statement> opening = {{kLockAccounts, accounts}, {kHeldAccounts, accounts}};
     transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
         accountFile::Record theirs;
-        bool haveMine = false, haveTheirs = false;
+        bool haveMine = false, haveTheirs = false, mineKept = false;
         for (int row = 0; row < rows.count(); ++row) {
             accountFile::Record& record = rows.text(row, 0) == number ? mine : theirs;
             (rows.text(row, 0) == number ? haveMine : haveTheirs) = true;
             record.cardNum = rows.text(row, 0);
             record.password = rows.text(row, 1);
             record.balance = balanceOf(rows.text(row, 2));
+            if (rows.text(row, 0) == number) mineKept = rows.text(row, 4) == "t";
         }
         if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
         // An account other machines post on too: its postings are decided
@@ -506,8 +527,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         }
         refuseIfRetired(rows, 3);
         decimal::Number after, theirsAfter;
-        outcome = isTransfer ? transferAfter(mine.balance, theirs.balance, amount, after, theirsAfter)
-                             : balanceAfter(mine.balance, amount, kind == "withdraw", after);
+        const Held held{mine.balance, mineKept};
+        outcome = isTransfer ? transferAfter(held, theirs.balance, amount, after, theirsAfter)
+                             : balanceAfter(held, amount, kind == "withdraw", after);
         if (outcome == Outcome::done && isTransfer) {
             // The target as the folder would hold it (after an export): its
             // file must still read as an account.
@@ -553,7 +575,12 @@ PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& 
     pg::Rows rows;
     const std::vector<std::string> params =
         postingParams(id, kind, current.cardNum, after, amount, "", "", decimal::text(current.balance));
-    const pg::Status status = session_.runPipeline({{"BEGIN", {}}, {kPost, params}, {"COMMIT", {}}}, &rows, 1);
+    const pg::Status status = session_.runPipeline({{"BEGIN", {}},
+                                                    {kQuickLockTimeout, {}},
+                                                    {kQuickLock, {current.cardNum}},
+                                                    {kPostUnlessKept, params},
+                                                    {"COMMIT", {}}},
+                                                   &rows, 3);
     switch (status) {
         case pg::Status::ok:
             return rows.count() == 1 && rows.text(0, 0) == "t" ? Quick::posted : Quick::notPosted;
@@ -591,26 +618,36 @@ Outcome PostgresEngine::transfer(accountFile::Record& current, const std::string
     return post(current, "transfer", target, amount);
 }
 
-bool PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
+PasswordChange PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
-    pg::Rows rows;
-    // Only over the password the customer has just typed, or over this very
-    // change (its salt is its own) when a lost reply sends it again.
-    ask("UPDATE atm_accounts SET password = $2 WHERE number = $1 AND password IN ($2, $3)"
-        " AND NOT EXISTS (SELECT 1 FROM atm_retired) RETURNING password, balance::text",
-        {current.cardNum, stored, current.password}, rows);
-    if (rows.count() == 0) {
-        ask(kReadAccount, {current.cardNum}, rows);
+    PasswordChange change = PasswordChange::done;
+    pg::Rows account;
+    transact([&](bool) {
+        // Whether the card is kept is read once the account's lock is ours:
+        // a statement of its own, whose snapshot is taken then.
+        pg::Status status = session_.run(kLockAccount, {current.cardNum}, &account);
+        if (status != pg::Status::ok) return stepOf(status);
+        if (account.count() != 1) fatalInput();
         // This very change (its salt is its own) committed before its reply
-        // was lost, and the bank was retired since: the folder holds it, and
-        // it is shown done before the machine refuses the retired bank.
-        const bool committed = rows.count() == 1 && rows.text(0, 0) == stored;
-        if (!committed) refuseIfRetired(rows, 2);
-        refreshFrom(current, rows);
-        return committed;
-    }
-    refreshFrom(current, rows);
-    return true;
+        // was lost: it stands, also when the bank was retired since (the
+        // folder holds it, and it is shown done before the machine refuses
+        // the retired bank).
+        change = PasswordChange::done;
+        if (account.text(0, 0) == stored) return Step::abandon;
+        refuseIfRetired(account, 2);
+        pg::Rows kept;
+        status = session_.run("SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1)", {current.cardNum}, &kept);
+        if (status != pg::Status::ok) return stepOf(status);
+        change = passwordChange(kept.text(0, 0) == "t", account.text(0, 0), current.password);
+        if (change != PasswordChange::done) return Step::abandon;
+        return stepOf(session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {current.cardNum, stored}));
+    });
+    accountFile::Record now;
+    now.cardNum = current.cardNum;
+    now.password = change == PasswordChange::done ? stored : account.text(0, 0);
+    now.balance = balanceOf(account.text(0, 1));
+    take(current, now);
+    return change;
 }
 
 void PostgresEngine::refresh(accountFile::Record& current) {

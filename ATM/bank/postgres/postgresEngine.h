@@ -29,7 +29,7 @@ public:
     Outcome deposit(accountFile::Record& current, const decimal::Number& amount) override;
     Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) override;
     Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) override;
-    bool changePassword(accountFile::Record& current, const std::string& newPassword) override;
+    PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) override;
     void refresh(accountFile::Record& current) override;
     void returnCard(accountFile::Record& current) override;
     void idle() override;

@@ -4,13 +4,12 @@
 #include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "databaseAddress.h"
+#include "fatal.h"
 #include "longWait.h"
 #include "bankText.h"
-#include "platform.h"
 #include "server.h"
 #include "visibleText.h"
 
@@ -308,9 +307,7 @@ void fail(const std::string& message, const Session& session, const std::string&
         lines += visibleText::of(detail.substr(at, end - at)) + "\n";
         at = end + 1;
     }
-    platform::writeError(message + visibleText::of(session.serverName()) + "\n" + lines);
-    platform::waitForKeyBeforeExit();
-    std::exit(1);
+    fatalText(message + visibleText::of(session.serverName()) + "\n" + lines);
 }
 
 }  // namespace pg

@@ -121,8 +121,9 @@ extern const Statement kTransactionSettings;
 // standby: a later commit that waits covers it.
 extern const Statement kQuickCommitSettings;
 
-// The message, the server's name and `detail` on standard error, a key
-// when someone is at the terminal, status 1.
+// The fatal path (fatal.h): the message, the server's name and `detail` on
+// standard error, a key when someone is at the terminal (asked for on the
+// screen), status 1.
 [[noreturn]] void fail(const language::Text& message, const Session& session, const std::string& detail);
 [[noreturn]] void fail(const std::string& message, const Session& session, const std::string& detail);
 

@@ -76,7 +76,8 @@ bool continuesCharacter(platform::Encoding encoding, const std::string& soFar, u
 // Masked entry from a source of keys (platform.h's key names; key::kNone when
 // they run out): each key's byte is stored as it comes, in the console's
 // encoding, and each character is echoed as one "*"; Backspace erases the
-// last character, all its bytes, and echoes "\b \b"; Enter ends the entry
+// last character, all its bytes, and echoes "\b \b"; the kill key (Ctrl-U)
+// erases the whole entry, "\b \b" for each of its stars; Enter ends the entry
 // with a line end; key::kResumed draws the prompt and the stars again. Bytes
 // beyond kMaxWord + 1 are not kept (their characters are still echoed), so
 // an over-long entry is kMaxWord + 1 bytes; Backspace erases their stars

@@ -217,6 +217,9 @@ bool stdinIsTerminal();
 // Whether standard output, and standard error, is one.
 bool stdoutIsTerminal();
 bool stderrIsTerminal();
+// Whether standard error is the terminal of standard input or of standard
+// output: what is written to it shows on the customer's screen.
+bool stderrIsTheScreen();
 
 // Whether input is already waiting, so that the next read of standard input
 // would not wait: bytes typed ahead or sent down a pipe, or still in the
@@ -268,6 +271,7 @@ constexpr int kResumed = -2;     // the program was stopped (Ctrl-Z) and has
                                  // been continued: draw the entry again
 constexpr int kEndOfInput = 4;   // the terminal's end-of-file key (Ctrl-D)
 constexpr int kBackspace = 8;    // the terminal's erase key, or Ctrl-H
+constexpr int kKillLine = 21;    // the terminal's kill key, or Ctrl-U: the whole entry goes
 constexpr int kLineFeed = 10;
 constexpr int kEnter = 13;
 }  // namespace key

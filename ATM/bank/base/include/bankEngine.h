@@ -39,6 +39,15 @@ enum class Outcome {
     tooLarge,    // a resulting balance would leave the float range, or a
                  // transfer's target file outgrow 4 KiB (accountFile::fits)
     tooSmall,    // a resulting balance would be too small for a float
+    cardKept,    // the card in the machine was kept meanwhile (three wrong
+                 // tries on another machine): nothing posts, the visit ends
+};
+
+// What became of a password change.
+enum class PasswordChange {
+    done,
+    changedMeanwhile,  // the bank's password is no longer the one just typed
+    cardKept,          // the card in the machine was kept meanwhile
 };
 
 // An engine: the bank's accounts as the teller dialogue and the operator's
@@ -79,7 +88,10 @@ public:
     // machine, when the balance the bank holds covers it and the result fits
     // (postingRules.h). On success the posting is in the bank before this
     // returns; a refused one changes nothing. Either way `current` takes the
-    // bank's balance.
+    // bank's balance. Every posting, and the password change, is refused
+    // (Outcome::cardKept, PasswordChange::cardKept) when the card was kept meanwhile:
+    // whether it is kept is read under the same lock or transaction as the
+    // write, so a card kept on another machine never posts after the keep.
     virtual Outcome deposit(accountFile::Record& current, const decimal::Number& amount) = 0;
     virtual Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) = 0;
     // `amount` from the card in the machine to `target`: both accounts
@@ -88,11 +100,11 @@ public:
     // refused as Outcome::tooLarge.
     virtual Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) = 0;
     // Replaces only the stored password (made from `newPassword`); the
-    // balance is the bank's. False, with nothing changed, when the bank's
-    // password is no longer the one in `current` (the one the customer has
-    // just typed): another machine or the operator changed it meanwhile, and
-    // that change stands (`current` takes it).
-    virtual bool changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
+    // balance is the bank's. PasswordChange::changedMeanwhile, with nothing changed,
+    // when the bank's password is no longer the one in `current` (the one the
+    // customer has just typed): another machine or the operator changed it
+    // meanwhile, and that change stands (`current` takes it).
+    virtual PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) = 0;
     // Takes the bank's balance into `current` (a balance query).
     virtual void refresh(accountFile::Record& current) = 0;
     // The card leaves the machine: the account stays as the bank holds it.

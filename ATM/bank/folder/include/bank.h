@@ -28,7 +28,7 @@ Outcome withdraw(accountFile::Record& current, const decimal::Number& amount);
 // as Outcome::tooLarge.
 Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount);
 // Replaces only the stored password; the balance is the file's.
-bool changePassword(accountFile::Record& current, const std::string& newPassword);
+PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword);
 // Takes the file's balance (a balance query).
 void refresh(accountFile::Record& current);
 // Writes the account as its file stands now, in the machine's layout (a bare
