@@ -26,6 +26,7 @@
 #include "cards.h"
 #include "fileCalls.h"
 #include "fileNames.h"
+#include "intentRecord.h"
 #include "childRun.h"
 #include "folder.h"
 #include "platform.h"
@@ -476,6 +477,55 @@ TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
         EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, row.transfer ? "71" : "151") << row.name;
         EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, row.transfer ? "80" : "50") << row.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A dead machine's transfer record (30 from 123456 to 901120, neither file
+// replaced yet) is being completed by a first machine, which took the whole
+// bank's lock for it, when the lock file is deleted: a second machine takes
+// the new file's lock, completes the record itself and deposits 1. The first
+// must not then write the record's files over that deposit.
+TEST_F(Durability, ARecoveryWhoseLockWasLostWritesNothingOverALaterPosting) {
+    struct Row {
+        const char* name;
+        const char* stopBefore;  // the first machine's recovery stops there
+    };
+    const Row rows[] = {
+        {"stopped before its first new file", "open .atm-temp/123456.txt.tmp"},
+        {"stopped with its new files written", "close .atm-temp/901120.txt.tmp"},
+    };
+    for (const Row& row : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        intentRecord::Change changes[2] = {
+            {"123456.txt", folder_.read("123456.txt"), "123456\r\n" + customer().password + "\r\n70\r\n",
+             platform::fileIdentity("123456.txt"), "0:0:0"},
+            {"901120.txt", folder_.read("901120.txt"), "901120\r\n" + splitAccountFile(folder_.read("901120.txt")).password + "\r\n80\r\n",
+             platform::fileIdentity("901120.txt"), "0:0:1"}};
+        folder_.write(fileNames::intent(0), intentRecord::write(changes));
+        const pid_t first = fork();
+        if (first == 0) {
+            recording::stopBefore(row.stopBefore, 1);
+            accountFile::Record a = customer();
+            _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first) << row.name;
+        ASSERT_TRUE(WIFSTOPPED(status)) << row.name << ": the first machine ended with status " << status;
+        ASSERT_EQ(unlink(".atm-bank.lock"), 0) << row.name;
+        accountFile::Record b = customer();
+        ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+        ASSERT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "71") << row.name;
+        kill(first, SIGCONT);
+        ASSERT_EQ(waitpid(first, &status, 0), first) << row.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "121") << row.name;
+        EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "80") << row.name;
+        EXPECT_FALSE(platform::exists(fileNames::intent(0))) << row.name;
     }
 }
 
