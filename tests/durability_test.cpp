@@ -530,3 +530,52 @@ TEST_F(Durability, ARecoveryWhoseLockWasLostWritesNothingOverALaterPosting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first machine takes an account's lock on the lock file as it was and
+// stops before it clears the temporaries of dead writers; the lock file is
+// then deleted, and a second machine, on the new file, stops in a transfer
+// (30 from 901120 to 123456) with its record and new files written. The first
+// goes on: it must not take the second's temporaries for a dead writer's, so
+// that the second's transfer is made and confirmed.
+TEST_F(Durability, AMachineWhoseLockWasLostRemovesNoTemporaryOfTheNewHolder) {
+    std::filesystem::create_directory(".atm-temp");
+    const pid_t first = fork();
+    if (first == 0) {
+        recording::stopBefore("opendir .atm-temp", 1);
+        accountFile::Record a = customer();
+        _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first machine ended with status " << status;
+    ASSERT_EQ(unlink(".atm-bank.lock"), 0);
+    const pid_t second = fork();
+    if (second == 0) {
+        recording::stopBefore("rename .atm-temp/901120.txt.tmp", 1);
+        accountFile::Record b{"901120", splitAccountFile(folder_.read("901120.txt")).password, {}};
+        _exit(bank::folder::transfer(b, "123456", amount("30")) == bank::Outcome::done ? 0 : 3);
+    }
+    int secondStatus = 0;
+    ASSERT_EQ(waitpid(second, &secondStatus, WUNTRACED), second);
+    ASSERT_TRUE(WIFSTOPPED(secondStatus)) << "the second machine ended with status " << secondStatus;
+    // The first goes on as far as the second's lock lets it.
+    kill(first, SIGCONT);
+    bool ended = false;
+    for (int waited = 0; waited < 10000 && !ended && !waitsForALock(first); waited += 10) {
+        ended = waitpid(first, &status, WNOHANG) == first;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(second, SIGCONT);
+    ASSERT_EQ(waitpid(second, &secondStatus, 0), second);
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "second: status " << secondStatus;
+    if (!ended) {
+        ASSERT_EQ(waitpid(first, &status, 0), first);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "first: status " << status;
+    EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "180");
+    EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "20");
+}
+
+}  // namespace

@@ -147,7 +147,11 @@ void removeStaleTemporaries(const std::function<bool(const std::string& target)>
     for (const std::string& name : platform::listFolder(folder)) {
         const std::string entry = folder + "/" + name;
         const fileNames::Parsed parsed = fileNames::parse(entry);
-        if (parsed.kind == fileNames::Kind::temporary && stale(parsed.target)) platform::removeFile(entry);
+        // Asked right before each removal: on a lost bank lock, the
+        // temporaries of its new holder look like a dead writer's.
+        if (parsed.kind == fileNames::Kind::temporary && stale(parsed.target) && lockStillHeld()) {
+            platform::removeFile(entry);
+        }
     }
 }
 
