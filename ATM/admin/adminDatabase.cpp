@@ -102,6 +102,7 @@ int moveIn(bank::JournalBooks& books, const std::string& folder) {
     if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
     progress.reset();
     if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
+    if (change == bank::Change::sameValue) return refuse({zh(kSameValue), as(existing)});
     if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
     if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(existing)});
     sayCount(kImported, accounts);
