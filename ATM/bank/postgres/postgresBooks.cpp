@@ -182,7 +182,8 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
         // Committed before its reply was lost: the accounts are in.
         if (!fresh) return Step::abandon;
         // An import (the whole of it under one statement) makes no number of
-        // the same value as another's, in the folder or the database.
+        // the same value as another's, in the folder or the database; it
+        // waits for the opens under way, and they for it.
         std::string values, numbers;
         if (!oneOfEachValue && sameValueAmong(accounts, existing, values, numbers)) {
             change = Change::sameValue;
@@ -190,7 +191,9 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
         }
         if (!oneOfEachValue && values.size() > 2) {
             pg::Rows rows;
-            const pg::Status status = session_.run(
+            pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405013, 0)", {});
+            if (status != pg::Status::ok) return stepOf(status);
+            status = session_.run(
                 "SELECT number FROM atm_accounts WHERE number ~ '^[0-9]+$' AND NOT number = ANY($2::text[])"
                 " AND COALESCE(NULLIF(ltrim(number, '0'), ''), '0') = ANY($1::text[]) ORDER BY number COLLATE \"C\" LIMIT 1",
                 {values, numbers}, &rows);
@@ -212,7 +215,12 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
             pg::Rows rows;
             const std::string value = fileNames::valueOf(one.record.cardNum);
             if (oneOfEachValue && !value.empty()) {
-                pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405012, hashtext($1))", {value});
+                // Shared with other opens, after an import under way: its
+                // accounts are seen once it commits.
+                pg::Status status = session_.run("SELECT pg_advisory_xact_lock_shared(7405013, 0)", {});
+                if (status == pg::Status::ok) {
+                    status = session_.run("SELECT pg_advisory_xact_lock(7405012, hashtext($1))", {value});
+                }
                 // A statement of its own: it sees what committed while the
                 // lock was waited for.
                 if (status == pg::Status::ok) status = session_.run(kSameValueQuery, {one.record.cardNum, value}, &rows);
