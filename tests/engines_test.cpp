@@ -986,6 +986,20 @@ TEST_P(Database, AnImportMakesNoTwoAccountsOfOneValue) {
     expectTotal(start_);
 }
 
+// An import refused for a number already in the database names it with its
+// control characters made visible (a CSI in UTF-8 here): the name comes from
+// a file of the folder.
+TEST_P(Database, AnImportRefusedNamesTheNumberMadeVisible) {
+    ScratchFolder first, second;
+    first.writeAccount("7\xc2\x9b" "2J", "pw", "10");
+    second.writeAccount("7\xc2\x9b" "2J", "pw", "10");
+    ASSERT_EQ(bank_.admin({"import", first.path()}).exitCode, 0);
+    const ChildResult r = bank_.admin({"import", second.path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "7\\xc2\\x9b2J\n")) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+}
+
 // At a terminal, import and export count their accounts (no more), say the
 // long step after the count while it lasts (the database's transaction, the
 // folder's flush), and end the line before the result is printed.

@@ -101,10 +101,12 @@ int moveIn(bank::JournalBooks& books, const std::string& folder) {
     const bank::Change change = books.add(accounts, existing);
     if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
     progress.reset();
-    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
-    if (change == bank::Change::sameValue) return refuse({zh(kSameValue), as(existing)});
-    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
-    if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(existing)});
+    // A number from a file's name, or the server's text, made visible.
+    const std::string named = visibleText::of(existing);
+    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(named)});
+    if (change == bank::Change::sameValue) return refuse({zh(kSameValue), as(named)});
+    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(named)});
+    if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(named)});
     sayCount(kImported, accounts);
     return kDone;
 }
