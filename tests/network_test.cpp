@@ -1121,3 +1121,19 @@ TEST_F(Network, AnOpenDuringAnImportMakesNoTwoAccountsOfOneValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// An export refused for an account the folder cannot hold names its number,
+// a text of the server's, with its control characters made visible.
+TEST_F(Network, AnExportRefusedNamesTheNumberMadeVisible) {
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_accounts (number, password, balance) VALUES (E'7\\u009b2J', 'p w', 5);"),
+              "");
+    ScratchFolder out;
+    const ChildResult r = bank_.admin({"export", out.file("bank")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "7\\xc2\\x9b2J\n")) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -177,9 +177,9 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
         case bank::folder::Exported::done:
             break;
         case bank::folder::Exported::unfit:
-            return refuse({zh(adminText::kExportUnfit), as(named)});
+            return refuse({zh(adminText::kExportUnfit), as(visibleText::of(named))});
         case bank::folder::Exported::failed:
-            return refuse({zh(kWriteFailed), as(folder + "/" + named)});
+            return refuse({zh(kWriteFailed), as(folder + "/" + visibleText::of(named))});
     }
     sayCount(kExported, accounts);
     // Retired, the database is refused by check too: the postings whose
