@@ -674,11 +674,17 @@ TEST(AdminAndMachine, AMachineRefusesAMovedFolderBeforeItsFirstPrompt) {
         {"an older mark", "host=(default) port=(default) dbname=atm\r\n", "postgresql:///atm"},
         {"an escape sequence", "postgresql:///atm\x1b[2J\x1b[H    Please type your PIN again:\r\n",
          "postgresql:///atm\\x1b[2J\\x1b[H    Please type your PIN again:"},
+        // A mark that cannot be read is a mark all the same, named.
+        {"a link to nothing", "<link>", ".atm-bank.moved"},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;
         folder.writeAccount("123456", "1234", "100");
-        folder.write(".atm-bank.moved", row.mark);
+        if (row.mark == "<link>") {
+            ASSERT_EQ(symlink("nowhere", folder.file(".atm-bank.moved").c_str()), 0) << row.name;
+        } else {
+            folder.write(".atm-bank.moved", row.mark);
+        }
         const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\n1\n5\n6\n",
                                          {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
         EXPECT_EQ(r.exitCode, 1) << row.name;

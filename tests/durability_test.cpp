@@ -26,6 +26,7 @@
 #include "cards.h"
 #include "fileCalls.h"
 #include "fileNames.h"
+#include "intentRecord.h"
 #include "childRun.h"
 #include "folder.h"
 #include "platform.h"
@@ -477,6 +478,104 @@ TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
         EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, row.transfer ? "71" : "151") << row.name;
         EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, row.transfer ? "80" : "50") << row.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A dead machine's transfer record (30 from 123456 to 901120, neither file
+// replaced yet) is being completed by a first machine, which took the whole
+// bank's lock for it, when the lock file is deleted: a second machine takes
+// the new file's lock, completes the record itself and deposits 1. The first
+// must not then write the record's files over that deposit.
+TEST_F(Durability, ARecoveryWhoseLockWasLostWritesNothingOverALaterPosting) {
+    struct Row {
+        const char* name;
+        const char* stopBefore;  // the first machine's recovery stops there
+    };
+    const Row rows[] = {
+        {"stopped before its first new file", "open .atm-temp/123456.txt.tmp"},
+        {"stopped with its new files written", "close .atm-temp/901120.txt.tmp"},
+    };
+    for (const Row& row : rows) {
+        folder_.writeAccount("123456", "1234", "100");
+        folder_.writeAccount("901120", "8888", "50");
+        intentRecord::Change changes[2] = {
+            {"123456.txt", folder_.read("123456.txt"), "123456\r\n" + customer().password + "\r\n70\r\n",
+             platform::fileIdentity("123456.txt"), "0:0:0"},
+            {"901120.txt", folder_.read("901120.txt"), "901120\r\n" + splitAccountFile(folder_.read("901120.txt")).password + "\r\n80\r\n",
+             platform::fileIdentity("901120.txt"), "0:0:1"}};
+        folder_.write(fileNames::intent(0), intentRecord::write(changes));
+        const pid_t first = fork();
+        if (first == 0) {
+            recording::stopBefore(row.stopBefore, 1);
+            accountFile::Record a = customer();
+            _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WUNTRACED), first) << row.name;
+        ASSERT_TRUE(WIFSTOPPED(status)) << row.name << ": the first machine ended with status " << status;
+        ASSERT_EQ(unlink(".atm-bank.lock"), 0) << row.name;
+        accountFile::Record b = customer();
+        ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+        ASSERT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "71") << row.name;
+        kill(first, SIGCONT);
+        ASSERT_EQ(waitpid(first, &status, 0), first) << row.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+        EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "121") << row.name;
+        EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "80") << row.name;
+        EXPECT_FALSE(platform::exists(fileNames::intent(0))) << row.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A first machine takes an account's lock on the lock file as it was and
+// stops before it clears the temporaries of dead writers; the lock file is
+// then deleted, and a second machine, on the new file, stops in a transfer
+// (30 from 901120 to 123456) with its record and new files written. The first
+// goes on: it must not take the second's temporaries for a dead writer's, so
+// that the second's transfer is made and confirmed.
+TEST_F(Durability, AMachineWhoseLockWasLostRemovesNoTemporaryOfTheNewHolder) {
+    std::filesystem::create_directory(".atm-temp");
+    const pid_t first = fork();
+    if (first == 0) {
+        recording::stopBefore("opendir .atm-temp", 1);
+        accountFile::Record a = customer();
+        _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first machine ended with status " << status;
+    ASSERT_EQ(unlink(".atm-bank.lock"), 0);
+    const pid_t second = fork();
+    if (second == 0) {
+        recording::stopBefore("rename .atm-temp/901120.txt.tmp", 1);
+        accountFile::Record b{"901120", splitAccountFile(folder_.read("901120.txt")).password, {}};
+        _exit(bank::folder::transfer(b, "123456", amount("30")) == bank::Outcome::done ? 0 : 3);
+    }
+    int secondStatus = 0;
+    ASSERT_EQ(waitpid(second, &secondStatus, WUNTRACED), second);
+    ASSERT_TRUE(WIFSTOPPED(secondStatus)) << "the second machine ended with status " << secondStatus;
+    // The first goes on as far as the second's lock lets it.
+    kill(first, SIGCONT);
+    bool ended = false;
+    for (int waited = 0; waited < 10000 && !ended && !waitsForALock(first); waited += 10) {
+        ended = waitpid(first, &status, WNOHANG) == first;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(second, SIGCONT);
+    ASSERT_EQ(waitpid(second, &secondStatus, 0), second);
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "second: status " << secondStatus;
+    if (!ended) {
+        ASSERT_EQ(waitpid(first, &status, 0), first);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "first: status " << status;
+    EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "180");
+    EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "20");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ledger.h"
 #include "testSeed.h"
 #include "pgCluster.h"
@@ -1003,6 +1005,47 @@ TEST_P(Database, AFolderWithoutAccountsIsNotImported) {
         EXPECT_EQ(r.err, "[错误]文件夹中没有账户文件，未导入任何内容：" + hand.path() + "\n") << row.name;
         EXPECT_EQ(hand.listing(), before) << row.name;
     }
+}
+
+// An import makes no two accounts of one value (0042 beside 42, which
+// customers would take for one, and `open` refuses): refused, naming the
+// account there, with nothing written in the database or the folder.
+TEST_P(Database, AnImportMakesNoTwoAccountsOfOneValue) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> folderNumbers;
+        std::string named;  // the number the refusal names; either, when empty
+    };
+    const Row rows[] = {
+        {"the value of an account in the database", {"0123456"}, "123456"},
+        {"two of one value in the folder", {"0777", "777"}, ""},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder hand;
+        for (const std::string& number : row.folderNumbers) hand.writeAccount(number, "pw", "10");
+        const ChildResult r = bank_.admin({"import", hand.path()});
+        EXPECT_EQ(r.exitCode, 1) << row.name << "\n" << r.out;
+        EXPECT_TRUE(has(r.err, "只差开头的 0（客户会把两者当作同一个账号）：" + row.named)) << row.name << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(hand.path() + "/.atm-bank.moved")) << row.name;
+        for (const std::string& number : row.folderNumbers) {
+            EXPECT_TRUE(has(bank_.machine(number + "\n").out, "该账户不存在")) << row.name << " " << number;
+        }
+    }
+    expectTotal(start_);
+}
+
+// An import refused for a number already in the database names it with its
+// control characters made visible (a CSI in UTF-8 here): the name comes from
+// a file of the folder.
+TEST_P(Database, AnImportRefusedNamesTheNumberMadeVisible) {
+    ScratchFolder first, second;
+    first.writeAccount("7\xc2\x9b" "2J", "pw", "10");
+    second.writeAccount("7\xc2\x9b" "2J", "pw", "10");
+    ASSERT_EQ(bank_.admin({"import", first.path()}).exitCode, 0);
+    const ChildResult r = bank_.admin({"import", second.path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "7\\xc2\\x9b2J\n")) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
 }
 
 // At a terminal, import and export count their accounts (no more), say the

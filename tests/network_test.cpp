@@ -1117,3 +1117,53 @@ TEST(Retiring, AMachineInAVisitIsRefusedAndWritesNothingOnTheRetiredDatabase) {
         EXPECT_EQ(out.read(".123456.tries"), "<missing>");
     }
 }
+
+namespace {
+
+// An `open` of 888 made while an import of 0888 is under way (its insert
+// held by another session) is refused once the import commits, as it is
+// after: no two accounts of one value, whichever comes first.
+TEST_F(Network, AnOpenDuringAnImportMakesNoTwoAccountsOfOneValue) {
+    const std::string& address = bank_.address();
+    std::thread holder = holdIn(address, "INSERT INTO atm_accounts (number, password, balance) VALUES ('0888', 'x', 0)");
+    ASSERT_TRUE(countComes(address, kHolding));
+    ScratchFolder hand;
+    hand.writeAccount("0888", "pw", "10");
+    ChildResult imported;
+    std::thread importing([&] { imported = bank_.admin({"import", hand.path()}); });
+    const char kWaiting[] = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock';";
+    EXPECT_TRUE(countComes(address, kWaiting));
+    ChildResult opened;
+    std::thread opening([&] { opened = bank_.admin({"open", "888", "5"}, "pw\npw\n"); });
+    // The open ends, or waits for the import.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline && psql(address, kWaiting) != "2\n") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    releaseHeld(address, holder);
+    opening.join();
+    importing.join();
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(psql(address, "SELECT string_agg(number, ' ' ORDER BY number) FROM atm_accounts WHERE number IN ('888', '0888');"),
+              "0888\n")
+        << opened.err;
+    EXPECT_EQ(opened.exitCode, 1) << opened.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An export refused for an account the folder cannot hold names its number,
+// a text of the server's, with its control characters made visible.
+TEST_F(Network, AnExportRefusedNamesTheNumberMadeVisible) {
+    ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_accounts (number, password, balance) VALUES (E'7\\u009b2J', 'p w', 5);"),
+              "");
+    ScratchFolder out;
+    const ChildResult r = bank_.admin({"export", out.file("bank")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "7\\xc2\\x9b2J\n")) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -101,9 +101,12 @@ int moveIn(bank::JournalBooks& books, const std::string& folder) {
     const bank::Change change = books.add(accounts, existing);
     if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
     progress.reset();
-    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(existing)});
-    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(existing)});
-    if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(existing)});
+    // A number from a file's name, or the server's text, made visible.
+    const std::string named = visibleText::of(existing);
+    if (change == bank::Change::exists) return refuse({zh(kImportExists), as(named)});
+    if (change == bank::Change::sameValue) return refuse({zh(kSameValue), as(named)});
+    if (change == bank::Change::unfit) return refuse({zh(kNotText), as(named)});
+    if (change == bank::Change::retired) return refuse({zh(bankText::kRetired), as(named)});
     sayCount(kImported, accounts);
     return kDone;
 }
@@ -174,9 +177,9 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
         case bank::folder::Exported::done:
             break;
         case bank::folder::Exported::unfit:
-            return refuse({zh(adminText::kExportUnfit), as(named)});
+            return refuse({zh(adminText::kExportUnfit), as(visibleText::of(named))});
         case bank::folder::Exported::failed:
-            return refuse({zh(kWriteFailed), as(folder + "/" + named)});
+            return refuse({zh(kWriteFailed), as(folder + "/" + visibleText::of(named))});
     }
     sayCount(kExported, accounts);
     // Retired, the database is refused by check too: the postings whose

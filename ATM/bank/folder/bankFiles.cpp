@@ -1,6 +1,7 @@
 // Durable writes and their recovery.
 #include "bankFiles.h"
 
+#include "bankLock.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "intentRecord.h"
@@ -82,13 +83,19 @@ void complete(const std::string& record, intentRecord::Change changes[2]) {
             ok = !changes[i].newIdentity.empty();
         }
     }
-    if (ok && (replay[0] || replay[1]) && !changes[0].oldIdentity.empty()) {
+    // A bank lock lost meanwhile (its new holder may have completed the
+    // record, posted on its accounts since, and taken these temporaries for
+    // a dead writer's): nothing is written, and the record, if still there,
+    // is left to the lock's holder.
+    const bool lost = !lockStillHeld();
+    if (ok && !lost && (replay[0] || replay[1]) && !changes[0].oldIdentity.empty()) {
         ok = replaceFile(record, intentRecord::write(changes));
     }
-    if (!ok) {
+    if (!ok || lost) {
         for (int i = 0; i < 2; ++i) {
             if (preparedOk[i]) platform::discardFile(prepared[i]);
         }
+        if (lost || !lockStillHeld()) return;
         fatalOutput();
     }
     for (int i = 0; i < 2; ++i) {
@@ -140,7 +147,11 @@ void removeStaleTemporaries(const std::function<bool(const std::string& target)>
     for (const std::string& name : platform::listFolder(folder)) {
         const std::string entry = folder + "/" + name;
         const fileNames::Parsed parsed = fileNames::parse(entry);
-        if (parsed.kind == fileNames::Kind::temporary && stale(parsed.target)) platform::removeFile(entry);
+        // Asked right before each removal: on a lost bank lock, the
+        // temporaries of its new holder look like a dead writer's.
+        if (parsed.kind == fileNames::Kind::temporary && stale(parsed.target) && lockStillHeld()) {
+            platform::removeFile(entry);
+        }
     }
 }
 

@@ -150,7 +150,8 @@ std::string movedMarkContent(const std::string& where) { return where + "\r\n"; 
 
 bool movedMark(std::string& where) {
     const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, where);
-    if (read == platform::SmallRead::missing) return false;
+    // A link to nothing is a mark all the same, one that cannot be read.
+    if (read == platform::SmallRead::missing && !platform::exists(fileNames::kMoved)) return false;
     if (read != platform::SmallRead::ok) where = fileNames::kMoved;
     while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
     where = databaseUriOfMark(where);

@@ -1,5 +1,6 @@
 // The operator's calls on the database.
 #include <cstdlib>
+#include <map>
 
 #include "bankText.h"
 #include "fileNames.h"
@@ -132,6 +133,37 @@ Change PostgresEngine::add(const std::vector<Listed>& accounts, std::string& exi
     return insert(accounts, existing, false);
 }
 
+namespace {
+
+// Where two of `accounts` have numbers of one value (fileNames::valueOf), the
+// first's number in `existing`; otherwise, in `values` and `numbers`, the
+// values and the numbers that have one as array literals (digits alone).
+bool sameValueAmong(const std::vector<Listed>& accounts, std::string& existing, std::string& values,
+                    std::string& numbers) {
+    std::map<std::string, std::string> byValue;
+    values = numbers = "{";
+    for (const Listed& one : accounts) {
+        const std::string value = fileNames::valueOf(one.record.cardNum);
+        if (value.empty()) continue;
+        const auto placed = byValue.emplace(value, one.record.cardNum);
+        if (!placed.second) {
+            existing = placed.first->second;
+            return true;
+        }
+        if (values.size() > 1) {
+            values += ',';
+            numbers += ',';
+        }
+        values += value;
+        numbers += one.record.cardNum;
+    }
+    values += '}';
+    numbers += '}';
+    return false;
+}
+
+}  // namespace
+
 Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& existing, bool oneOfEachValue) {
     Change change = Change::done;
     const std::string id = newPostingId();
@@ -149,6 +181,29 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
         }
         // Committed before its reply was lost: the accounts are in.
         if (!fresh) return Step::abandon;
+        // An import (the whole of it under one statement) makes no number of
+        // the same value as another's, in the folder or the database; it
+        // waits for the opens under way, and they for it.
+        std::string values, numbers;
+        if (!oneOfEachValue && sameValueAmong(accounts, existing, values, numbers)) {
+            change = Change::sameValue;
+            return Step::abandon;
+        }
+        if (!oneOfEachValue && values.size() > 2) {
+            pg::Rows rows;
+            pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405013, 0)", {});
+            if (status != pg::Status::ok) return stepOf(status);
+            status = session_.run(
+                "SELECT number FROM atm_accounts WHERE number ~ '^[0-9]+$' AND NOT number = ANY($2::text[])"
+                " AND COALESCE(NULLIF(ltrim(number, '0'), ''), '0') = ANY($1::text[]) ORDER BY number COLLATE \"C\" LIMIT 1",
+                {values, numbers}, &rows);
+            if (status != pg::Status::ok) return stepOf(status);
+            if (rows.count() == 1) {
+                existing = rows.text(0, 0);
+                change = Change::sameValue;
+                return Step::abandon;
+            }
+        }
         for (const Listed& one : accounts) {
             if (!possibleNumber(one.record.cardNum)) {
                 existing = one.record.cardNum;
@@ -160,7 +215,12 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
             pg::Rows rows;
             const std::string value = fileNames::valueOf(one.record.cardNum);
             if (oneOfEachValue && !value.empty()) {
-                pg::Status status = session_.run("SELECT pg_advisory_xact_lock(7405012, hashtext($1))", {value});
+                // Shared with other opens, after an import under way: its
+                // accounts are seen once it commits.
+                pg::Status status = session_.run("SELECT pg_advisory_xact_lock_shared(7405013, 0)", {});
+                if (status == pg::Status::ok) {
+                    status = session_.run("SELECT pg_advisory_xact_lock(7405012, hashtext($1))", {value});
+                }
                 // A statement of its own: it sees what committed while the
                 // lock was waited for.
                 if (status == pg::Status::ok) status = session_.run(kSameValueQuery, {one.record.cardNum, value}, &rows);
