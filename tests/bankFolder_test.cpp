@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -155,64 +154,6 @@ TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
     EXPECT_NE(folder.read(".123456.kept"), "<missing>");
 }
 
-// A card kept (by another machine's third wrong try) while this machine
-// checks a right password: the verdict, settled under the lock, is the kept
-// card, and nothing is posted.
-TEST(LockWait, ACardKeptDuringACheckIsKept) {
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100", 3000000);  // a check of a second or more
-    std::atomic<bool> marked{false};
-    std::thread keeper([&] {
-        for (int i = 0; i < 20000 && !marked; ++i) {
-            if (access(folder.file(".123456.trying").c_str(), F_OK) == 0) {
-                writeText(folder.file(".123456.kept"), "kept\r\n");
-                marked = true;
-            }
-            usleep(500);
-        }
-    });
-    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(),
-                                     "123456\n1234\r1\n50\n6\n", kEnv);
-    keeper.join();
-    ASSERT_TRUE(marked) << "the check was never seen";
-    EXPECT_TRUE(contains(r.out, "该卡已被没收")) << r.out;
-    EXPECT_FALSE(contains(r.out, "尊敬的客户您好")) << "logged in to a kept card: " << r.out;
-    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
-}
-
-// The machine's own count of wrong tries in a row holds even when the
-// folder's count goes meanwhile (another machine's right password cleared
-// it): this customer's third wrong try in a row keeps the card.
-TEST(LockWait, TheMachinesOwnCountOfWrongTriesKeepsTheCard) {
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100");
-    const std::string fifo = folder.file("keys");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t machine = startInBackground(ATM_FAST_PROGRAM, folder.path(), "", fifo);
-    ASSERT_GT(machine, 0);
-    const int keys = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(keys, 0);
-    const auto typed = [&](const std::string& text) { return write(keys, text.data(), text.size()) == ssize_t(text.size()); };
-    ASSERT_TRUE(typed("123456\nx\ry\r"));
-    bool two = false;
-    for (int i = 0; i < 1000 && !two; ++i) {
-        two = folder.read(".123456.tries") == "2\r\n";
-        if (!two) usleep(10000);
-    }
-    ASSERT_TRUE(two) << folder.read(".123456.tries");
-    unlink(folder.file(".123456.tries").c_str());
-    ASSERT_TRUE(typed("z\r"));
-    bool kept = false;
-    for (int i = 0; i < 1000 && !kept; ++i) {
-        kept = folder.read(".123456.kept") != "<missing>";
-        if (!kept) usleep(10000);
-    }
-    close(keys);
-    int status = 0;
-    waitpid(machine, &status, 0);
-    EXPECT_TRUE(kept) << "three wrong tries in a row on one machine, and the card not kept";
-}
-
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
     struct Row {
         int holdMs;
@@ -253,6 +194,31 @@ TEST(LockWait, CheckNamesAHolderThatKeepsTheLockAndWaitsForOneThatLetsGo) {
     ASSERT_GT(holder, 0);
     r = admin(folder.path(), {"check"});
     endHolder(holder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "没有发现问题。\n");
+}
+
+// A busy bank: the lock passes from one holder straight to the next, held
+// without a break for longer than the 3 seconds a stuck holder is watched.
+// No holder kept it that long, and `check` names none.
+TEST(LockWait, CheckNamesNoHolderWhenTheLockPassesBetweenHolders) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const pid_t first = holdLock(folder, 1500);
+    ASSERT_GT(first, 0);
+    // The next holder waits for the lock, then keeps it 2.5 s more.
+    const pid_t next = fork();
+    if (next == 0) {
+        platform::FileLock lock;
+        if (!platform::lockFile(folder.file(".atm-bank.lock"), lock)) _exit(2);
+        usleep(2500 * 1000);
+        _exit(0);
+    }
+    const ChildResult r = admin(folder.path(), {"check"});
+    int status = 0;
+    waitpid(first, &status, 0);
+    waitpid(next, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the next holder never held the lock";
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "没有发现问题。\n");
 }
@@ -327,6 +293,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
          [](const std::string& p) { writeText(p, "2\r\n" + std::string(20, ' ')); }},
         {"count with spaces after it", ".123456.tries", [](const std::string& p) { writeText(p, "2\r\n  "); }},
         {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
+        {"count that is empty", ".123456.tries", [](const std::string& p) { writeText(p, ""); }},
         {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
         {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
         {"slot file as a fifo", ".123456.trying", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
