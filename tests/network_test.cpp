@@ -340,6 +340,53 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 }
 
 
+// The same on the locked way (a transfer; a deposit after another machine
+// moved the balance): the COMMIT's reply lost and the server gone for good,
+// the machine's last words name the posting, which the history shows.
+TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubtOnTheLockedWay) {
+    struct Row {
+        const char* name;
+        bool balanceMoves;  // another machine deposits 5 on 123456 first
+        std::string keys;   // typed at the menu
+        int commit;         // the COMMIT from the posting on whose reply is lost
+        std::string posted; // in the history of 123456
+    };
+    const Row rows[] = {
+        {"transfer", false, "4\r901120\r30\r", 1, "  转出  30  901120  70  "},
+        // The one-round-trip deposit finds the balance moved (its COMMIT
+        // answered) and goes the locked way (the second COMMIT).
+        {"deposit after the balance moved", true, "1\r30\r", 2, "  存入  30  105  "},
+    };
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    viaProxy_.setEnv("ATM_BANK_WAIT=5");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        proxy_.acceptAgain();
+        TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
+        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+        machine.type("123456\r");
+        ASSERT_TRUE(machine.waitForKeyMode());
+        machine.type("1234\r");
+        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号：")) << machine.screen();
+        if (row.balanceMoves) {
+            ASSERT_EQ(bank_.machine("123456\n1234\n1\n5\n6\n").exitCode, 0);
+        }
+        proxy_.cutAtCommit(row.commit);
+        proxy_.refuseAfterCut();
+        machine.type(row.keys);
+        ASSERT_TRUE(machine.waitFor(kSaid, 30000)) << machine.rest();
+        ASSERT_TRUE(machine.waitFor("\n")) << machine.rest();
+        const std::string screen = machine.screen();
+        const std::size_t from = screen.find(kSaid) + kSaid.size();
+        const std::string id = screen.substr(from, screen.find('\n', from) - from);
+        ASSERT_FALSE(id.empty());
+        machine.type("\r");
+        machine.waitExit();
+        const ChildResult history = bank_.admin({"history", "123456"});
+        EXPECT_TRUE(has(history.out, row.posted) && has(history.out, id)) << history.out << "\n" << id;
+    }
+}
+
 // The machine's waits are whole seconds within their ranges; anything else is
 // refused at the start, naming the setting, as a usage error.
 TEST_F(Network, AWaitThatIsNotWholeSecondsInRangeIsRefusedAtTheStart) {
