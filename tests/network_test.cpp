@@ -941,6 +941,34 @@ TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree
     }
 }
 
+// The locked way waits for an account's lock 5 s at most (the lock
+// timeout), then rolls back and tries again, long before a reply missing
+// for 20 s would be taken for a lost connection: the machine's wait in the
+// locking statement starts afresh, in a new transaction, within seconds.
+TEST_F(Network, TheLockedWayWaitsForALockFiveSecondsAtMostBeforeItTriesAgain) {
+    const std::string address = bank_.address();
+    const std::string kWaiting = "SELECT xact_start FROM pg_stat_activity WHERE application_name = 'atm'"
+                                 " AND wait_event_type = 'Lock' AND query LIKE '%atm_lock_accounts%';";
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
+    std::thread holder = holdAccount(address, "901120");
+    ASSERT_TRUE(countComes(address, kHolding));
+    machine.type("4\r901120\r5\r");
+    // The first wait, then another one after it (up to 12 s: more than the
+    // 5 s lock timeout with room for a busy machine, less than 20 s).
+    std::string first, again;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first.empty() && std::chrono::steady_clock::now() < deadline) first = psql(address, kWaiting);
+    const auto seen = std::chrono::steady_clock::now();
+    while ((again.empty() || again == first) && std::chrono::steady_clock::now() < seen + std::chrono::seconds(12)) {
+        again = psql(address, kWaiting);
+    }
+    releaseHeld(address, holder);
+    ASSERT_FALSE(first.empty()) << "the machine never waited for the lock: " << machine.screen();
+    EXPECT_TRUE(!again.empty() && again != first) << "still the first wait: " << first;
+    EXPECT_TRUE(machine.waitFor("    转账成功！\n")) << machine.screen();
+}
+
 // `export DIR --retire` retires the database in the transaction of its
 // snapshot: a transfer that was waiting then (here for an account another
 // session holds) finds the bank retired when it goes on, and posts nothing;
