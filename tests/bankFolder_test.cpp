@@ -10,19 +10,19 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "childRun.h"
 #include "folder.h"
 #include "platform.h"
+#include "terminal.h"
 
 namespace {
 
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
 const std::string kBusy = "    银行系统繁忙，请稍候……\n";
+const std::string kMenu = "尊敬的客户您好";
 
 ChildResult admin(const std::string& folder, std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), ATM_ADMIN_PROGRAM);
@@ -56,6 +56,15 @@ pid_t holdLock(const ScratchFolder& folder, int holdMs) {
     close(ready[0]);
     close(ready[1]);
     return child;
+}
+
+// Types the card 123456 and then `password` at the machine's prompts.
+bool atPasswordTyped(TerminalRun& machine, const std::string& password) {
+    if (!machine.waitFor("请输入您的账号：")) return false;
+    machine.type("123456\r");
+    if (!machine.waitForKeyMode()) return false;
+    machine.type(password + "\r");
+    return true;
 }
 
 void endHolder(pid_t holder) {
@@ -108,6 +117,7 @@ TEST(LockWait, CheckWithoutTheLockCallsNoTemporaryFileLeftBehind) {
 TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
+    TerminalRun machine(ATM_FAST_PROGRAM, folder.path(), kEnv);
     std::vector<pid_t> holders;
     for (int i = 0; i < 3; ++i) {
         holders.push_back(holdTrySlot(folder));
@@ -121,17 +131,12 @@ TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
                                       " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n";
     }
     EXPECT_TRUE(named) << r.out;
-    std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-        for (pid_t holder : holders) endHolder(holder);
-    });
-    r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r6\n", kEnv);
-    ender.join();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::size_t busy = r.out.find(kBusy);
-    EXPECT_NE(busy, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("尊敬的客户您好", busy == std::string::npos ? 0 : busy), std::string::npos)
-        << "no login after the wait: " << r.out;
+    // The holders go once the machine has said that it waits.
+    const bool told = atPasswordTyped(machine, "1234") && machine.waitFor(kBusy);
+    for (pid_t holder : holders) endHolder(holder);
+    ASSERT_TRUE(told) << machine.screen();
+    EXPECT_FALSE(contains(machine.screen(), kMenu)) << "logged in while the slots were held";
+    EXPECT_TRUE(machine.waitFor(kMenu)) << "no login after the wait: " << machine.screen();
 }
 
 // Two wrong tries counted and one being checked (its machine stopped) are
@@ -141,16 +146,14 @@ TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
     folder.write(".123456.tries", "2\r\n");
+    TerminalRun machine(ATM_FAST_PROGRAM, folder.path(), kEnv);
     const pid_t holder = holdTrySlot(folder);
     ASSERT_GT(holder, 0);
-    std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-        endHolder(holder);
-    });
-    const ChildResult r =
-        runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r", kEnv);
-    ender.join();
-    EXPECT_NE(r.out.find(kBusy), std::string::npos) << "a try checked beside two counted and one in flight: " << r.out;
+    // The holder goes once the machine has said that the try waits.
+    const bool told = atPasswordTyped(machine, "wrong") && machine.waitFor(kBusy);
+    endHolder(holder);
+    EXPECT_TRUE(told) << "a try checked beside two counted and one in flight: " << machine.screen();
+    EXPECT_TRUE(machine.waitFor("你的卡已经被没收")) << machine.screen();
     EXPECT_NE(folder.read(".123456.kept"), "<missing>");
 }
 
