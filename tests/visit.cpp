@@ -1,6 +1,7 @@
 #include "visit.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -105,3 +106,11 @@ char processState(pid_t pid) {
 }
 
 bool waitsForALock(pid_t pid) { return procEntry(pid, "wchan").find("lk") != std::string::npos; }
+
+long readCalls(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("syscr:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
