@@ -165,6 +165,31 @@ TEST(CommandLine, HelpVersionAndUsage) {
 
 // A machine started where there is no account file says so in one line on
 // standard error, and serves all the same.
+// The first of LC_ALL, LC_MESSAGES and LANG that is set chooses the
+// language; one set to the empty string counts as not set, as for every
+// POSIX program.
+TEST(CommandLine, TheFirstLocaleVariableSetChoosesTheLanguageAndAnEmptyOneIsNotSet) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> locale;
+        bool english;
+    };
+    const Row rows[] = {
+        {"LANG alone", {"LANG=en_US.UTF-8"}, true},
+        {"LC_ALL before LANG", {"LC_ALL=C.UTF-8", "LANG=en_US.UTF-8"}, false},
+        {"LC_MESSAGES before LANG", {"LC_MESSAGES=zh_CN.UTF-8", "LANG=en_US.UTF-8"}, false},
+        {"LC_ALL empty", {"LC_ALL=", "LANG=en_US.UTF-8"}, true},
+        {"LC_ALL and LC_MESSAGES empty", {"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, true},
+        {"LC_MESSAGES empty", {"LC_MESSAGES=", "LANG=en_US.UTF-8"}, true},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+        env.insert(env.end(), row.locale.begin(), row.locale.end());
+        const ChildResult r = runCommand({ATM_PROGRAM, "--help"}, ".", "", env);
+        EXPECT_EQ(r.out.rfind(row.english ? "Usage: atm" : "用法：atm", 0), 0u) << row.name << "\n" << r.out;
+    }
+}
+
 TEST(CommandLine, AFolderWithoutAccountsIsNamedOnceAndTheMachineGoesOn) {
     ScratchFolder folder;
     folder.write("notes.txt.bak", "x");

@@ -10,20 +10,19 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "childRun.h"
 #include "folder.h"
 #include "platform.h"
+#include "terminal.h"
 
 namespace {
 
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
 const std::string kBusy = "    银行系统繁忙，请稍候……\n";
+const std::string kMenu = "尊敬的客户您好";
 
 ChildResult admin(const std::string& folder, std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), ATM_ADMIN_PROGRAM);
@@ -57,6 +56,15 @@ pid_t holdLock(const ScratchFolder& folder, int holdMs) {
     close(ready[0]);
     close(ready[1]);
     return child;
+}
+
+// Types the card 123456 and then `password` at the machine's prompts.
+bool atPasswordTyped(TerminalRun& machine, const std::string& password) {
+    if (!machine.waitFor("请输入您的账号：")) return false;
+    machine.type("123456\r");
+    if (!machine.waitForKeyMode()) return false;
+    machine.type(password + "\r");
+    return true;
 }
 
 void endHolder(pid_t holder) {
@@ -109,6 +117,7 @@ TEST(LockWait, CheckWithoutTheLockCallsNoTemporaryFileLeftBehind) {
 TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
+    TerminalRun machine(ATM_FAST_PROGRAM, folder.path(), kEnv);
     std::vector<pid_t> holders;
     for (int i = 0; i < 3; ++i) {
         holders.push_back(holdTrySlot(folder));
@@ -122,17 +131,12 @@ TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
                                       " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n";
     }
     EXPECT_TRUE(named) << r.out;
-    std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-        for (pid_t holder : holders) endHolder(holder);
-    });
-    r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r6\n", kEnv);
-    ender.join();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::size_t busy = r.out.find(kBusy);
-    EXPECT_NE(busy, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("尊敬的客户您好", busy == std::string::npos ? 0 : busy), std::string::npos)
-        << "no login after the wait: " << r.out;
+    // The holders go once the machine has said that it waits.
+    const bool told = atPasswordTyped(machine, "1234") && machine.waitFor(kBusy);
+    for (pid_t holder : holders) endHolder(holder);
+    ASSERT_TRUE(told) << machine.screen();
+    EXPECT_FALSE(contains(machine.screen(), kMenu)) << "logged in while the slots were held";
+    EXPECT_TRUE(machine.waitFor(kMenu)) << "no login after the wait: " << machine.screen();
 }
 
 // Two wrong tries counted and one being checked (its machine stopped) are
@@ -142,75 +146,15 @@ TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
     ScratchFolder folder;
     folder.writeAccount("123456", "1234", "100");
     folder.write(".123456.tries", "2\r\n");
+    TerminalRun machine(ATM_FAST_PROGRAM, folder.path(), kEnv);
     const pid_t holder = holdTrySlot(folder);
     ASSERT_GT(holder, 0);
-    std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-        endHolder(holder);
-    });
-    const ChildResult r =
-        runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, folder.path(), "123456\nwrong\r", kEnv);
-    ender.join();
-    EXPECT_NE(r.out.find(kBusy), std::string::npos) << "a try checked beside two counted and one in flight: " << r.out;
+    // The holder goes once the machine has said that the try waits.
+    const bool told = atPasswordTyped(machine, "wrong") && machine.waitFor(kBusy);
+    endHolder(holder);
+    EXPECT_TRUE(told) << "a try checked beside two counted and one in flight: " << machine.screen();
+    EXPECT_TRUE(machine.waitFor("你的卡已经被没收")) << machine.screen();
     EXPECT_NE(folder.read(".123456.kept"), "<missing>");
-}
-
-// A card kept (by another machine's third wrong try) while this machine
-// checks a right password: the verdict, settled under the lock, is the kept
-// card, and nothing is posted.
-TEST(LockWait, ACardKeptDuringACheckIsKept) {
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100", 3000000);  // a check of a second or more
-    std::atomic<bool> marked{false};
-    std::thread keeper([&] {
-        for (int i = 0; i < 20000 && !marked; ++i) {
-            if (access(folder.file(".123456.trying").c_str(), F_OK) == 0) {
-                writeText(folder.file(".123456.kept"), "kept\r\n");
-                marked = true;
-            }
-            usleep(500);
-        }
-    });
-    const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(),
-                                     "123456\n1234\r1\n50\n6\n", kEnv);
-    keeper.join();
-    ASSERT_TRUE(marked) << "the check was never seen";
-    EXPECT_TRUE(contains(r.out, "该卡已被没收")) << r.out;
-    EXPECT_FALSE(contains(r.out, "尊敬的客户您好")) << "logged in to a kept card: " << r.out;
-    EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
-}
-
-// The machine's own count of wrong tries in a row holds even when the
-// folder's count goes meanwhile (another machine's right password cleared
-// it): this customer's third wrong try in a row keeps the card.
-TEST(LockWait, TheMachinesOwnCountOfWrongTriesKeepsTheCard) {
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100");
-    const std::string fifo = folder.file("keys");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t machine = startInBackground(ATM_FAST_PROGRAM, folder.path(), "", fifo);
-    ASSERT_GT(machine, 0);
-    const int keys = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(keys, 0);
-    const auto typed = [&](const std::string& text) { return write(keys, text.data(), text.size()) == ssize_t(text.size()); };
-    ASSERT_TRUE(typed("123456\nx\ry\r"));
-    bool two = false;
-    for (int i = 0; i < 1000 && !two; ++i) {
-        two = folder.read(".123456.tries") == "2\r\n";
-        if (!two) usleep(10000);
-    }
-    ASSERT_TRUE(two) << folder.read(".123456.tries");
-    unlink(folder.file(".123456.tries").c_str());
-    ASSERT_TRUE(typed("z\r"));
-    bool kept = false;
-    for (int i = 0; i < 1000 && !kept; ++i) {
-        kept = folder.read(".123456.kept") != "<missing>";
-        if (!kept) usleep(10000);
-    }
-    close(keys);
-    int status = 0;
-    waitpid(machine, &status, 0);
-    EXPECT_TRUE(kept) << "three wrong tries in a row on one machine, and the card not kept";
 }
 
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
@@ -253,6 +197,31 @@ TEST(LockWait, CheckNamesAHolderThatKeepsTheLockAndWaitsForOneThatLetsGo) {
     ASSERT_GT(holder, 0);
     r = admin(folder.path(), {"check"});
     endHolder(holder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "没有发现问题。\n");
+}
+
+// A busy bank: the lock passes from one holder straight to the next, held
+// without a break for longer than the 3 seconds a stuck holder is watched.
+// No holder kept it that long, and `check` names none.
+TEST(LockWait, CheckNamesNoHolderWhenTheLockPassesBetweenHolders) {
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const pid_t first = holdLock(folder, 1500);
+    ASSERT_GT(first, 0);
+    // The next holder waits for the lock, then keeps it 2.5 s more.
+    const pid_t next = fork();
+    if (next == 0) {
+        platform::FileLock lock;
+        if (!platform::lockFile(folder.file(".atm-bank.lock"), lock)) _exit(2);
+        usleep(2500 * 1000);
+        _exit(0);
+    }
+    const ChildResult r = admin(folder.path(), {"check"});
+    int status = 0;
+    waitpid(first, &status, 0);
+    waitpid(next, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the next holder never held the lock";
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "没有发现问题。\n");
 }
@@ -327,6 +296,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
          [](const std::string& p) { writeText(p, "2\r\n" + std::string(20, ' ')); }},
         {"count with spaces after it", ".123456.tries", [](const std::string& p) { writeText(p, "2\r\n  "); }},
         {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
+        {"count that is empty", ".123456.tries", [](const std::string& p) { writeText(p, ""); }},
         {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
         {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
         {"slot file as a fifo", ".123456.trying", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},

@@ -371,9 +371,11 @@ TEST_F(Visit, CtrlZDuringThePasswordGivesTheTerminalBackUntilTheJobContinues) {
     ASSERT_TRUE(atPasswordKeys("123456"));
     terminal().type("12");
     see("**");
+    const pid_t machine = terminal().foregroundJob();
+    const long before = readCalls(machine);
     terminal().type("\x04");
-    // A person's next key comes a moment later: the Ctrl-D has been read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A person's next key comes once the Ctrl-D has been read.
+    EXPECT_TRUE(within5s([&] { return readCalls(machine) > before; })) << "the Ctrl-D was never read";
     terminal().type("\x1a");
     bool restored = false;
     for (int i = 0; i < 500 && !restored; ++i) {

@@ -16,30 +16,6 @@ namespace {
 
 using namespace screenText;
 
-// Polls `holds` every 10 ms for up to five seconds.
-bool within5s(const std::function<bool()>& holds) {
-    for (int i = 0; i < 500; ++i) {
-        if (holds()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return holds();
-}
-
-// A line of /proc/<pid>/<entry>, or "" when there is none.
-std::string procEntry(pid_t pid, const char* entry) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
-
-// The state letter of a process ('T' when stopped).
-char processState(pid_t pid) {
-    const std::string stat = procEntry(pid, "stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 // Ctrl-Z typed while the machine waits inside a deposit (the test holds the
 // bank lock): the deposit is done first, and only then does the machine stop.
 TEST_F(Visit, CtrlZDuringAPostingStopsTheMachineOnlyAfterIt) {
@@ -56,7 +32,7 @@ TEST_F(Visit, CtrlZDuringAPostingStopsTheMachineOnlyAfterIt) {
     enter("50");
     const pid_t machine = terminal().foregroundJob();
     ASSERT_GT(machine, 0);
-    ASSERT_TRUE(within5s([&] { return procEntry(machine, "wchan").find("lk") != std::string::npos; }))
+    ASSERT_TRUE(within5s([&] { return waitsForALock(machine); }))
         << "the machine never waited for the bank lock: " << procEntry(machine, "wchan");
     terminal().type("\x1a");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -226,21 +226,34 @@ TEST_F(Money, TwoMachinesOnOneAccountKeepEveryDeposit) {
     EXPECT_EQ(balanceIn("123456"), "700");
 }
 
-// Endless input that never ends a word: memory stays bounded.
+// The number after `key` in /proc/<pid>/<entry>, or -1.
+long procNumber(pid_t pid, const char* entry, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    }
+    return -1;
+}
+
+// Endless input that never ends a word: memory stays bounded. Measured once
+// the machine has read more input than the bound (a machine that kept it
+// all would hold more than that).
 TEST_F(Money, EndlessInputKeepsMemoryBounded) {
+    const long kBoundKb = 64 * 1024;
     pid_t pid = startInBackground(ATM_FAST_PROGRAM, folder_.path(), "", "/dev/zero");
     ASSERT_GT(pid, 0);
-    // Long enough to read hundreds of megabytes of zeros.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    long rssKb = -1;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::atol(line.c_str() + 6);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    long readKb = 0;
+    while ((readKb = procNumber(pid, "io", "rchar:") / 1024) < kBoundKb + 16 * 1024 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const long rssKb = procNumber(pid, "status", "VmRSS:");
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    ASSERT_GE(readKb, kBoundKb + 16 * 1024) << "the machine read too little to tell";
     ASSERT_GT(rssKb, 0);
-    EXPECT_LT(rssKb, 64 * 1024) << "resident memory grew with the input";
+    EXPECT_LT(rssKb, kBoundKb) << "resident memory grew with the input";
 }
 
 }  // namespace

@@ -340,6 +340,53 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
 }
 
 
+// The same on the locked way (a transfer; a deposit after another machine
+// moved the balance): the COMMIT's reply lost and the server gone for good,
+// the machine's last words name the posting, which the history shows.
+TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubtOnTheLockedWay) {
+    struct Row {
+        const char* name;
+        bool balanceMoves;  // another machine deposits 5 on 123456 first
+        std::string keys;   // typed at the menu
+        int commit;         // the COMMIT from the posting on whose reply is lost
+        std::string posted; // in the history of 123456
+    };
+    const Row rows[] = {
+        {"transfer", false, "4\r901120\r30\r", 1, "  转出  30  901120  70  "},
+        // The one-round-trip deposit finds the balance moved (its COMMIT
+        // answered) and goes the locked way (the second COMMIT).
+        {"deposit after the balance moved", true, "1\r30\r", 2, "  存入  30  105  "},
+    };
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    viaProxy_.setEnv("ATM_BANK_WAIT=5");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        proxy_.acceptAgain();
+        TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), viaProxy_.env());
+        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
+        machine.type("123456\r");
+        ASSERT_TRUE(machine.waitForKeyMode());
+        machine.type("1234\r");
+        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号：")) << machine.screen();
+        if (row.balanceMoves) {
+            ASSERT_EQ(bank_.machine("123456\n1234\n1\n5\n6\n").exitCode, 0);
+        }
+        proxy_.cutAtCommit(row.commit);
+        proxy_.refuseAfterCut();
+        machine.type(row.keys);
+        ASSERT_TRUE(machine.waitFor(kSaid, 30000)) << machine.rest();
+        ASSERT_TRUE(machine.waitFor("\n")) << machine.rest();
+        const std::string screen = machine.screen();
+        const std::size_t from = screen.find(kSaid) + kSaid.size();
+        const std::string id = screen.substr(from, screen.find('\n', from) - from);
+        ASSERT_FALSE(id.empty());
+        machine.type("\r");
+        machine.waitExit();
+        const ChildResult history = bank_.admin({"history", "123456"});
+        EXPECT_TRUE(has(history.out, row.posted) && has(history.out, id)) << history.out << "\n" << id;
+    }
+}
+
 // The machine's waits are whole seconds within their ranges; anything else is
 // refused at the start, naming the setting, as a usage error.
 TEST_F(Network, AWaitThatIsNotWholeSecondsInRangeIsRefusedAtTheStart) {
@@ -892,6 +939,34 @@ TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree
         EXPECT_EQ(psql(address, "SELECT count(*) FROM atm_journal WHERE account = '123456';"),
                   std::string(row.postings) + "\n");
     }
+}
+
+// The locked way waits for an account's lock 5 s at most (the lock
+// timeout), then rolls back and tries again, long before a reply missing
+// for 20 s would be taken for a lost connection: the machine's wait in the
+// locking statement starts afresh, in a new transaction, within seconds.
+TEST_F(Network, TheLockedWayWaitsForALockFiveSecondsAtMostBeforeItTriesAgain) {
+    const std::string address = bank_.address();
+    const std::string kWaiting = "SELECT xact_start FROM pg_stat_activity WHERE application_name = 'atm'"
+                                 " AND wait_event_type = 'Lock' AND query LIKE '%atm_lock_accounts%';";
+    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
+    std::thread holder = holdAccount(address, "901120");
+    ASSERT_TRUE(countComes(address, kHolding));
+    machine.type("4\r901120\r5\r");
+    // The first wait, then another one after it (up to 12 s: more than the
+    // 5 s lock timeout with room for a busy machine, less than 20 s).
+    std::string first, again;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first.empty() && std::chrono::steady_clock::now() < deadline) first = psql(address, kWaiting);
+    const auto seen = std::chrono::steady_clock::now();
+    while ((again.empty() || again == first) && std::chrono::steady_clock::now() < seen + std::chrono::seconds(12)) {
+        again = psql(address, kWaiting);
+    }
+    releaseHeld(address, holder);
+    ASSERT_FALSE(first.empty()) << "the machine never waited for the lock: " << machine.screen();
+    EXPECT_TRUE(!again.empty() && again != first) << "still the first wait: " << first;
+    EXPECT_TRUE(machine.waitFor("    转账成功！\n")) << machine.screen();
 }
 
 // `export DIR --retire` retires the database in the transaction of its

@@ -194,7 +194,8 @@ TEST_F(Tries, APasswordTypedWhileTheLockIsHeldIsNeitherEchoedNorLost) {
     ASSERT_EQ(fcntl(fd, F_SETLKW, &hold), 0);
     terminal().type("123456\r");
     see("123456\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t machine = terminal().foregroundJob();
+    EXPECT_TRUE(within5s([&] { return waitsForALock(machine); })) << "the machine never waited for the bank lock";
     terminal().type("1234\r");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(terminal().screen().find("1234\n"), std::string::npos) << "echoed while the lock was held";

@@ -1,5 +1,10 @@
 #include "visit.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
 void Visit::SetUp() {
     folder_.writeAccount("123456", "1234", "100");
     folder_.writeAccount("901120", "8888", "50");
@@ -77,4 +82,35 @@ std::string Visit::listingBesidesTries() const {
         if (at != std::string::npos) listing.replace(at, std::string(name).size(), " ");
     }
     return listing.substr(1, listing.size() - 2);
+}
+
+bool within5s(const std::function<bool()>& holds) {
+    for (int i = 0; i < 500; ++i) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return holds();
+}
+
+std::string procEntry(pid_t pid, const char* entry) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+char processState(pid_t pid) {
+    const std::string stat = procEntry(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool waitsForALock(pid_t pid) { return procEntry(pid, "wchan").find("lk") != std::string::npos; }
+
+long readCalls(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("syscr:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,3 +92,14 @@ protected:
     std::unique_ptr<TerminalRun> run_;
     bool failed_ = false;
 };
+
+// Polls `holds` every 10 ms for up to five seconds.
+bool within5s(const std::function<bool()>& holds);
+// A line of /proc/<pid>/<entry>, or "" when there is none.
+std::string procEntry(pid_t pid, const char* entry);
+// The state letter of a process ('T' when stopped).
+char processState(pid_t pid);
+// Whether process `pid` waits for a file lock (its wait channel says so).
+bool waitsForALock(pid_t pid);
+// How many reads process `pid` has made so far (of any file), or -1.
+long readCalls(pid_t pid);
