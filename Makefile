@@ -22,7 +22,7 @@ run: programs
 # UndefinedBehaviorSanitizer. The whole suite under the sanitizers, the
 # visits through the pseudo-terminal included, is `make test-sanitize` (CI).
 # TEST_JOBS tests run at once: most of them wait on programs they drive.
-TEST_JOBS ?= 4
+TEST_JOBS ?= 6
 # The sanitized build optimizes less (-O1, line tables only), so that it
 # compiles quickly and still runs the tests at a fair speed.
 SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
