@@ -173,7 +173,7 @@ void PostgresEngine::open(bool bare) {
     if (bare) return;
     pg::Rows rows;
     const pg::Status status = session_.run("SELECT max(version) FROM atm_schema", {}, &rows);
-    if (status == pg::Status::failed && session_.sqlState() == "42P01") pg::fail(bankText::kNoSchema, session_, "");
+    if (status == pg::Status::failed && session_.sqlState() == pg::sqlState::kUndefinedTable) pg::fail(bankText::kNoSchema, session_, "");
     if (status != pg::Status::ok) pg::fail(bankText::kNoServer, session_, session_.message());
     const int version = std::atoi(rows.text(0, 0).c_str());
     if (version > pg::kSchemaVersion) pg::fail(bankText::kNewerSchema, session_, "schema version " + rows.text(0, 0));

@@ -111,12 +111,16 @@ Status Session::statusOf(PGresult* result) {
     // No SQLSTATE: the client's own error, the connection gone; class 08 is
     // a connection failure; 57P01-57P03 an administrator's or crash shutdown
     // of the backend.
-    if (PQstatus(conn_) != CONNECTION_OK || state_.empty() || state_.compare(0, 2, "08") == 0 ||
-        state_.compare(0, 3, "57P") == 0) {
+    const auto startsWith = [this](const char* head) { return state_.rfind(head, 0) == 0; };
+    if (PQstatus(conn_) != CONNECTION_OK || state_.empty() || startsWith(sqlState::kConnectionClass) ||
+        startsWith(sqlState::kShutdownPrefix)) {
         return Status::lost;
     }
     // A lost race, or a lock waited for beyond the lock timeout.
-    if (state_ == "40001" || state_ == "40P01" || state_ == "55P03") return Status::retry;
+    if (state_ == sqlState::kSerializationFailure || state_ == sqlState::kDeadlock ||
+        state_ == sqlState::kLockNotAvailable) {
+        return Status::retry;
+    }
     return Status::failed;
 }
 

@@ -12,6 +12,16 @@
 
 namespace pg {
 
+// The SQLSTATE codes the engine tells apart (PostgreSQL's error codes).
+namespace sqlState {
+inline constexpr char kConnectionClass[] = "08";       // connection exceptions
+inline constexpr char kShutdownPrefix[] = "57P";       // the backend ended: by an administrator, a crash, a shutdown
+inline constexpr char kSerializationFailure[] = "40001";
+inline constexpr char kDeadlock[] = "40P01";
+inline constexpr char kLockNotAvailable[] = "55P03";  // a lock waited for beyond the lock timeout
+inline constexpr char kUndefinedTable[] = "42P01";
+}  // namespace sqlState
+
 // What became of a statement.
 enum class Status {
     ok,
