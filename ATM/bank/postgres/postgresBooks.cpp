@@ -6,7 +6,7 @@
 #include "fileNames.h"
 #include "postgresEngine.h"
 #include "schema.h"
-#include "server.h"
+#include "standbys.h"
 #include "storedPassword.h"
 #include "text.h"
 
