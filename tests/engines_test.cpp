@@ -275,11 +275,7 @@ TEST_P(Engines, ACardKeptOnAnotherMachineEndsTheVisitWithNothingPosted) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-        ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-        machine.type("123456\r");
-        ASSERT_TRUE(machine.waitForKeyMode());
-        machine.type("1234\r");
-        ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+        ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
         machine.type(row.ahead);
         if (row.currentPassword) {
             ASSERT_TRUE(machine.waitForKeyMode());
@@ -510,11 +506,7 @@ TEST_P(Engines, ATransferThatWouldOutgrowTheTargetsFileIsRefused) {
 // password again.
 TEST_P(Engines, APasswordChangeConfirmedMeanwhileStands) {
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     machine.type("5\r");
     ASSERT_TRUE(machine.waitForKeyMode());
     machine.type("1234\r");
@@ -536,11 +528,7 @@ TEST_P(Engines, APasswordChangeConfirmedMeanwhileStands) {
 // balance the machine last saw but within the one held now is paid.
 TEST_P(Engines, APostingIsDecidedOnTheBalanceTheBankHoldsNow) {
     TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("901120\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("8888\r");
-    ASSERT_TRUE(machine.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(machine, "901120", "8888")) << machine.screen();
     const std::string kTransferIn = "123456\n1234\n4\n901120\n40\n6\n";
     EXPECT_TRUE(has(bank_.machine(kTransferIn).out, kTransferred));
     machine.type("1\r5\r");
@@ -1025,11 +1013,7 @@ TEST_P(Database, AnImportRetiresTheFolder) {
     hand.write(".7\xc2\x9b" "2J.kept", "kept\r\n");
     const std::vector<std::string> folderEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
     TerminalRun left(ATM_FAST_PROGRAM, hand.path(), folderEnv);
-    ASSERT_TRUE(left.waitFor("    请输入您的账号："));
-    left.type("555\r");
-    ASSERT_TRUE(left.waitForKeyMode());
-    left.type("pass5\r");
-    ASSERT_TRUE(left.waitFor("    请输入操作数字编号："));
+    ASSERT_TRUE(atTheMenu(left, "555", "pass5")) << left.screen();
     const ChildResult imported = bank_.admin({"import", hand.path()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_TRUE(has(imported.out, "未导入（搁置的转账记录，请银行查看）：.atm-transfer.intent.0123abcd.stale\n")) << imported.out;

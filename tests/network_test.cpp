@@ -66,16 +66,6 @@ bool countComes(const std::string& address, const std::string& sql, const std::s
     return psql(address, sql) == wanted + "\n";
 }
 
-// Logs the machine at the terminal in with the card `number` and its
-// password; whether it came to the menu.
-bool atTheMenu(TerminalRun& machine, const std::string& number, const std::string& password) {
-    if (!machine.waitFor("    请输入您的账号：")) return false;
-    machine.type(number + "\r");
-    if (!machine.waitForKeyMode()) return false;
-    machine.type(password + "\r");
-    return machine.waitFor("    请输入操作数字编号：");
-}
-
 // Runs `sql` in a transaction of another session that then stays open, on a
 // thread of its own, until releaseHeld(): the rows it locked stay locked. Not
 // through a stream: a stream read for long would hold up the flush of every

@@ -230,3 +230,11 @@ struct termios TerminalRun::settings() const {
     tcgetattr(slave_, &t);
     return t;
 }
+
+bool atTheMenu(TerminalRun& machine, const std::string& number, const std::string& password) {
+    if (!machine.waitFor("    请输入您的账号：")) return false;
+    machine.type(number + "\r");
+    if (!machine.waitForKeyMode()) return false;
+    machine.type(password + "\r");
+    return machine.waitFor("    请输入操作数字编号：");
+}

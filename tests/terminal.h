@@ -66,3 +66,7 @@ private:
     std::string raw_;
     std::size_t cursor_ = 0;
 };
+
+// Logs the machine at the terminal in with the card `number` and its
+// password (Chinese screens); whether it came to the menu.
+bool atTheMenu(TerminalRun& machine, const std::string& number, const std::string& password);
