@@ -871,25 +871,41 @@ TEST_F(Failover, HostsThatTakeNoWritesArePassedOver) {
 
 // No server takes writes for the machine's wait (the primary's host died, the
 // standby is never promoted): the fatal text names each host with its own
-// reason, as does the refusal of a machine that starts then.
+// reason, as does the refusal of a machine that starts then. A pooler in
+// front of the dead primary holds the question of the server's role (until
+// its own retry of the server, 15 s): it is given up after the connection's
+// own timeout.
 TEST_F(Failover, TheFatalTextNamesEveryHostsReason) {
     PgPair pair;
     std::string why;
     ASSERT_TRUE(pair.create(true, why)) << why;
     PairBank bank;
     ASSERT_TRUE(bank.open(pair, why)) << why;
-    std::vector<std::string> env = envFor(bank.address);
+    PgBouncer pooler;
+    if (!pooler.start(pair.primaryFolder(), why, "transaction", 2, pair.primaryPort())) ATM_SKIP_OR_FAIL_IN_CI(why);
+    const ChildResult reader = runCommand({pair.clientProgram("psql"), "-X", "-h", pooler.folder(), "-p", "6432", "-U",
+                                           "atm", "-d", databaseOf(bank.address), "-c", "SELECT 1"},
+                                          bank.folder.path(), "", envFor(bank.address));
+    ASSERT_EQ(reader.exitCode, 0) << reader.out << reader.err;
+    const std::string p = std::to_string(pair.primaryPort()), s = std::to_string(pair.standbyPort());
+    std::vector<std::string> env = envFor(addressOf(bank.address, pair.primaryFolder() + "," + pooler.folder() + "," +
+                                                                      pair.standbyFolder(),
+                                                    p + ",6432," + s));
     env.push_back("ATM_BANK_WAIT=3");
     TerminalRun machine(ATM_FAST_PROGRAM, bank.folder.path(), env);
     ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
     ASSERT_TRUE(pair.killPrimary());
     machine.type("1\r5\r");
-    const std::string refused = "connection to server on socket \"" + pair.primaryFolder() + "/.s.PGSQL." +
-                                std::to_string(pair.primaryPort()) + "\" failed: ";
-    const std::string standby = "host=" + pair.standbyFolder() + " port=" + std::to_string(pair.standbyPort()) +
-                                " dbname=" + databaseOf(bank.address) + ": server is in hot standby mode\n";
-    EXPECT_TRUE(machine.waitFor("数据库服务器在 3 秒内没有恢复连接：", 30000)) << machine.screen();
+    const std::string database = databaseOf(bank.address);
+    const std::string refused = "connection to server on socket \"" + pair.primaryFolder() + "/.s.PGSQL." + p +
+                                "\" failed: ";
+    const std::string held = "host=" + pooler.folder() + " port=6432 dbname=" + database +
+                             ": no reply from the server within 5 s\n";
+    const std::string standby =
+        "host=" + pair.standbyFolder() + " port=" + s + " dbname=" + database + ": server is in hot standby mode\n";
+    EXPECT_TRUE(machine.waitFor("数据库服务器在 3 秒内没有恢复连接：", 60000)) << machine.screen();
     EXPECT_TRUE(machine.waitFor(refused, 5000)) << machine.screen();
+    EXPECT_TRUE(machine.waitFor(held, 5000)) << machine.screen();
     EXPECT_TRUE(machine.waitFor(standby, 5000)) << machine.screen();
     machine.type("\r");
     machine.waitExit();
@@ -897,7 +913,8 @@ TEST_F(Failover, TheFatalTextNamesEveryHostsReason) {
     const ChildResult r = runProgram(ATM_FAST_PROGRAM, bank.folder.path(), "123456\n1234\n3\n6\n", env);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(has(r.err, "无法连接数据库服务器：")) << r.err;
-    EXPECT_TRUE(has(r.err, refused) && has(r.err, standby)) << r.err;
+    EXPECT_TRUE(has(r.err, refused) && has(r.err, "host=" + pooler.folder() + " port=6432 ") && has(r.err, standby))
+        << r.err;
 }
 
 }  // namespace

@@ -194,10 +194,19 @@ bool Session::connectTo(const Host& host, std::string& why) {
     // A machine never writes on a standby or a read-only server: one is
     // passed over like a server that is not there, and reconnecting goes on
     // looking for a primary.
+    // The question is part of connecting, and waits no longer than the
+    // connection may take: a pooler whose server died holds it until its
+    // own, longer, timeout.
     const std::string server = connectedServer(conn_);
+    for (const auto& one : settings) {
+        // libpq's reading: 0 waits for ever, and less than 2 s is 2 s.
+        const int seconds = one.first == "connect_timeout" ? std::atoi(one.second.c_str()) : 0;
+        if (seconds > 0) replyLimit_ = std::min(std::max(2, seconds), replySeconds());
+    }
     Rows role;
-    if (run("SELECT pg_is_in_recovery(), current_setting('transaction_read_only')", {}, &role) != Status::ok ||
-        role.count() != 1) {
+    const Status asked = run("SELECT pg_is_in_recovery(), current_setting('transaction_read_only')", {}, &role);
+    replyLimit_ = 0;
+    if (asked != Status::ok || role.count() != 1) {
         why = server + ": " + (message_.empty() ? "cannot tell whether the server takes writes" : message_);
     } else if (role.text(0, 0) != "f") {
         why = server + ": server is in hot standby mode";
@@ -252,11 +261,13 @@ int send(PGconn* conn, const Statement& statement) {
 
 }  // namespace
 
+int Session::replyLimit() const { return replyLimit_ > 0 ? replyLimit_ : replySeconds(); }
+
 void Session::drop() {
     PQfinish(conn_);
     conn_ = nullptr;
     state_.clear();
-    message_ = "no reply from the server within " + std::to_string(replySeconds()) + " s";
+    message_ = "no reply from the server within " + std::to_string(replyLimit()) + " s";
 }
 
 bool Session::await() {
@@ -264,7 +275,7 @@ bool Session::await() {
     bool noticed = false;
     while (conn_ && PQisBusy(conn_)) {
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= std::chrono::seconds(replySeconds())) {
+        if (waited >= std::chrono::seconds(replyLimit())) {
             drop();
             return false;
         }

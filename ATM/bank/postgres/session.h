@@ -126,10 +126,14 @@ private:
     PGresult* next();
     // Drops the connection (a reply that does not come is taken as lost).
     void drop();
+    // How long a reply may take: ATM_BANK_REPLY_WAIT, or while connecting
+    // the connection's own timeout (replyLimit_ when set).
+    int replyLimit() const;
 
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
+    int replyLimit_ = 0;
 };
 
 // Session settings that last one transaction only (a pooler may hand the
