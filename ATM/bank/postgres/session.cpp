@@ -79,17 +79,20 @@ std::string firstLine(const char* text) {
     return end == std::string::npos ? line : line.substr(0, end);
 }
 
-// The settings the address sets, by name (its password among them).
-std::vector<std::pair<std::string, std::string>> settingsOf(const std::string& address) {
-    std::vector<std::pair<std::string, std::string>> settings;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The settings the address sets, by name (its password among them); false
+// with libpq's reason when it does not read as an address.
+bool settingsOf(const std::string& address, Settings& settings, std::string& why) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    if (!options) why = firstLine(error ? error : "out of memory");
     PQfreemem(error);
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
         if (o->val && *o->val) settings.emplace_back(o->keyword, o->val);
     }
     PQconninfoFree(options);
-    return settings;
+    return options != nullptr;
 }
 
 std::vector<std::string> listOf(const std::string& text) {
@@ -102,7 +105,7 @@ std::vector<std::string> listOf(const std::string& text) {
     return items;
 }
 
-std::string settingOf(const std::vector<std::pair<std::string, std::string>>& settings, const char* key,
+std::string settingOf(const Settings& settings, const char* key,
                       const char* environment) {
     for (const auto& one : settings) {
         if (one.first == key) return one.second;
@@ -113,11 +116,10 @@ std::string settingOf(const std::vector<std::pair<std::string, std::string>>& se
 
 }  // namespace
 
-std::vector<Session::Host> Session::hostsOf(const std::string& address) {
+std::vector<Session::Host> Session::hostsOf(const Settings& settings) {
     // As libpq reads them: `host` and `hostaddr` are lists of the same
     // length (either may be missing), and `port` names one port for all or
     // one for each; the environment's when the address has none.
-    const auto settings = settingsOf(address);
     const std::string host = settingOf(settings, "host", "PGHOST"), hostaddr = settingOf(settings, "hostaddr", "PGHOSTADDR");
     const std::vector<std::string> hosts = listOf(host), hostaddrs = listOf(hostaddr),
                                    ports = listOf(settingOf(settings, "port", "PGPORT"));
@@ -140,24 +142,26 @@ Session::~Session() { PQfinish(conn_); }
 bool Session::connect() {
     PQfinish(conn_);
     conn_ = nullptr;
+    Settings settings;
+    if (!settingsOf(address_, settings, message_)) return false;
     std::string reasons;
-    for (const Host& host : hostsOf(address_)) {
+    for (const Host& host : hostsOf(settings)) {
         std::string why;
-        if (connectTo(host, why)) return true;
+        if (connectTo(settings, host, why)) return true;
         reasons += (reasons.empty() ? "" : "\n") + why;
     }
     message_ = reasons;
     return false;
 }
 
-bool Session::connectTo(const Host& host, std::string& why) {
+bool Session::connectTo(const Settings& address, const Host& host, std::string& why) {
     // The defaults come first, so that the address's own settings win: the
     // timeout keeps an unreachable host from hanging the machine, keepalives
     // and a user timeout notice a dead peer within seconds. The host is this
     // one of the address's, and libpq takes it whatever its role: the server
     // itself is asked below (a pooler's startup parameters tell the role its
     // server had when the pooler first logged in).
-    std::vector<std::pair<std::string, std::string>> settings = {
+    Settings settings = {
         {"connect_timeout", "5"}, {"application_name", "atm"}, {"keepalives", "1"}, {"keepalives_idle", "5"},
         {"keepalives_interval", "2"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"}};
     const auto set = [&settings](const std::string& key, const std::string& value) {
@@ -169,7 +173,7 @@ bool Session::connectTo(const Host& host, std::string& why) {
         }
         settings.emplace_back(key, value);
     };
-    for (const auto& one : settingsOf(address_)) {
+    for (const auto& one : address) {
         if (one.first != "host" && one.first != "hostaddr" && one.first != "port") set(one.first, one.second);
     }
     if (!host.host.empty()) set("host", host.host);

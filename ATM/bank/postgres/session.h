@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language.h"
@@ -112,10 +113,13 @@ private:
     struct Host {
         std::string host, hostaddr, port;
     };
-    static std::vector<Host> hostsOf(const std::string& address);
-    // Connects to `host` alone; false when it does not answer or does not
-    // take writes, with the reason in `why`.
-    bool connectTo(const Host& host, std::string& why);
+    // The address's settings, by name.
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    static std::vector<Host> hostsOf(const Settings& address);
+    // Connects to `host` alone, with the other settings of `address`; false
+    // when it does not answer or does not take writes, with the reason in
+    // `why`.
+    bool connectTo(const Settings& address, const Host& host, std::string& why);
     // The status of one reply (and its error, kept for sqlState/message).
     Status statusOf(PGresult* result);
     // Waits until a whole reply is in, showing the busy notice once the wait
