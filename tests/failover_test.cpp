@@ -816,6 +816,30 @@ TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
     EXPECT_FALSE(has(log, "read-only transaction")) << log;
 }
 
+// A failover slower than half a minute (a manager's default timings): a
+// machine left to its default wait keeps the busy notice on the screen and
+// carries on once the standby is promoted, 35 s after it lost the primary.
+TEST_F(Failover, AMachineWaitsOutASlowFailover) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", envFor(bank.address), true);
+    ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
+    ASSERT_TRUE(pair.killPrimary());
+    ASSERT_TRUE(machine.type("1\n7\n"));
+    ASSERT_TRUE(machine.shows(kBusy, 30)) << machine.screen();
+    std::this_thread::sleep_for(std::chrono::seconds(32));
+    ASSERT_TRUE(machine.running()) << machine.screen();
+    ASSERT_TRUE(pair.promote());
+    ASSERT_TRUE(machine.type("6\n"));
+    machine.endInput();
+    EXPECT_EQ(machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(60)), 0) << machine.screen();
+    EXPECT_TRUE(has(machine.screen(), kDeposited + "7\n")) << machine.screen();
+    EXPECT_EQ(balanceOn(pair, pair.standbyFolder(), bank.address), "112\n");
+}
+
 // Hosts that take no writes, listed before the primary, are passed over,
 // whatever the address's target_session_attrs: a standby, a pooler in front
 // of a standby, and, once the standby is promoted, the old primary made
