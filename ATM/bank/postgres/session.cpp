@@ -95,6 +95,7 @@ bool settingsOf(const std::string& address, Settings& settings, std::string& why
     return options != nullptr;
 }
 
+// The items of a comma-separated list ("" is one empty item).
 std::vector<std::string> listOf(const std::string& text) {
     std::vector<std::string> items;
     std::size_t at = 0;
@@ -105,8 +106,8 @@ std::vector<std::string> listOf(const std::string& text) {
     return items;
 }
 
-std::string settingOf(const Settings& settings, const char* key,
-                      const char* environment) {
+// The address's `key`, or else the environment's.
+std::string settingOf(const Settings& settings, const char* key, const char* environment) {
     for (const auto& one : settings) {
         if (one.first == key) return one.second;
     }
@@ -197,10 +198,9 @@ bool Session::connectTo(const Settings& address, const Host& host, std::string& 
     PQsetNoticeProcessor(conn_, quiet, nullptr);
     // A machine never writes on a standby or a read-only server: one is
     // passed over like a server that is not there, and reconnecting goes on
-    // looking for a primary.
-    // The question is part of connecting, and waits no longer than the
-    // connection may take: a pooler whose server died holds it until its
-    // own, longer, timeout.
+    // looking for a primary. The question is part of connecting, and waits
+    // no longer than the connection may take: a pooler whose server died
+    // holds it until its own, longer, timeout.
     const std::string server = connectedServer(conn_);
     for (const auto& one : settings) {
         // libpq's reading: 0 waits for ever, and less than 2 s is 2 s.
@@ -233,7 +233,6 @@ Status Session::statusOf(PGresult* result) {
     // No SQLSTATE: the client's own error, the connection gone; class 08 is
     // a connection failure; 57P01-57P03 an administrator's or crash shutdown
     // of the backend.
-    const auto startsWith = [this](const char* head) { return state_.rfind(head, 0) == 0; };
     // A server that no longer takes writes (demoted, made read-only) is no
     // primary: the connection is dropped, and reconnecting looks for one and
     // for what the statement did.
@@ -242,6 +241,7 @@ Status Session::statusOf(PGresult* result) {
         conn_ = nullptr;
         return Status::lost;
     }
+    const auto startsWith = [this](const char* head) { return state_.rfind(head, 0) == 0; };
     if (PQstatus(conn_) != CONNECTION_OK || state_.empty() || startsWith(sqlState::kConnectionClass) ||
         startsWith(sqlState::kShutdownPrefix)) {
         return Status::lost;
