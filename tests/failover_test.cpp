@@ -877,7 +877,7 @@ TEST_F(Failover, HostsThatTakeNoWritesArePassedOver) {
     }
 
     std::vector<std::string> env = envFor(addressOf(bank.address, primary + "," + standby, p + "," + s));
-    env.push_back("ATM_BANK_WAIT=60");
+    env.push_back("ATM_BANK_WAIT=20");
     Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
     ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
     std::string output;
