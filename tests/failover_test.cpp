@@ -864,7 +864,7 @@ TEST_F(Failover, HostsThatTakeNoWritesArePassedOver) {
         for (const std::string more : {"", "&target_session_attrs=read-write"}) {
             std::vector<std::string> env = envFor(addressOf(bank.address, row.hosts, row.ports, more));
             env.push_back("ATM_BANK_WAIT=10");
-            const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
+            const ChildResult r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, bank.folder.path(),
                                              "123456\n1234\n1\n5\n6\n", env);
             EXPECT_EQ(r.exitCode, 0) << row.name << more << "\n" << r.err;
             EXPECT_TRUE(has(r.out, kDeposited + "5\n")) << row.name << more << "\n" << r.out;
