@@ -2,7 +2,9 @@
 // the primary's host dies and the standby is promoted, and nothing a screen
 // confirmed is lost or posted twice when the standby was synchronous; the
 // operator's check names the risk when it was not, or when a standby lags;
-// a machine never writes on a standby.
+// a machine never writes on a standby, asks each server itself whether it
+// takes writes (a pooler in front of each server works across a promotion),
+// and waits out a failover slower than half a minute.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
