@@ -79,62 +79,7 @@ std::string firstLine(const char* text) {
     return end == std::string::npos ? line : line.substr(0, end);
 }
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-// The settings the address sets, by name (its password among them); false
-// with libpq's reason when it does not read as an address.
-bool settingsOf(const std::string& address, Settings& settings, std::string& why) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
-    if (!options) why = firstLine(error ? error : "out of memory");
-    PQfreemem(error);
-    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
-        if (o->val && *o->val) settings.emplace_back(o->keyword, o->val);
-    }
-    PQconninfoFree(options);
-    return options != nullptr;
-}
-
-// The items of a comma-separated list ("" is one empty item).
-std::vector<std::string> listOf(const std::string& text) {
-    std::vector<std::string> items;
-    std::size_t at = 0;
-    for (std::size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
-        items.push_back(text.substr(at, comma - at));
-    }
-    items.push_back(text.substr(at));
-    return items;
-}
-
-// The address's `key`, or else the environment's.
-std::string settingOf(const Settings& settings, const char* key, const char* environment) {
-    for (const auto& one : settings) {
-        if (one.first == key) return one.second;
-    }
-    const char* value = std::getenv(environment);
-    return value ? value : "";
-}
-
 }  // namespace
-
-std::vector<Session::Host> Session::hostsOf(const Settings& settings) {
-    // As libpq reads them: `host` and `hostaddr` are lists of the same
-    // length (either may be missing), and `port` names one port for all or
-    // one for each; the environment's when the address has none.
-    const std::string host = settingOf(settings, "host", "PGHOST"), hostaddr = settingOf(settings, "hostaddr", "PGHOSTADDR");
-    const std::vector<std::string> hosts = listOf(host), hostaddrs = listOf(hostaddr),
-                                   ports = listOf(settingOf(settings, "port", "PGPORT"));
-    const std::size_t count = std::max(hosts.size(), hostaddrs.size());
-    std::vector<Host> list;
-    for (std::size_t i = 0; i < count; ++i) {
-        Host one;
-        if (i < hosts.size()) one.host = hosts[i];
-        if (i < hostaddrs.size()) one.hostaddr = hostaddrs[i];
-        one.port = ports.size() == 1 ? ports[0] : i < ports.size() ? ports[i] : "";
-        list.push_back(one);
-    }
-    return list;
-}
 
 Session::Session(std::string address) : address_(std::move(address)) {}
 
@@ -143,10 +88,10 @@ Session::~Session() { PQfinish(conn_); }
 bool Session::connect() {
     PQfinish(conn_);
     conn_ = nullptr;
-    Settings settings;
-    if (!settingsOf(address_, settings, message_)) return false;
+    addressHosts::Settings settings;
+    if (!addressHosts::settingsOf(address_, settings, message_)) return false;
     std::string reasons;
-    for (const Host& host : hostsOf(settings)) {
+    for (const addressHosts::Host& host : addressHosts::hostsOf(settings)) {
         std::string why;
         if (connectTo(settings, host, why)) return true;
         reasons += (reasons.empty() ? "" : "\n") + why;
@@ -155,14 +100,14 @@ bool Session::connect() {
     return false;
 }
 
-bool Session::connectTo(const Settings& address, const Host& host, std::string& why) {
+bool Session::connectTo(const addressHosts::Settings& address, const addressHosts::Host& host, std::string& why) {
     // The defaults come first, so that the address's own settings win: the
     // timeout keeps an unreachable host from hanging the machine, keepalives
     // and a user timeout notice a dead peer within seconds. The host is this
     // one of the address's, and libpq takes it whatever its role: the server
     // itself is asked below (a pooler's startup parameters tell the role its
     // server had when the pooler first logged in).
-    Settings settings = {
+    addressHosts::Settings settings = {
         {"connect_timeout", "5"}, {"application_name", "atm"}, {"keepalives", "1"}, {"keepalives_idle", "5"},
         {"keepalives_interval", "2"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"}};
     const auto set = [&settings](const std::string& key, const std::string& value) {

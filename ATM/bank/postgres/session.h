@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "addressHosts.h"
 #include "language.h"
 
 namespace pg {
@@ -108,18 +108,10 @@ public:
     const std::string& message() const { return message_; }
 
 private:
-    // One host of the address: a host name or socket folder, an IP address,
-    // a port; empty for libpq's default.
-    struct Host {
-        std::string host, hostaddr, port;
-    };
-    // The address's settings, by name.
-    using Settings = std::vector<std::pair<std::string, std::string>>;
-    static std::vector<Host> hostsOf(const Settings& address);
     // Connects to `host` alone, with the other settings of `address`; false
     // when it does not answer or does not take writes, with the reason in
     // `why`.
-    bool connectTo(const Settings& address, const Host& host, std::string& why);
+    bool connectTo(const addressHosts::Settings& address, const addressHosts::Host& host, std::string& why);
     // The status of one reply (and its error, kept for sqlState/message).
     Status statusOf(PGresult* result);
     // Waits until a whole reply is in, showing the busy notice once the wait
