@@ -2,7 +2,9 @@
 // the primary's host dies and the standby is promoted, and nothing a screen
 // confirmed is lost or posted twice when the standby was synchronous; the
 // operator's check names the risk when it was not, or when a standby lags;
-// a machine never writes on a standby.
+// a machine never writes on a standby, asks each server itself whether it
+// takes writes (a pooler in front of each server works across a promotion),
+// and waits out a failover slower than half a minute.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -23,12 +26,16 @@
 
 #include "childRun.h"
 #include "ledger.h"
+#include "pgBouncer.h"
 #include "pgPair.h"
+#include "skipOrFail.h"
+#include "terminal.h"
 
 namespace {
 
 const std::string kDeposited = "    已成功存入：";
 const std::string kWithdrawn = "    已成功取出：";
+const std::string kBusy = "    银行系统繁忙，请稍候……";
 const std::string kNoSyncStandby = "：没有同步备用服务器，这台主机一旦损坏，已确认的交易可能随之丢失\n";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -345,7 +352,7 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
 
     decimal::Total expected = start;
     std::map<std::string, Confirmed> screens;
-    // Each machine's bound is 30 s without a server; a machine still
+    // The promoted standby takes writes within seconds; a machine still
     // running well after that is stuck.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     for (int m = 0; m < kMachines; ++m) {
@@ -605,7 +612,8 @@ TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
     ASSERT_TRUE(pair.killPrimary());
     ASSERT_TRUE(pair.promote());
 
-    // A machine or atm_admin gives up 30 s after it lost its server.
+    // The promoted standby takes writes within seconds; a machine or
+    // atm_admin still running well after that is stuck.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     for (std::size_t i = 0; i < inFlight.size(); ++i) {
         const int status = writers[i]->finish(until);
@@ -743,6 +751,197 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
             EXPECT_TRUE(has(r.err, "hot standby") || has(r.err, "read-only")) << row.address << "\n" << r.err;
         }
     }
+}
+
+// An address of hosts, in order, on the database of `address`.
+std::string addressOf(const std::string& address, const std::string& hosts, const std::string& ports,
+                      const std::string& more = "") {
+    return "postgresql://atm:SeCrEt-77@/" + databaseOf(address) + "?host=" + hosts + "&port=" + ports + more;
+}
+
+std::string balanceOn(const PgPair& pair, const std::string& folder, const std::string& address) {
+    std::string balance;
+    pair.sql(folder, databaseOf(address), "SELECT balance FROM atm_accounts WHERE number = '123456'", balance);
+    return balance;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A PgBouncer in transaction pooling in front of each server, the machine
+// given both poolers (the primary's first). The standby's pooler has served a
+// reader, so it tells every client the standby's startup parameters, a
+// standby's, and goes on telling them after the promote; the primary's goes
+// on telling a primary's after its server died. A visit carries on across the
+// death of the primary's host and the promote (the busy notice meanwhile)
+// through the other pooler, exactly; nothing was written on the standby
+// before it was promoted.
+TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    PgBouncer first, second;
+    if (!first.start(pair.primaryFolder(), why, "transaction", 2, pair.primaryPort()) ||
+        !second.start(pair.standbyFolder(), why, "transaction", 2, pair.standbyPort())) {
+        ATM_SKIP_OR_FAIL_IN_CI(why);
+    }
+    const ChildResult reader = runCommand({pair.clientProgram("psql"), "-X", "-h", second.folder(), "-p", "6432", "-U",
+                                           "atm", "-d", databaseOf(bank.address), "-c", "SELECT 1"},
+                                          bank.folder.path(), "", envFor(bank.address));
+    ASSERT_EQ(reader.exitCode, 0) << reader.out << reader.err;
+
+    std::vector<std::string> env =
+        envFor(addressOf(bank.address, first.folder() + "," + second.folder(), "6432", "&target_session_attrs=read-write"));
+    env.push_back("ATM_BANK_WAIT=90");
+    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
+    ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
+    ASSERT_TRUE(pair.killPrimary());
+    ASSERT_TRUE(machine.type("1\n7\n"));
+    ASSERT_TRUE(machine.shows(kBusy, 30)) << machine.screen();
+    ASSERT_TRUE(pair.promote());
+    ASSERT_TRUE(machine.type("3\n6\n"));
+    machine.endInput();
+    EXPECT_EQ(machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(100)), 0) << machine.screen();
+    EXPECT_TRUE(has(machine.screen(), kDeposited + "7\n")) << machine.screen();
+    EXPECT_EQ(balanceOn(pair, pair.standbyFolder(), bank.address), "112\n");
+    std::string journal;
+    ASSERT_TRUE(pair.sql(pair.standbyFolder(), databaseOf(bank.address),
+                         "SELECT string_agg(amount::text, ',' ORDER BY amount) FROM atm_journal", journal));
+    EXPECT_EQ(journal, "5,7\n");
+    const std::string log = fileText(pair.standbyFolder() + "/log");
+    EXPECT_FALSE(has(log, "read-only transaction")) << log;
+}
+
+// A failover slower than half a minute (a manager's default timings): a
+// machine left to its default wait keeps the busy notice on the screen and
+// carries on once the standby is promoted, 35 s after it lost the primary.
+TEST_F(Failover, AMachineWaitsOutASlowFailover) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", envFor(bank.address), true);
+    ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
+    ASSERT_TRUE(pair.killPrimary());
+    ASSERT_TRUE(machine.type("1\n7\n"));
+    ASSERT_TRUE(machine.shows(kBusy, 30)) << machine.screen();
+    std::this_thread::sleep_for(std::chrono::seconds(32));
+    ASSERT_TRUE(machine.running()) << machine.screen();
+    ASSERT_TRUE(pair.promote());
+    ASSERT_TRUE(machine.type("6\n"));
+    machine.endInput();
+    EXPECT_EQ(machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(60)), 0) << machine.screen();
+    EXPECT_TRUE(has(machine.screen(), kDeposited + "7\n")) << machine.screen();
+    EXPECT_EQ(balanceOn(pair, pair.standbyFolder(), bank.address), "112\n");
+}
+
+// Hosts that take no writes, listed before the primary, are passed over,
+// whatever the address's target_session_attrs: a standby, a pooler in front
+// of a standby, and, once the standby is promoted, the old primary made
+// read-only by default. A machine in the middle of a visit on the primary
+// when it turns read-only goes on to the promoted standby (no server error).
+TEST_F(Failover, HostsThatTakeNoWritesArePassedOver) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    PgBouncer pooler;
+    if (!pooler.start(pair.standbyFolder(), why, "transaction", 2, pair.standbyPort())) ATM_SKIP_OR_FAIL_IN_CI(why);
+    const std::string primary = pair.primaryFolder(), standby = pair.standbyFolder();
+    const std::string p = std::to_string(pair.primaryPort()), s = std::to_string(pair.standbyPort());
+    struct Row {
+        const char* name;
+        std::string hosts, ports;
+    };
+    int deposits = 0;
+    const auto passOver = [&](const Row& row) {
+        for (const std::string more : {"", "&target_session_attrs=read-write"}) {
+            std::vector<std::string> env = envFor(addressOf(bank.address, row.hosts, row.ports, more));
+            env.push_back("ATM_BANK_WAIT=10");
+            const ChildResult r = runCommand({"/usr/bin/timeout", "30", ATM_FAST_PROGRAM}, bank.folder.path(),
+                                             "123456\n1234\n1\n5\n6\n", env);
+            EXPECT_EQ(r.exitCode, 0) << row.name << more << "\n" << r.err;
+            EXPECT_TRUE(has(r.out, kDeposited + "5\n")) << row.name << more << "\n" << r.out;
+            deposits += 5;
+        }
+    };
+    for (const Row& row : {Row{"a standby", standby + "," + primary, s + "," + p},
+                           Row{"a pooler in front of a standby", pooler.folder() + "," + primary, "6432," + p}}) {
+        passOver(row);
+    }
+
+    std::vector<std::string> env = envFor(addressOf(bank.address, primary + "," + standby, p + "," + s));
+    env.push_back("ATM_BANK_WAIT=20");
+    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
+    ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
+    std::string output;
+    ASSERT_TRUE(pair.promote());
+    ASSERT_TRUE(pair.sql(primary, "postgres", "ALTER SYSTEM SET default_transaction_read_only = on", output)) << output;
+    ASSERT_TRUE(pair.sql(primary, "postgres", "SELECT pg_reload_conf()", output)) << output;
+    ASSERT_TRUE(awaitAnswer(pair, primary, "SHOW default_transaction_read_only", "on\n", 20, output)) << output;
+    ASSERT_TRUE(machine.type("1\n7\n6\n"));
+    machine.endInput();
+    EXPECT_EQ(machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(60)), 0) << machine.screen();
+    EXPECT_TRUE(has(machine.screen(), kDeposited + "7\n")) << machine.screen();
+
+    passOver({"a read-only server", primary + "," + standby, p + "," + s});
+    EXPECT_EQ(balanceOn(pair, standby, bank.address), std::to_string(100 + 5 + 7 + deposits) + "\n");
+}
+
+// No server takes writes for the machine's wait (the primary's host died, the
+// standby is never promoted): the fatal text names each host with its own
+// reason, as does the refusal of a machine that starts then. A pooler in
+// front of the dead primary holds the question of the server's role (until
+// its own retry of the server, 15 s): it is given up after the connection's
+// own timeout.
+TEST_F(Failover, TheFatalTextNamesEveryHostsReason) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    PgBouncer pooler;
+    if (!pooler.start(pair.primaryFolder(), why, "transaction", 2, pair.primaryPort())) ATM_SKIP_OR_FAIL_IN_CI(why);
+    const ChildResult reader = runCommand({pair.clientProgram("psql"), "-X", "-h", pooler.folder(), "-p", "6432", "-U",
+                                           "atm", "-d", databaseOf(bank.address), "-c", "SELECT 1"},
+                                          bank.folder.path(), "", envFor(bank.address));
+    ASSERT_EQ(reader.exitCode, 0) << reader.out << reader.err;
+    const std::string p = std::to_string(pair.primaryPort()), s = std::to_string(pair.standbyPort());
+    std::vector<std::string> env = envFor(addressOf(bank.address, pair.primaryFolder() + "," + pooler.folder() + "," +
+                                                                      pair.standbyFolder(),
+                                                    p + ",6432," + s));
+    env.push_back("ATM_BANK_WAIT=3");
+    TerminalRun machine(ATM_FAST_PROGRAM, bank.folder.path(), env);
+    ASSERT_TRUE(atTheMenu(machine, "123456", "1234")) << machine.screen();
+    ASSERT_TRUE(pair.killPrimary());
+    machine.type("1\r5\r");
+    const std::string database = databaseOf(bank.address);
+    const std::string refused = "connection to server on socket \"" + pair.primaryFolder() + "/.s.PGSQL." + p +
+                                "\" failed: ";
+    const std::string held = "host=" + pooler.folder() + " port=6432 dbname=" + database +
+                             ": no reply from the server within 5 s\n";
+    const std::string standby =
+        "host=" + pair.standbyFolder() + " port=" + s + " dbname=" + database + ": server is in hot standby mode\n";
+    EXPECT_TRUE(machine.waitFor("数据库服务器在 3 秒内没有恢复连接：", 60000)) << machine.screen();
+    EXPECT_TRUE(machine.waitFor(refused, 5000)) << machine.screen();
+    EXPECT_TRUE(machine.waitFor(held, 5000)) << machine.screen();
+    EXPECT_TRUE(machine.waitFor(standby, 5000)) << machine.screen();
+    machine.type("\r");
+    machine.waitExit();
+
+    const ChildResult r = runProgram(ATM_FAST_PROGRAM, bank.folder.path(), "123456\n1234\n3\n6\n", env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "无法连接数据库服务器：")) << r.err;
+    EXPECT_TRUE(has(r.err, refused) && has(r.err, "host=" + pooler.folder() + " port=6432 ") && has(r.err, standby))
+        << r.err;
 }
 
 }  // namespace

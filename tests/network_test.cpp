@@ -284,9 +284,18 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     viaProxy_.setEnv("ATM_BANK_WAIT=5");
     proxy_.cutAtCommit(3);
     proxy_.refuseAfterCut();
+    int beforeCut = 0;
+    std::thread counter([&] {
+        awaitCut();
+        beforeCut = proxy_.accepted();
+    });
     const ChildResult r = viaProxy_.machine("123456\n1234\n2\n30\n6\n");
+    counter.join();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(has(r.err, "数据库服务器在 5 秒内没有恢复连接：")) << r.err;
+    // The pause between tries grows (250 ms doubling to 2 s): a handful of
+    // logins in the 5 s, where a fixed pause of 200 ms makes some 25.
+    EXPECT_LE(proxy_.accepted() - beforeCut, 10) << "connections while the server was gone";
     // While no server answers, the machine says the bank is busy.
     EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";

@@ -11,13 +11,16 @@
 class PgBouncer {
 public:
     // Starts a pooler in front of the cluster whose socket is in
-    // `clusterFolder`, in `poolMode` ("transaction" or "session") with
-    // `poolSize` server sessions; false with the reason in `why`.
+    // `clusterFolder` (with the number `clusterPort`), in `poolMode`
+    // ("transaction" or "session") with `poolSize` server sessions; false
+    // with the reason in `why`.
     bool start(const std::string& clusterFolder, std::string& why, const std::string& poolMode = "transaction",
-               int poolSize = 2);
+               int poolSize = 2, int clusterPort = 5432);
     ~PgBouncer();
     // `address` (a database of the cluster) reached through the pooler.
     std::string through(const std::string& address) const;
+    // The folder of its socket (port 6432), which names it as a host.
+    const std::string& folder() const { return folder_; }
 
 private:
     std::string folder_;

@@ -139,6 +139,7 @@ void TcpProxy::loop() {
         pairs_ = kept;
         if (fds[0].revents & POLLIN) {
             const int client = accept(listener_, nullptr, nullptr);
+            if (client >= 0) ++accepted_;
             const int server = client >= 0 && !refuse_ ? connectUnix(upstream_) : -1;
             if (server >= 0) {
                 pairs_.push_back({client, server, false, ""});

@@ -44,6 +44,8 @@ public:
     // New connections pass again (until the next cut, when refuseAfterCut()
     // was asked): the server is back.
     void acceptAgain() { refuse_ = false; }
+    // How many connections clients have opened, passed on or refused.
+    int accepted() const { return accepted_; }
     // How many cuts and freezes have happened.
     int cuts() const { return cuts_; }
     int freezes() const { return freezes_; }
@@ -63,7 +65,7 @@ private:
     std::vector<Pair> pairs_;
     std::atomic<int> cutCountdown_{0}, cutBeginCountdown_{0}, freezeCountdown_{0}, cuts_{0}, freezes_{0};
     std::atomic<bool> stop_{false}, refuse_{false}, refuseAfterCut_{false}, deliver_{false};
-    std::atomic<int> held_{0};
+    std::atomic<int> held_{0}, accepted_{0};
     std::mutex holdMutex_;
     std::string holdMarker_;
     std::thread thread_;

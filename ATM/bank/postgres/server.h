@@ -1,6 +1,4 @@
-// What kind of server a connection reached: whether it takes writes (a
-// primary) or not (a standby in recovery, or a server read-only by default),
-// and which server it is.
+// Which server a connection reached.
 #pragma once
 
 #include <libpq-fe.h>
@@ -9,13 +7,8 @@
 
 namespace pg {
 
-// Whether the server behind a fresh connection takes writes. The server
-// reports both settings at connect time (PostgreSQL 14 and later); a server
-// or pooler that does not is asked. On false, `why` says what it is.
-bool writable(PGconn* conn, std::string& why);
-
 // "host=… port=… dbname=…" of the server the live connection is on: with an
-// address of several hosts, the one libpq chose.
+// address of several hosts, the one connected to.
 std::string connectedServer(PGconn* conn);
 
 }  // namespace pg

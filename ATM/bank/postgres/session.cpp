@@ -3,7 +3,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "databaseAddress.h"
@@ -23,15 +25,21 @@ const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ",
 
 namespace {
 
-constexpr int kReconnectPauseMs = 200;
+// The pause between two rounds of the address's hosts: it doubles from the
+// first to the last, so that a machine waiting out a failover logs in a few
+// times a second at most.
+constexpr int kFirstPauseMs = 250;
+constexpr int kLongestPauseMs = 2000;
 
 // A wait the operator may set in the environment, in whole seconds.
 struct WaitSetting {
     const char* name;
     int fallback, least, most;
 };
-// How long a machine looks for a server that takes writes before it gives up.
-constexpr WaitSetting kReconnectWait = {"ATM_BANK_WAIT", 30, 1, 86400};
+// How long a machine looks for a server that takes writes before it gives up:
+// longer than a failover manager takes to promote a standby with its default
+// timings (about 50 s).
+constexpr WaitSetting kReconnectWait = {"ATM_BANK_WAIT", 120, 1, 86400};
 // No statement waits on the server longer than the lock timeout (5 s): a
 // reply missing for this long is never coming (a frozen server, a cut that
 // left the connection open).
@@ -79,27 +87,86 @@ Session::~Session() { PQfinish(conn_); }
 
 bool Session::connect() {
     PQfinish(conn_);
-    // The address comes last, so that its own settings win; the default
-    // timeout keeps an unreachable host from hanging the machine, keepalives
-    // and a user timeout notice a dead peer within seconds, and of an address
-    // of several hosts the one that takes writes is chosen.
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle",
-                          "keepalives_interval", "keepalives_count", "tcp_user_timeout", "target_session_attrs",
-                          "dbname", nullptr};
-    const char* values[] = {"5", "atm", "1", "5", "2", "3", "10000", "read-write", address_.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        message_ = firstLine(PQerrorMessage(conn_));
-        return false;
+    conn_ = nullptr;
+    addressHosts::Settings settings;
+    if (!addressHosts::settingsOf(address_, settings, message_)) return false;
+    std::string reasons;
+    for (const addressHosts::Host& host : addressHosts::hostsOf(settings)) {
+        std::string why;
+        if (connectTo(settings, host, why)) return true;
+        reasons += (reasons.empty() ? "" : "\n") + why;
     }
-    // A machine never writes on a standby: one is refused like a server that
-    // is not there, and reconnecting goes on looking for a primary.
-    if (!writable(conn_, message_)) {
-        message_ = connectedServer(conn_) + ": " + message_;
+    message_ = reasons;
+    return false;
+}
+
+bool Session::connectTo(const addressHosts::Settings& address, const addressHosts::Host& host, std::string& why) {
+    // The defaults come first, so that the address's own settings win: the
+    // timeout keeps an unreachable host from hanging the machine, keepalives
+    // and a user timeout notice a dead peer within seconds. The host is this
+    // one of the address's, and libpq takes it whatever its role: the server
+    // itself is asked below (a pooler's startup parameters tell the role its
+    // server had when the pooler first logged in).
+    addressHosts::Settings settings = {
+        {"connect_timeout", "5"}, {"application_name", "atm"}, {"keepalives", "1"}, {"keepalives_idle", "5"},
+        {"keepalives_interval", "2"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"}};
+    const auto set = [&settings](const std::string& key, const std::string& value) {
+        for (auto& one : settings) {
+            if (one.first == key) {
+                one.second = value;
+                return;
+            }
+        }
+        settings.emplace_back(key, value);
+    };
+    for (const auto& one : address) {
+        if (one.first != "host" && one.first != "hostaddr" && one.first != "port") set(one.first, one.second);
+    }
+    if (!host.host.empty()) set("host", host.host);
+    if (!host.hostaddr.empty()) set("hostaddr", host.hostaddr);
+    if (!host.port.empty()) set("port", host.port);
+    set("target_session_attrs", "any");
+    std::vector<const char*> keys, values;
+    for (const auto& one : settings) {
+        keys.push_back(one.first.c_str());
+        values.push_back(one.second.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        why = firstLine(PQerrorMessage(conn_));
+        PQfinish(conn_);
+        conn_ = nullptr;
         return false;
     }
     PQsetNoticeProcessor(conn_, quiet, nullptr);
-    return true;
+    // A machine never writes on a standby or a read-only server: one is
+    // passed over like a server that is not there, and reconnecting goes on
+    // looking for a primary. The question is part of connecting, and waits
+    // no longer than the connection may take: a pooler whose server died
+    // holds it until its own, longer, timeout.
+    const std::string server = connectedServer(conn_);
+    for (const auto& one : settings) {
+        // libpq's reading: 0 waits for ever, and less than 2 s is 2 s.
+        const int seconds = one.first == "connect_timeout" ? std::atoi(one.second.c_str()) : 0;
+        if (seconds > 0) replyLimit_ = std::min(std::max(2, seconds), replySeconds());
+    }
+    Rows role;
+    const Status asked = run("SELECT pg_is_in_recovery(), current_setting('transaction_read_only')", {}, &role);
+    replyLimit_ = 0;
+    if (asked != Status::ok || role.count() != 1) {
+        why = server + ": " + (message_.empty() ? "cannot tell whether the server takes writes" : message_);
+    } else if (role.text(0, 0) != "f") {
+        why = server + ": server is in hot standby mode";
+    } else if (role.text(0, 1) != "off") {
+        why = server + ": session is read-only";
+    } else {
+        return true;
+    }
+    PQfinish(conn_);
+    conn_ = nullptr;
+    return false;
 }
 
 Status Session::statusOf(PGresult* result) {
@@ -111,6 +178,14 @@ Status Session::statusOf(PGresult* result) {
     // No SQLSTATE: the client's own error, the connection gone; class 08 is
     // a connection failure; 57P01-57P03 an administrator's or crash shutdown
     // of the backend.
+    // A server that no longer takes writes (demoted, made read-only) is no
+    // primary: the connection is dropped, and reconnecting looks for one and
+    // for what the statement did.
+    if (state_ == sqlState::kReadOnlyTransaction) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        return Status::lost;
+    }
     const auto startsWith = [this](const char* head) { return state_.rfind(head, 0) == 0; };
     if (PQstatus(conn_) != CONNECTION_OK || state_.empty() || startsWith(sqlState::kConnectionClass) ||
         startsWith(sqlState::kShutdownPrefix)) {
@@ -135,11 +210,13 @@ int send(PGconn* conn, const Statement& statement) {
 
 }  // namespace
 
+int Session::replyLimit() const { return replyLimit_ > 0 ? replyLimit_ : replySeconds(); }
+
 void Session::drop() {
     PQfinish(conn_);
     conn_ = nullptr;
     state_.clear();
-    message_ = "no reply from the server within " + std::to_string(replySeconds()) + " s";
+    message_ = "no reply from the server within " + std::to_string(replyLimit()) + " s";
 }
 
 bool Session::await() {
@@ -147,7 +224,7 @@ bool Session::await() {
     bool noticed = false;
     while (conn_ && PQisBusy(conn_)) {
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= std::chrono::seconds(replySeconds())) {
+        if (waited >= std::chrono::seconds(replyLimit())) {
             drop();
             return false;
         }
@@ -229,26 +306,29 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
     return answer;
 }
 
-void Session::reconnect(const std::string& inDoubt) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(reconnectSeconds());
+void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
+    const auto deadline = since + std::chrono::seconds(reconnectSeconds());
     bool noticed = false;
+    int pauseMs = kFirstPauseMs;
     while (!connect()) {
         const auto now = std::chrono::steady_clock::now();
         // No server that takes writes for a while (one down, a standby not yet
         // promoted): the customer is told the bank is busy, once, as while a
         // reply is awaited.
-        if (!noticed && now - started >= std::chrono::milliseconds(bank::kLongWaitMs)) {
+        if (!noticed && now - since >= std::chrono::milliseconds(bank::kLongWaitMs)) {
             noticed = true;
             if (bank::longWaitNotice()) bank::longWaitNotice()();
         }
         if (now >= deadline) {
+            // Every host's reason, one a line (message_).
             const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
                                      language::pick(bankText::kServerGoneEnd);
             if (inDoubt.empty()) fail(gone, *this, message_);
             fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(pauseMs), deadline - now));
+        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
     }
 }
 

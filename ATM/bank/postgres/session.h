@@ -5,9 +5,11 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "addressHosts.h"
 #include "language.h"
 
 namespace pg {
@@ -20,6 +22,9 @@ inline constexpr char kSerializationFailure[] = "40001";
 inline constexpr char kDeadlock[] = "40P01";
 inline constexpr char kLockNotAvailable[] = "55P03";  // a lock waited for beyond the lock timeout
 inline constexpr char kUndefinedTable[] = "42P01";
+// A write refused because the session or the server is read-only: a standby
+// in recovery, a primary demoted or set to default_transaction_read_only.
+inline constexpr char kReadOnlyTransaction[] = "25006";
 }  // namespace sqlState
 
 // What became of a statement.
@@ -65,10 +70,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Connects (a few seconds at most); false when no server answered, with
-    // libpq's reason in `message()`. TCP keepalives and a user timeout let a
-    // dead peer be noticed within seconds; the address's own settings win,
-    // and an address of several hosts passes to libpq as it is.
+    // Connects to the first of the address's hosts, in order, whose server
+    // takes writes (asked on the connection itself, never taken from the
+    // startup parameters a pooler may have cached); false when none does,
+    // with every host's reason, one a line, in `message()`. TCP keepalives
+    // and a user timeout let a dead peer be noticed within seconds; the
+    // address's own settings win, but for its target_session_attrs.
     bool connect();
     // Runs one statement with text parameters; the rows in `rows` when given.
     Status run(const std::string& sql, const std::vector<std::string>& params = {}, Rows* rows = nullptr);
@@ -81,11 +88,13 @@ public:
     Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
         return runPipeline({first, second}, rows);
     }
-    // Connects anew, trying for up to ATM_BANK_WAIT seconds (30 when unset);
-    // otherwise the fatal path,
-    // naming the server, and `inDoubt` (a posting whose COMMIT was sent and
-    // not answered) when not empty: it may or may not have been posted.
-    void reconnect(const std::string& inDoubt = "");
+    // Connects anew, trying with a growing pause until ATM_BANK_WAIT seconds
+    // (120 when unset) have passed since `since`; otherwise the fatal path,
+    // naming the server and every host's reason, and `inDoubt` (a posting
+    // whose COMMIT was sent and not answered) when not empty: it may or may
+    // not have been posted.
+    void reconnect(const std::string& inDoubt = "",
+                   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
@@ -99,6 +108,10 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    // Connects to `host` alone, with the other settings of `address`; false
+    // when it does not answer or does not take writes, with the reason in
+    // `why`.
+    bool connectTo(const addressHosts::Settings& address, const addressHosts::Host& host, std::string& why);
     // The status of one reply (and its error, kept for sqlState/message).
     Status statusOf(PGresult* result);
     // Waits until a whole reply is in, showing the busy notice once the wait
@@ -109,10 +122,14 @@ private:
     PGresult* next();
     // Drops the connection (a reply that does not come is taken as lost).
     void drop();
+    // How long a reply may take: ATM_BANK_REPLY_WAIT, or while connecting
+    // the connection's own timeout (replyLimit_ when set).
+    int replyLimit() const;
 
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
+    int replyLimit_ = 0;
 };
 
 // Session settings that last one transaction only (a pooler may hand the
@@ -138,7 +155,7 @@ extern const Statement kQuickCommitSettings;
 [[noreturn]] void fail(const std::string& message, const Session& session, const std::string& detail);
 
 // Whether the waits set in the environment are whole seconds within their
-// ranges: ATM_BANK_WAIT (for a server that takes writes, 30 when unset) and
+// ranges: ATM_BANK_WAIT (for a server that takes writes, 120 when unset) and
 // ATM_BANK_REPLY_WAIT (for a statement's reply, 20 when unset, at least 6:
 // longer than the lock timeout); otherwise false and the refusal in `why`.
 bool checkWaits(std::string& why);

@@ -1,0 +1,67 @@
+// The hosts of a PostgreSQL address, one by one.
+#include "addressHosts.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pg {
+namespace addressHosts {
+namespace {
+
+// The items of a comma-separated list ("" is one empty item).
+std::vector<std::string> listOf(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) {
+        items.push_back(text.substr(at, comma - at));
+    }
+    items.push_back(text.substr(at));
+    return items;
+}
+
+// The address's `key`, or else the environment's.
+std::string settingOf(const Settings& settings, const char* key, const char* environment) {
+    for (const auto& one : settings) {
+        if (one.first == key) return one.second;
+    }
+    const char* value = std::getenv(environment);
+    return value ? value : "";
+}
+
+}  // namespace
+
+bool settingsOf(const std::string& address, Settings& settings, std::string& why) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    if (!options) {
+        why = error ? error : "out of memory";
+        why = why.substr(0, why.find('\n'));
+    }
+    PQfreemem(error);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (o->val && *o->val) settings.emplace_back(o->keyword, o->val);
+    }
+    PQconninfoFree(options);
+    return options != nullptr;
+}
+
+std::vector<Host> hostsOf(const Settings& settings) {
+    const std::vector<std::string> hosts = listOf(settingOf(settings, "host", "PGHOST")),
+                                   hostaddrs = listOf(settingOf(settings, "hostaddr", "PGHOSTADDR")),
+                                   ports = listOf(settingOf(settings, "port", "PGPORT"));
+    const std::size_t count = std::max(hosts.size(), hostaddrs.size());
+    std::vector<Host> list;
+    for (std::size_t i = 0; i < count; ++i) {
+        Host one;
+        if (i < hosts.size()) one.host = hosts[i];
+        if (i < hostaddrs.size()) one.hostaddr = hostaddrs[i];
+        one.port = ports.size() == 1 ? ports[0] : i < ports.size() ? ports[i] : "";
+        list.push_back(one);
+    }
+    return list;
+}
+
+}  // namespace addressHosts
+}  // namespace pg

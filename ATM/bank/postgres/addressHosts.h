@@ -1,0 +1,32 @@
+// The hosts of a PostgreSQL address, one by one, as libpq reads them, so
+// that the engine can try each itself.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pg {
+namespace addressHosts {
+
+// An address's settings, by name (its password among them).
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The settings `address` sets; false with libpq's reason in `why` when it
+// does not read as an address.
+bool settingsOf(const std::string& address, Settings& settings, std::string& why);
+
+// One host: a host name or Unix socket folder, an IP address, a port; empty
+// for libpq's default.
+struct Host {
+    std::string host, hostaddr, port;
+};
+
+// The hosts in the address's order: `host` and `hostaddr` are lists of the
+// same length (either may be missing), and `port` names one port for all or
+// one for each; the environment's (PGHOST, PGHOSTADDR, PGPORT) when the
+// address has none. One host of defaults when neither names any.
+std::vector<Host> hostsOf(const Settings& settings);
+
+}  // namespace addressHosts
+}  // namespace pg
