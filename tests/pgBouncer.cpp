@@ -18,7 +18,7 @@ const char kProgram[] = "/usr/sbin/pgbouncer";
 
 }  // namespace
 
-bool PgBouncer::start(const std::string& clusterFolder, std::string& why, const std::string& poolMode, int poolSize) {
+bool PgBouncer::start(const std::string& clusterFolder, std::string& why, const std::string& poolMode, int poolSize, int serverPort) {
     if (access(kProgram, X_OK) != 0) {
         why = std::string(kProgram) + " is missing; scripts/test-deps.sh installs Debian's pgbouncer";
         return false;
@@ -31,7 +31,7 @@ bool PgBouncer::start(const std::string& clusterFolder, std::string& why, const 
     folder_ = pattern;
     std::ofstream(folder_ + "/users.txt") << "\"atm\" \"\"\n";
     std::ofstream(folder_ + "/pgbouncer.ini")
-        << "[databases]\n* = host=" << clusterFolder << " port=5432\n"
+        << "[databases]\n* = host=" << clusterFolder << " port=" << serverPort << "\n"
         << "[pgbouncer]\nlisten_addr =\nlisten_port = 6432\nunix_socket_dir = " << folder_ << "\n"
         << "auth_type = trust\nauth_file = " << folder_ << "/users.txt\n"
         << "pool_mode = " << poolMode << "\ndefault_pool_size = " << poolSize << "\nmax_client_conn = 100\n"

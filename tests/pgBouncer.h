@@ -12,12 +12,15 @@ class PgBouncer {
 public:
     // Starts a pooler in front of the cluster whose socket is in
     // `clusterFolder`, in `poolMode` ("transaction" or "session") with
-    // `poolSize` server sessions; false with the reason in `why`.
+    // `poolSize` server sessions, the server's socket bearing `serverPort`;
+    // false with the reason in `why`.
     bool start(const std::string& clusterFolder, std::string& why, const std::string& poolMode = "transaction",
-               int poolSize = 2);
+               int poolSize = 2, int serverPort = 5432);
     ~PgBouncer();
     // `address` (a database of the cluster) reached through the pooler.
     std::string through(const std::string& address) const;
+    // The folder of the pooler's socket (port 6432).
+    const std::string& socketFolder() const { return folder_; }
 
 private:
     std::string folder_;
