@@ -189,7 +189,7 @@ void Manager::crowdAcrossFailover(bool bouncers) {
         }
         bool running = false;
         for (CrowdMachine& one : crowd) running = running || one.machine->running();
-        if (!running && !more) break;
+        if (!running && !more && promoted) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(promoted) << "the monitor did not promote node 2";
