@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: run test test-sanitize bench bench-bank bench-folder fuzz windows arm64 programs configure clean install uninstall package package-check
+.PHONY: run test test-sanitize test-failover bench bench-bank bench-folder fuzz windows arm64 programs configure clean install uninstall package package-check
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -27,6 +27,9 @@ TEST_JOBS ?= 6
 # compiles quickly and still runs the tests at a fair speed.
 SANITIZE_CONFIGURE = cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DATM_SANITIZE=ON $(CMAKE_FLAGS)
+# Left out of the runs of the whole suite: the timeout guard (run after them)
+# and the failover manager's tests (minutes each: `make test-failover`).
+LEFT_OUT = guard|manager
 UNIT_TARGETS := unit_tests engine_restrict_test durability_tests account_file_seeds stored_form_seeds dialogue_seeds
 # Most tests wait on the programs they drive, so the sanitized build is made
 # meanwhile at a low priority, on the core they leave idle (its output goes
@@ -38,8 +41,8 @@ test:
 	$(SANITIZE_CONFIGURE) > /dev/null
 	@nice -n 15 cmake --build $(BUILD)-sanitize --parallel $(JOBS) --target $(UNIT_TARGETS) \
 	    > $(BUILD)-sanitize/build.log 2>&1 & builder=$$!; \
-	  echo "cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard"; \
-	  (cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE guard); tested=$$?; \
+	  echo "cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE '$(LEFT_OUT)'"; \
+	  (cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE '$(LEFT_OUT)'); tested=$$?; \
 	  wait $$builder; built=$$?; \
 	  if [ $$built -ne 0 ]; then tail -40 $(BUILD)-sanitize/build.log; echo "the sanitized build failed"; fi; \
 	  [ $$tested -eq 0 ] && [ $$built -eq 0 ]
@@ -57,9 +60,21 @@ test-sanitize:
 	./scripts/test-deps.sh
 	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-sanitize --parallel $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE guard
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE '$(LEFT_OUT)'
 	@./scripts/skip-reasons.sh $(BUILD)-sanitize
 	cd $(BUILD)-sanitize && ctest --output-on-failure -L guard
+
+# The bank behind a real failover manager (ctest label "manager"): a
+# throwaway pg_auto_failover monitor and two nodes, a crowd of machines
+# across the failover the monitor drives with its default timings, straight
+# and through a PgBouncer per node. A few minutes each, most of it waiting
+# on the monitor, so both run at once; CI runs it after `make test`.
+test-failover:
+	./scripts/test-deps.sh
+	$(MAKE) configure
+	cmake --build $(BUILD) --parallel $(JOBS) --target manager_tests atm_fast atm_admin
+	cd $(BUILD) && ctest --output-on-failure -j 2 -L manager
+	@./scripts/skip-reasons.sh $(BUILD)
 
 # atm, atm_debug and atm_admin, their manual pages, the copyright and the
 # changelog under PREFIX (bin/, share/man/, share/doc/atm/); DESTDIR is

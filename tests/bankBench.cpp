@@ -6,7 +6,10 @@
 // BENCH_SECONDS pgbench's run (5). Then the same at 8 machines on a primary
 // with a synchronous standby, and a failover under those machines: the time
 // from the standby's promote to each machine's first confirmed posting.
-// On the database rows the server's CPU time per posting and per pgbench
+// Last, the failover driven by a real manager (managerBench.h): 8 machines
+// on a pg_auto_failover formation whose primary's host dies, with the
+// monitor's default and tuned timings; `bank_bench manager` runs those
+// rows alone. On the database rows the server's CPU time per posting and per pgbench
 // transaction are printed too (its ended backends' time, from /proc): a
 // figure that other work on the machine disturbs less than the rates.
 #include <sys/wait.h>
@@ -21,9 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "benchMachines.h"
 #include "engineChoice.h"
 #include "pause.h"
 #include "folder.h"
+#include "managerBench.h"
 #include "pgCluster.h"
 #include "pgPair.h"
 #include "pgShell.h"
@@ -77,23 +82,6 @@ double serverCpuOf(const std::string& data, Work work) {
 int envNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
-std::string accountOf(int machine, bool shared) { return shared ? "9000" : std::to_string(9000 + machine); }
-
-// A machine's start: its engine started and account `number` read into
-// `current`, a byte written to `out` to say so, then a byte awaited on `go`.
-// Answers the amount each deposit posts, 1.
-decimal::Number readyToDeposit(const std::string& number, int go, int out, accountFile::Record& current) {
-    bank::startEngine();
-    current = accountFile::Record{number, "x", {}};
-    bank::engine().refresh(current);
-    char byte = 0;
-    if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
-    decimal::Number one;
-    bool negative = false;
-    decimal::parse("1", one, negative);
-    return one;
 }
 
 // One machine: `deposits` deposits of 1 on its account; each posting's time
@@ -174,31 +162,12 @@ Result run(const std::string& folder, int machines, int deposits, bool shared) {
     return result;
 }
 
-// One machine of the failover: deposits of 1 on its account for `seconds`
-// from the byte on `go`; the steady clock's time (ns) of each confirmation
-// written to `out`.
-void depositsFor(const std::string& number, int seconds, int go, int out) {
-    accountFile::Record current;
-    const decimal::Number one = readyToDeposit(number, go, out, current);
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    std::vector<long long> times;
-    while (Clock::now() < until) {
-        if (bank::engine().deposit(current, one) != bank::Outcome::done) _exit(3);
-        times.push_back(static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()));
-    }
-    bank::engine().idle();
-    const std::size_t bytes = times.size() * sizeof(long long);
-    if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
-    _exit(0);
-}
-
 using pgShell::shell;
 
 // pgbench -N's transactions per second with `clients` clients.
 double pgbench(PgCluster& cluster, const std::string& database, int clients, int seconds) {
     std::string output;
-    const std::string common = " -h " + cluster.socketFolder() + " -U atm ";
+    const std::string common = " -h " + cluster.folder() + " -U atm ";
     const std::string command = cluster.clientProgram("pgbench") + common + "-N -c " + std::to_string(clients) +
                                 " -j " + std::to_string(clients) + " -T " + std::to_string(seconds) + " " + database;
     if (!shell(command, output)) {
@@ -253,64 +222,20 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
     std::fflush(stdout);
 
     // The failover under 8 machines.
-    const int kMachines = 8, kSeconds = 8;
-    std::vector<pid_t> pids;
-    std::vector<int> pipes;
-    int go[2];
-    if (pipe(go) != 0) return 1;
-    for (int m = 0; m < kMachines; ++m) {
-        int fds[2];
-        if (pipe(fds) != 0) return 1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            close(go[1]);
-            if (chdir(folder.path().c_str()) != 0) _exit(2);
-            depositsFor(accountOf(m, false), kSeconds, go[0], fds[1]);
-        }
-        close(fds[1]);
-        pids.push_back(pid);
-        pipes.push_back(fds[0]);
-    }
-    close(go[0]);
-    char ready = 0;
-    for (int fd : pipes) {
-        if (read(fd, &ready, 1) != 1) return 1;
-    }
-    const std::string bytes(static_cast<std::size_t>(kMachines), 'g');
-    if (write(go[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
-    close(go[1]);
+    DepositingCrowd crowd;
+    if (!crowd.start(folder.path(), 8)) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     if (!pair.killPrimary()) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long long promoted =
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+    const long long promoted = DepositingCrowd::now();
     if (!pair.promote()) std::fprintf(stderr, "the promote failed\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
     std::printf("failover: primary killed, standby promoted 0.5 s later; from the promote to each machine's first"
                 " confirmed posting (s):");
     int failed = 0;
-    for (std::size_t m = 0; m < pipes.size(); ++m) {
-        std::vector<long long> times;
-        long long t = 0;
-        std::size_t got = 0;
-        char* into = reinterpret_cast<char*>(&t);
-        for (ssize_t n; (n = read(pipes[m], into + got, sizeof t - got)) > 0;) {
-            got += static_cast<std::size_t>(n);
-            if (got == sizeof t) {
-                times.push_back(t);
-                got = 0;
-            }
-        }
-        close(pipes[m]);
-        int status = 0;
-        waitpid(pids[m], &status, 0);
-        const auto after = std::find_if(times.begin(), times.end(), [&](long long at) { return at > promoted; });
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || after == times.end()) {
-            std::printf(" -");
-            ++failed;
-        } else {
-            std::printf(" %.2f", static_cast<double>(*after - promoted) / 1e9);
-        }
+    for (double seconds : crowd.stop(promoted)) {
+        failed += seconds < 0 ? 1 : 0;
+        seconds < 0 ? std::printf(" -") : std::printf(" %.2f", seconds);
     }
     std::printf("\n");
     return failed == 0 ? 0 : 1;
@@ -318,7 +243,9 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // `bank_bench manager`: the failover manager's rows alone.
+    if (argc > 1 && std::string(argv[1]) == "manager") return managerRows();
     const int deposits = envNumber("BENCH_DEPOSITS", 300);
     const int seconds = envNumber("BENCH_SECONDS", 5);
     const int counts[] = {1, 2, 4, 8};
@@ -337,7 +264,7 @@ int main() {
     const std::string address = cluster->newDatabase();
     const std::string benchDb = databaseOf(cluster->newDatabase());
     std::string output;
-    if (!shell(cluster->clientProgram("pgbench") + " -i -q -s 1 -h " + cluster->socketFolder() + " -U atm " + benchDb,
+    if (!shell(cluster->clientProgram("pgbench") + " -i -q -s 1 -h " + cluster->folder() + " -U atm " + benchDb,
                output)) {
         std::fprintf(stderr, "pgbench -i failed: %s\n", output.c_str());
         return 1;
@@ -361,7 +288,7 @@ int main() {
                 } else {
                     unsetenv("ATM_BANK");
                 }
-                const std::string data = cluster->socketFolder() + "/data";
+                const std::string data = cluster->folder() + "/data";
                 Result r;
                 const double postingsCpu = serverCpuOf(data, [&] { r = run(folder.path(), machines, deposits, shared); });
                 double tps = 0;
@@ -380,5 +307,7 @@ int main() {
             }
         }
     }
-    return pairRows(folder, deposits, seconds);
+    const int pairFailed = pairRows(folder, deposits, seconds);
+    std::fflush(stdout);
+    return managerRows() != 0 || pairFailed != 0 ? 1 : 0;
 }

@@ -26,6 +26,7 @@
 
 #include "childRun.h"
 #include "ledger.h"
+#include "machine.h"
 #include "pgBouncer.h"
 #include "pgPair.h"
 #include "skipOrFail.h"
@@ -50,119 +51,6 @@ ChildResult admin(const std::string& folder, const std::string& address, const s
     return runCommand(command, folder, "", envFor(address));
 }
 
-// A program in the background (a teller machine, or atm_admin with its
-// arguments): its process id, and its standard output read as it comes by a
-// thread of its own. Its input is given at the start and then closed, or,
-// with `moreInput`, kept open for type() until endInput().
-class Machine {
-public:
-    Machine(const std::string& folder, const std::string& input, const std::vector<std::string>& env,
-            bool moreInput = false, const std::vector<std::string>& adminArgs = {}) {
-        int in[2], out[2];
-        // None of these ends is left open in another child (a later machine,
-        // a psql started by another thread meanwhile), which would keep this
-        // machine's input from ending.
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> command = {adminArgs.empty() ? ATM_FAST_PROGRAM : ATM_ADMIN_PROGRAM};
-        command.insert(command.end(), adminArgs.begin(), adminArgs.end());
-        // Made before the fork: the child of a process with threads calls
-        // nothing that allocates.
-        std::vector<char*> envp, argv;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 2);
-            if (chdir(folder.c_str()) != 0) _exit(126);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        if (!type(input)) pid_ = -1;
-        if (!moreInput) endInput();
-        reader_ = std::thread([this, fd = out[0]] {
-            char buffer[4096];
-            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-                std::lock_guard<std::mutex> hold(mutex_);
-                screen_.append(buffer, static_cast<std::size_t>(n));
-            }
-            close(fd);
-        });
-    }
-    ~Machine() {
-        endInput();
-        if (pid_ > 0 && !waited_) ::kill(pid_, SIGKILL);
-        finish();
-    }
-    pid_t pid() const { return pid_; }
-    bool type(const std::string& input) {
-        return in_ >= 0 && write(in_, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    }
-    void endInput() {
-        if (in_ >= 0) close(in_);
-        in_ = -1;
-    }
-    std::string screen() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return screen_;
-    }
-    // Waits until the screen shows `text`; false after `seconds`.
-    bool shows(const std::string& text, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        do {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-    bool running() {
-        if (waited_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        waited_ = true;
-        exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-    // Waits for the end (killing the machine at `until`); its status.
-    int finish(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now()) {
-        while (running() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (running()) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            waited_ = true;
-        }
-        if (reader_.joinable()) reader_.join();
-        return exit_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    bool waited_ = false;
-    int exit_ = -1;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string screen_;
-};
-
-// What the journal holds of each machine ("host:pid"): per kind, the count
-// of postings and their sum.
-struct Journaled {
-    int count = 0;
-    decimal::Total sum;
-};
-using JournalOf = std::map<std::string, std::map<std::string, Journaled>>;
-
 bool readJournal(const PgPair& pair, const std::string& folder, const std::string& database, JournalOf& journal,
                  std::string& why) {
     std::string rows;
@@ -170,22 +58,7 @@ bool readJournal(const PgPair& pair, const std::string& folder, const std::strin
         why = rows;
         return false;
     }
-    std::istringstream lines(rows);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream split(line);
-        for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
-        decimal::Number amount;
-        bool negative = false;
-        if (fields.size() != 3 || decimal::parse(fields[2], amount, negative) != decimal::Parsed::exact) {
-            why = "a journal line that does not read: " + line;
-            return false;
-        }
-        Journaled& kind = journal[fields[0]][fields[1]];
-        ++kind.count;
-        kind.sum.add(amount);
-    }
-    return true;
+    return journalOf(rows, journal, why);
 }
 
 std::string databaseOf(const std::string& address) {
@@ -319,7 +192,7 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     std::vector<std::unique_ptr<Machine>> machines;
     std::vector<std::string> rest;
     for (int m = 0; m < kMachines; ++m) {
-        machines.emplace_back(new Machine(bank.folder.path(), randomVisits(random_, kVisits / 2), envFor(bank.address), true));
+        machines.emplace_back(new Machine({ATM_FAST_PROGRAM}, bank.folder.path(), randomVisits(random_, kVisits / 2), envFor(bank.address), true));
         rest.push_back(randomVisits(random_, kVisits - kVisits / 2));
         ASSERT_GT(machines.back()->pid(), 0);
     }
@@ -371,20 +244,7 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
 
     JournalOf journal;
     ASSERT_TRUE(readJournal(pair, pair.standbyFolder(), databaseOf(bank.address), journal, why)) << why;
-    for (const auto& one : screens) {
-        const Confirmed& confirmed = one.second;
-        std::map<std::string, Journaled>& lines = journal[one.first];
-        decimal::Total deposits, withdrawals;
-        for (const decimal::Number& n : confirmed.deposits) deposits.add(n);
-        for (const decimal::Number& n : confirmed.withdrawals) withdrawals.add(n);
-        EXPECT_EQ(lines["deposit"].count, static_cast<int>(confirmed.deposits.size())) << one.first;
-        EXPECT_EQ(lines["deposit"].sum.text(), deposits.text()) << one.first;
-        EXPECT_EQ(lines["withdraw"].count, static_cast<int>(confirmed.withdrawals.size())) << one.first;
-        EXPECT_EQ(lines["withdraw"].sum.text(), withdrawals.text()) << one.first;
-        EXPECT_EQ(lines["transfer"].count, confirmed.transfers) << one.first;
-        journal.erase(one.first);
-    }
-    EXPECT_TRUE(journal.empty()) << "journal lines of a machine that was not in the crowd";
+    EXPECT_EQ(journalDiffers(journal, screens), "");
 
     // The new primary stands alone: the check says so.
     const ChildResult alone = admin(bank.folder.path(), bank.address, {"check"});
@@ -440,17 +300,19 @@ std::string answerOf(const ProgramRun& run, int status, const std::string& scree
     return status == 0 ? verdictsOn(screen) : "exit " + std::to_string(status) + ": " + verdictsOn(screen);
 }
 
+// The program of a run: atm_admin with its arguments, or a machine.
+std::vector<std::string> commandOf(const ProgramRun& run) {
+    if (run.args.empty()) return {ATM_FAST_PROGRAM};
+    std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
+    command.insert(command.end(), run.args.begin(), run.args.end());
+    return command;
+}
+
 void runAll(const PairBank& bank, const std::vector<ProgramRun>& runs) {
     for (const ProgramRun& run : runs) {
-        const ChildResult r = run.args.empty()
-                                  ? runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
-                                               run.input, englishFor(bank.address))
-                                  : runCommand([&] {
-                                        std::vector<std::string> command = {ATM_ADMIN_PROGRAM};
-                                        command.insert(command.end(), run.args.begin(), run.args.end());
-                                        return command;
-                                    }(),
-                                               bank.folder.path(), run.input, englishFor(bank.address));
+        std::vector<std::string> command = commandOf(run);
+        if (run.args.empty()) command.insert(command.begin(), {"/usr/bin/timeout", "60"});
+        const ChildResult r = runCommand(command, bank.folder.path(), run.input, englishFor(bank.address));
         EXPECT_EQ(answerOf(run, r.exitCode, r.out), run.answer) << run.name << "\n" << r.out << r.err;
     }
 }
@@ -571,7 +433,7 @@ TEST_F(Failover, EveryOtherWriteOutlivesThePrimary) {
         if (one.prompt.empty()) {
             ASSERT_TRUE(holders.hold(holder, one.lock, why)) << one.run.name << ": " << why;
         }
-        writers.emplace_back(new Machine(bank.folder.path(), one.first, englishFor(bank.address), true, one.run.args));
+        writers.emplace_back(new Machine(commandOf(one.run), bank.folder.path(), one.first, englishFor(bank.address), true));
         ASSERT_GT(writers.back()->pid(), 0);
         if (!one.prompt.empty()) {
             ASSERT_TRUE(writers.back()->shows(one.prompt, 30)) << one.run.name << "\n" << writers.back()->screen();

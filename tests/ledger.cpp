@@ -2,6 +2,8 @@
 
 #include "decimal.h"
 
+#include <sstream>
+
 const Customer kCustomers[3] = {{"123456", "1234"}, {"901120", "8888"}, {"158100", "abc"}};
 
 namespace {
@@ -109,4 +111,51 @@ bool totalOfFiles(const ScratchFolder& folder, decimal::Total& total, std::strin
         total.add(n);
     }
     return true;
+}
+
+bool journalOf(const std::string& rows, JournalOf& journal, std::string& why) {
+    std::istringstream lines(rows);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+        decimal::Number amount;
+        bool negative = false;
+        if (fields.size() != 3 || decimal::parse(fields[2], amount, negative) != decimal::Parsed::exact) {
+            why = "a journal line that does not read: " + line;
+            return false;
+        }
+        Journaled& kind = journal[fields[0]][fields[1]];
+        ++kind.count;
+        kind.sum.add(amount);
+    }
+    return true;
+}
+
+std::string journalDiffers(JournalOf journal, const std::map<std::string, Confirmed>& screens) {
+    std::ostringstream differs;
+    for (const auto& one : screens) {
+        const Confirmed& confirmed = one.second;
+        std::map<std::string, Journaled>& lines = journal[one.first];
+        decimal::Total deposits, withdrawals;
+        for (const decimal::Number& n : confirmed.deposits) deposits.add(n);
+        for (const decimal::Number& n : confirmed.withdrawals) withdrawals.add(n);
+        const struct {
+            const char* kind;
+            int count;
+            std::string sum;
+        } shown[] = {{"deposit", static_cast<int>(confirmed.deposits.size()), deposits.text()},
+                     {"withdraw", static_cast<int>(confirmed.withdrawals.size()), withdrawals.text()},
+                     {"transfer", confirmed.transfers, ""}};
+        for (const auto& kind : shown) {
+            const Journaled& held = lines[kind.kind];
+            if (held.count != kind.count || (!kind.sum.empty() && held.sum.text() != kind.sum)) {
+                differs << one.first << " " << kind.kind << ": the screen confirmed " << kind.count << " ("
+                        << kind.sum << "), the journal holds " << held.count << " (" << held.sum.text() << ")\n";
+            }
+        }
+        journal.erase(one.first);
+    }
+    for (const auto& other : journal) differs << "journal lines of a machine that was not in the crowd: " << other.first << "\n";
+    return differs.str();
 }

@@ -2,6 +2,7 @@
 // screens confirmed, and the exact total of the account files.
 #pragma once
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,3 +43,21 @@ void post(decimal::Total& total, const Confirmed& confirmed);
 // The exact sum of the balances in the folder's three account files; false
 // when one of them is not a whole account in CR LF lines.
 bool totalOfFiles(const ScratchFolder& folder, decimal::Total& total, std::string& why);
+
+// What the journal holds of each machine ("host:pid"): per kind, the count
+// of postings and their sum.
+struct Journaled {
+    int count = 0;
+    decimal::Total sum;
+};
+using JournalOf = std::map<std::string, std::map<std::string, Journaled>>;
+
+// Reads psql's unaligned rows of "SELECT machine, kind, amount::text FROM
+// atm_journal"; false, with the line, when one does not read.
+bool journalOf(const std::string& rows, JournalOf& journal, std::string& why);
+
+// What differs between the journal and what each machine's screen
+// confirmed (`screens` by "host:pid"): each machine's deposits, withdrawals
+// and transfers, and lines of a machine that is not there. Empty when the
+// two agree.
+std::string journalDiffers(JournalOf journal, const std::map<std::string, Confirmed>& screens);

@@ -39,7 +39,7 @@ std::string psqlCommand(const std::string& address, const std::string& sql) {
     const std::size_t at = address.find("@/"), query = address.find('?');
     const std::string name = address.substr(at + 2, query - at - 2);
     return PgCluster::shared()->clientProgram("psql") + " -X -q -t -A -v ON_ERROR_STOP=1 -h " +
-           PgCluster::shared()->socketFolder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
+           PgCluster::shared()->folder() + " -U atm -d " + name + " 2>&1 <<'SQL'\n" + sql + "\nSQL\n";
 }
 
 // Runs SQL on the database of `address` with psql; its output.
@@ -101,7 +101,7 @@ protected:
         folder_.writeAccount("158100", "abc", "0");
         std::string why;
         ASSERT_TRUE(bank_.open(kEngines[1], folder_, why)) << why;
-        ASSERT_TRUE(proxy_.start(PgCluster::shared()->socketFolder() + "/.s.PGSQL.5432"));
+        ASSERT_TRUE(proxy_.start(PgCluster::shared()->folder() + "/.s.PGSQL.5432"));
         const std::string& address = bank_.address();
         const std::size_t at = address.find("@/"), query = address.find('?');
         viaProxy_ = bank_;
@@ -715,7 +715,7 @@ TEST(Pooler, ACrowdThroughPgBouncerInTransactionModeLeavesNothingBehind) {
     std::string why;
     ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
     PgBouncer pooler;
-    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why)) << why;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->folder(), why)) << why;
     TestBank pooled = bank;
     pooled.setAddress(pooler.through(bank.address()));
     const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -781,7 +781,7 @@ TEST(Pooler, AMachineKeptWaitingByAFullSessionPoolSaysSoAndStartsOnceASessionIsF
     std::string why;
     ASSERT_TRUE(bank.open(kEngines[1], folder, why)) << why;
     PgBouncer pooler;
-    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why, "session", 1)) << why;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->folder(), why, "session", 1)) << why;
     TestBank pooled = bank;
     pooled.setAddress(pooler.through(bank.address()));
     std::optional<TerminalRun> first;
@@ -905,7 +905,7 @@ TEST_F(Network, ADepositWaitingLongerThanTheLockTimeoutPostsOnceTheAccountIsFree
     const std::string address = bank_.address();
     PgBouncer pooler;
     std::string why;
-    ASSERT_TRUE(pooler.start(PgCluster::shared()->socketFolder(), why)) << why;
+    ASSERT_TRUE(pooler.start(PgCluster::shared()->folder(), why)) << why;
     TestBank pooled = bank_;
     pooled.setAddress(pooler.through(address));
     const struct {

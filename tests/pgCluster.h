@@ -25,7 +25,7 @@ public:
     bool stop();
     bool start();
     // The folder of the socket, which names the server.
-    const std::string& socketFolder() const { return folder_; }
+    const std::string& folder() const { return folder_; }
     // A client program of this PostgreSQL (psql, pgbench).
     std::string clientProgram(const std::string& name) const { return bin_ + "/" + name; }
 

@@ -1,9 +1,6 @@
 #include "pgPair.h"
 #include "pgShell.h"
 
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <glob.h>
 #include <pwd.h>
 #include <signal.h>
@@ -23,52 +20,13 @@ using pgShell::shell;
 using pgShell::kOwner;
 using pgShell::kSuperuser;
 using pgShell::serverBin;
+using pgShell::freePort;
 const char kStandbyName[] = "standby";
 
 bool append(const std::string& path, const std::string& lines) {
     std::ofstream out(path, std::ios::app);
     out << lines;
     return static_cast<bool>(out);
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (!proc) return children;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (name) state ppid …: the name may hold spaces and parentheses.
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-            children.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return children;
-}
-
-// A loopback port no one listens on now (the kernel's choice).
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) close(fd);
-    return port;
 }
 
 }  // namespace
@@ -163,17 +121,7 @@ pid_t PgPair::postmaster(const std::string& folder) const {
 
 bool PgPair::killPrimary() {
     const pid_t pid = postmaster(primary_);
-    if (pid <= 0) return false;
-    // The children first stopped, so that none acts after the postmaster
-    // has gone; then everything killed, as with the host.
-    const std::vector<pid_t> children = childrenOf(pid);
-    for (pid_t child : children) ::kill(child, SIGSTOP);
-    if (::kill(pid, SIGKILL) != 0) return false;
-    for (pid_t child : children) ::kill(child, SIGKILL);
-    for (int tries = 0; tries < 100 && ::kill(pid, 0) == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return pid > 0 && pgShell::killTree(pid);
 }
 
 bool PgPair::promote() {

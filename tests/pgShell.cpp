@@ -1,16 +1,23 @@
 #include "pgShell.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <glob.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace pgShell {
@@ -97,6 +104,69 @@ bool newDataFolder(const std::string& bin, const std::string& data, std::string&
         if (!made) return false;
     }
     return asOwner("cp -a " + name + " " + data, output);
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (name) state ppid …: the name may hold spaces and parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            children.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+bool killTree(pid_t top) {
+    // Stopped from the top down, so that no process of the tree starts
+    // another one after its parent has been listed.
+    if (::kill(top, SIGSTOP) != 0) return false;
+    std::vector<pid_t> tree = {top};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (pid_t child : childrenOf(tree[i])) {
+            ::kill(child, SIGSTOP);
+            tree.push_back(child);
+        }
+    }
+    for (pid_t pid : tree) ::kill(pid, SIGKILL);
+    for (int tries = 0; tries < 100 && ::kill(top, 0) == 0; ++tries) {
+        // A zombie of a child of this process answers kill(0) until it is
+        // reaped: its state in /proc tells.
+        std::ifstream stat("/proc/" + std::to_string(top) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && line.compare(close, 3, ") Z") == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0) close(fd);
+    return port;
 }
 
 }  // namespace pgShell

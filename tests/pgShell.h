@@ -4,7 +4,10 @@
 // role the clusters are made with).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace pgShell {
 
@@ -30,5 +33,16 @@ bool asOwner(const std::string& command, std::string& output);
 // first caller on this machine makes with initdb, which costs far more than
 // the copy. False, with the programs' output, on failure.
 bool newDataFolder(const std::string& bin, const std::string& data, std::string& output);
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent);
+
+// The host of the process tree under `top` dies: every process of it, `top`
+// included, stopped first (so that none acts after another has gone), then
+// killed at once. False when `top` is no longer there.
+bool killTree(pid_t top);
+
+// A loopback port no one listens on now (the kernel's choice); 0 when none.
+int freePort();
 
 }  // namespace pgShell
