@@ -661,7 +661,7 @@ TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
     std::vector<std::string> env =
         envFor(addressOf(bank.address, first.folder() + "," + second.folder(), "6432", "&target_session_attrs=read-write"));
     env.push_back("ATM_BANK_WAIT=90");
-    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
+    Machine machine({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
     ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
     ASSERT_TRUE(pair.killPrimary());
     ASSERT_TRUE(machine.type("1\n7\n"));
@@ -689,7 +689,7 @@ TEST_F(Failover, AMachineWaitsOutASlowFailover) {
     ASSERT_TRUE(pair.create(true, why)) << why;
     PairBank bank;
     ASSERT_TRUE(bank.open(pair, why)) << why;
-    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", envFor(bank.address), true);
+    Machine machine({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n1\n5\n", envFor(bank.address), true);
     ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
     ASSERT_TRUE(pair.killPrimary());
     ASSERT_TRUE(machine.type("1\n7\n"));
@@ -742,7 +742,7 @@ TEST_F(Failover, HostsThatTakeNoWritesArePassedOver) {
 
     std::vector<std::string> env = envFor(addressOf(bank.address, primary + "," + standby, p + "," + s));
     env.push_back("ATM_BANK_WAIT=20");
-    Machine machine(bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
+    Machine machine({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n1\n5\n", env, true);
     ASSERT_TRUE(machine.shows(kDeposited + "5\n", 30)) << machine.screen();
     std::string output;
     ASSERT_TRUE(pair.promote());
