@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -49,8 +51,9 @@ ChildResult admin(const std::string& folder, const std::string& address, const s
 // with `moreInput`, kept open for type() until endInput().
 class Machine {
 public:
+    // `errPath`: a file for its standard error (thrown away when empty).
     Machine(const std::string& folder, const std::string& input, const std::vector<std::string>& env,
-            bool moreInput = false, const std::vector<std::string>& adminArgs = {}) {
+            bool moreInput = false, const std::vector<std::string>& adminArgs = {}, const std::string& errPath = "") {
         int in[2], out[2];
         // None of these ends is left open in another child (a later machine,
         // a psql started by another thread meanwhile), which would keep this
@@ -69,8 +72,9 @@ public:
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 2);
+            const int err = errPath.empty() ? open("/dev/null", O_WRONLY)
+                                            : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
             if (chdir(folder.c_str()) != 0) _exit(126);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -744,5 +748,124 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
         }
     }
 }
+
+// A COMMIT waits for the synchronous standby, which is down, and the
+// operator ends that wait: cancelled, the server answers the COMMIT done with
+// a warning that it is committed on the primary only; terminated, it ends the
+// connection, and the write is found committed after reconnecting. Either way
+// the machine shows nothing until a later commit of its own has been
+// acknowledged by the standby. The standby back, the write is confirmed once;
+// the primary's host dead and the standby promoted without it, the machine
+// makes the write there or names it as in doubt: never a confirmation the
+// bank does not hold.
+struct EndedWait {
+    const char* name;
+    const char* end;  // the operator's function: pg_cancel_backend or pg_terminate_backend
+    bool failover;
+    bool password;  // a password change instead of a deposit of 10
+};
+
+class EndedSyncWait : public Failover, public ::testing::WithParamInterface<EndedWait> {};
+
+// The process id of the bank's session whose COMMIT waits for the standby,
+// once there is one other than `other`; "" after 60 s.
+std::string syncWaiter(const PgPair& pair, const std::string& other) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::string pid;
+        if (pair.sql(pair.primaryFolder(), "postgres",
+                     "SELECT pid FROM pg_stat_activity WHERE application_name = 'atm' AND " + kWaitingForStandby,
+                     pid) &&
+            !pid.empty() && pid != other) {
+            return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return "";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
+    const EndedWait& row = GetParam();
+    PgPair pair;
+    std::string why, output;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    const std::string database = databaseOf(bank.address);
+    const std::string errPath = bank.folder.path() + "-" + row.name + ".err";
+    // Logged in and at the write's last prompt while the standby is up.
+    Machine machine(bank.folder.path(), row.password ? "123456\n1234\n5\n1234\nnew7\n" : "123456\n1234\n1\n",
+                    englishFor(bank.address), true, {}, errPath);
+    ASSERT_GT(machine.pid(), 0);
+    const std::string prompt =
+        row.password ? "Please enter your new password again: " : "Please enter the amount to deposit: ";
+    ASSERT_TRUE(machine.shows(prompt, 30)) << machine.screen();
+    ASSERT_TRUE(pair.stopStandby());
+    ASSERT_TRUE(machine.type(row.password ? "new7\n" : "10\n"));
+    const std::string first = syncWaiter(pair, "");
+    ASSERT_FALSE(first.empty()) << "no COMMIT waits for the standby\n" << machine.screen();
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT " + std::string(row.end) + "(" + first + ")", output))
+        << output;
+    // The machine makes sure of its write by a commit of its own, which waits
+    // for the standby as well; until then it confirms nothing.
+    const std::string second = syncWaiter(pair, first);
+    const std::string done = row.password ? "Your password has been changed." : "Deposited: 10";
+    ASSERT_FALSE(second.empty()) << "the machine did not make sure of its write\n" << machine.screen();
+    EXPECT_FALSE(has(machine.screen(), done)) << machine.screen();
+
+    if (row.failover) {
+        ASSERT_TRUE(pair.killPrimary());
+        ASSERT_TRUE(pair.startStandby());
+        ASSERT_TRUE(pair.promote());
+    } else {
+        ASSERT_TRUE(pair.startStandby());
+    }
+    const std::string server = row.failover ? pair.standbyFolder() : pair.primaryFolder();
+    const bool confirmed = machine.shows(done, 60);
+    ASSERT_TRUE(machine.type("6\n") || !confirmed);
+    machine.endInput();
+    const int status = machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const std::string screen = machine.screen(), err = readAll(errPath);
+    std::remove(errPath.c_str());
+    if (!confirmed) {
+        // Only a failover may leave it unsure: the machine then names it.
+        EXPECT_TRUE(row.failover) << screen << err;
+        EXPECT_EQ(status, 1) << screen;
+        EXPECT_TRUE(has(err, "may or may not have been posted")) << err;
+        return;
+    }
+    EXPECT_EQ(status, 0) << screen << err;
+    if (row.password) {
+        // The new password opens the account on the server that holds the bank.
+        const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
+                                         "123456\nnew7\n3\n6\n", englishFor(bank.address));
+        EXPECT_EQ(verdictsOn(r.out), "B100E") << r.out << r.err;
+        return;
+    }
+    EXPECT_TRUE(has(screen, "Deposited: 10\n    Your balance is: 110")) << screen;
+    ASSERT_TRUE(pair.sql(server, database,
+                         "SELECT a.balance::text, (SELECT count(*) FROM atm_journal WHERE kind = 'deposit')"
+                         " FROM atm_accounts a WHERE number = '123456'",
+                         output))
+        << output;
+    EXPECT_EQ(output, "110|1\n") << "the confirmed deposit is not in the bank exactly once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EndedSyncWait,
+    ::testing::Values(EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", false, false},
+                      EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", false, false},
+                      EndedWait{"DepositCancelledFailover", "pg_cancel_backend", true, false},
+                      EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", true, false},
+                      EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", false, true},
+                      EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", true, true}),
+    [](const ::testing::TestParamInfo<EndedWait>& info) { return std::string(info.param.name); });
 
 }  // namespace

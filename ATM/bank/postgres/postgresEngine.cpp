@@ -204,35 +204,50 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
     return Step::failed;
 }
 
-bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
+bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body, const std::string& write) {
     pg::Rows unused;
-    return transact({pg::kTransactionSettings}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    if (!write.empty()) inDoubt_ = write;
+    const bool done =
+        transact({pg::kTransactionSettings}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    if (!write.empty()) inDoubt_.clear();
+    return done;
 }
 
 bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body,
-                              const bool sentBefore) {
+                              const std::chrono::steady_clock::time_point* lostSince) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
+    // A transaction id makes the COMMIT of a transaction that wrote nothing
+    // a commit that waits as every write's does.
+    const pg::Statement assignId = {"SELECT pg_current_xact_id()", {}};
     std::vector<pg::Statement> first = {begin};
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
-    bool lostBefore = sentBefore;
-    // A COMMIT sent and its reply lost: whether it committed is not known
-    // until the body has looked again, which a second loss may come before.
-    bool unsure = sentBefore;
+    bool lostBefore = lostSince != nullptr;
+    // A COMMIT sent and its reply lost (or warned): whether it committed, and
+    // durably, is not known until a later commit has been acknowledged,
+    // which a second loss may come before. The wait for that counts from
+    // the first loss.
+    bool unsure = lostBefore;
+    std::chrono::steady_clock::time_point unsureSince = lostBefore ? *lostSince : std::chrono::steady_clock::now();
     for (;;) {
         pg::Statement closing;
         bool committing = false;
         pg::Status status = session_.runPipeline(first, &openingRows);
         Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
-        if (step == Step::commit) {
+        if (step == Step::commit || step == Step::confirm) {
             committing = true;
-            status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
+            if (step == Step::confirm) {
+                status = session_.runPair(assignId, commit);
+            } else {
+                status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
+            }
             if (status == pg::Status::ok) return true;
             step = stepOf(status);
         }
         switch (step) {
             case Step::commit:
+            case Step::confirm:
                 break;
             case Step::abandon:
                 // A lost connection here rolls the transaction back as well.
@@ -240,8 +255,13 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 return false;
             case Step::lost:
                 lostBefore = true;
+                if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
-                session_.reconnect(unsure ? inDoubt_ : std::string());
+                if (unsure) {
+                    session_.reconnect(inDoubt_, unsureSince);
+                } else {
+                    session_.reconnect();
+                }
                 break;
             case Step::retry:
                 session_.run("ROLLBACK");
@@ -410,7 +430,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                     into.password = account.text(0, 0);
                     into.balance = balanceOf(account.text(0, 1));
                 }
-                return Step::abandon;
+                return Step::confirm;
             }
             const auto settle = [&](const char* verdict) {
                 pg::Status done = session_.run("DELETE FROM atm_try_slots WHERE holder = $1", {id});
@@ -458,7 +478,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                                   " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
                                   {cardNum, std::to_string(count)});
             return stepOf(status == pg::Status::ok ? settle("wrong") : status);
-        });
+        }, id);
     }
     return result;
 }
@@ -493,6 +513,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         take(current, mine);
         return Outcome::done;
     }
+    const auto quickLost = std::chrono::steady_clock::now();
     if (quick == Quick::lost) session_.reconnect(inDoubt_);
     const std::vector<std::string> accounts = {number, isTransfer ? target : number};
     const std::vector<pg::Statement> opening = {{kLockAccounts, accounts}, {kHeldAccounts, accounts}};
@@ -521,8 +542,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
                 // It committed: the balance just read holds it. So does the
                 // folder of a bank retired since (the retirement waited for
                 // it): the answer is shown before the machine refuses that.
+                // It may be on this server only: it is confirmed by a commit.
                 outcome = Outcome::done;
-                return Step::abandon;
+                return Step::confirm;
             }
         }
         refuseIfRetired(rows, 3);
@@ -549,7 +571,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
                                        isTransfer ? decimal::text(theirsAfter) : "", "");
         mine.balance = after;
         return Step::commit;
-    }, quick == Quick::lost);
+    }, quick == Quick::lost ? &quickLost : nullptr);
     inDoubt_.clear();
     // The answer is in, and the machine shows it next. The records it
     // answers (its earlier ones too) go with the next posting, or when the
@@ -633,7 +655,7 @@ PasswordChange PostgresEngine::changePassword(accountFile::Record& current, cons
         // folder holds it, and it is shown done before the machine refuses
         // the retired bank).
         change = PasswordChange::done;
-        if (account.text(0, 0) == stored) return Step::abandon;
+        if (account.text(0, 0) == stored) return Step::confirm;
         refuseIfRetired(account, 2);
         pg::Rows kept;
         status = session_.run("SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1)", {current.cardNum}, &kept);
@@ -641,7 +663,7 @@ PasswordChange PostgresEngine::changePassword(accountFile::Record& current, cons
         change = passwordChange(kept.text(0, 0) == "t", account.text(0, 0), current.password);
         if (change != PasswordChange::done) return Step::abandon;
         return stepOf(session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {current.cardNum, stored}));
-    });
+    }, current.cardNum);
     accountFile::Record now;
     now.cardNum = current.cardNum;
     now.password = change == PasswordChange::done ? stored : account.text(0, 0);

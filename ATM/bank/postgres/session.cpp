@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "databaseAddress.h"
@@ -60,9 +61,11 @@ int replySeconds() {
     return seconds;
 }
 
-// libpq's notices ("relation already exists, skipping") are not for the
-// customer's screen.
-void quiet(void*, const char*) {}
+// Warnings about the transaction's state, which change nothing the server
+// holds: a COMMIT or ROLLBACK with no transaction open, a BEGIN inside one.
+bool harmless(const char* state) {
+    return state != nullptr && (std::strcmp(state, "25P01") == 0 || std::strcmp(state, "25001") == 0);
+}
 
 // The first line of a libpq message.
 std::string firstLine(const char* text) {
@@ -98,8 +101,32 @@ bool Session::connect() {
         message_ = connectedServer(conn_) + ": " + message_;
         return false;
     }
-    PQsetNoticeProcessor(conn_, quiet, nullptr);
+    // libpq's notices ("relation already exists, skipping") are not for the
+    // customer's screen; its warnings are noted.
+    PQsetNoticeReceiver(conn_, noticed, this);
+    warning_.clear();
     return true;
+}
+
+void Session::noticed(void* session, const PGresult* notice) {
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == nullptr || std::strcmp(severity, "WARNING") != 0) return;
+    if (harmless(PQresultErrorField(notice, PG_DIAG_SQLSTATE))) return;
+    // A COMMIT whose wait for the synchronous standby was cancelled is
+    // answered with a warning and then as done: it is on this server only,
+    // and a failover may lose it. Such a reply is not trusted.
+    std::string& warning = static_cast<Session*>(session)->warning_;
+    if (warning.empty()) warning = firstLine(PQresultErrorMessage(notice));
+}
+
+Status Session::unlessWarned(Status status) {
+    if (warning_.empty()) return status;
+    PQfinish(conn_);
+    conn_ = nullptr;
+    state_.clear();
+    message_ = warning_;
+    warning_.clear();
+    return Status::lost;
 }
 
 Status Session::statusOf(PGresult* result) {
@@ -166,6 +193,7 @@ bool Session::await() {
 PGresult* Session::next() { return await() ? PQgetResult(conn_) : nullptr; }
 
 Status Session::run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) {
+    warning_.clear();
     if (!conn_ || send(conn_, {sql, params}) != 1) {
         message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
         state_.clear();
@@ -180,16 +208,17 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
         PQclear(first);
         return Status::lost;
     }
-    if (status == Status::ok && rows) {
+    if (status == Status::ok && rows && warning_.empty()) {
         rows->reset(first);
     } else {
         PQclear(first);
     }
-    return status;
+    return unlessWarned(status);
 }
 
 Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows, std::size_t rowsOf) {
     if (rowsOf == kLast) rowsOf = statements.size() - 1;
+    warning_.clear();
     bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
     for (const Statement& statement : statements) {
         sent = sent && send(conn_, statement) == 1;
@@ -226,13 +255,22 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     PQclear(sync);
     if (!synced || PQexitPipelineMode(conn_) != 1) return Status::lost;
-    return answer;
+    return unlessWarned(answer);
 }
 
-void Session::reconnect(const std::string& inDoubt) {
+void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
     const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(reconnectSeconds());
+    const auto deadline = since + std::chrono::seconds(reconnectSeconds());
+    const auto giveUp = [&] {
+        const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
+                                 language::pick(bankText::kServerGoneEnd);
+        if (inDoubt.empty()) fail(gone, *this, message_);
+        fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+    };
     bool noticed = false;
+    // A write in doubt since `since` whose outcome is still not sure: its
+    // machine has waited for it as long as it may.
+    if (!inDoubt.empty() && started >= deadline) giveUp();
     while (!connect()) {
         const auto now = std::chrono::steady_clock::now();
         // No server that takes writes for a while (one down, a standby not yet
@@ -242,12 +280,7 @@ void Session::reconnect(const std::string& inDoubt) {
             noticed = true;
             if (bank::longWaitNotice()) bank::longWaitNotice()();
         }
-        if (now >= deadline) {
-            const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
-                                     language::pick(bankText::kServerGoneEnd);
-            if (inDoubt.empty()) fail(gone, *this, message_);
-            fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
-        }
+        if (now >= deadline) giveUp();
         std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
     }
 }

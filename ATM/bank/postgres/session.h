@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ inline constexpr char kUndefinedTable[] = "42P01";
 // What became of a statement.
 enum class Status {
     ok,
-    lost,    // the connection is gone: what the server did is unknown
+    lost,    // the connection is gone, or its reply came with a warning (a
+             // commit that did not wait for its standby): what the server
+             // did is unknown
     retry,   // the transaction lost a race (serialization failure, deadlock) and was rolled back
     failed,  // any other error: `sqlState()` and `message()` tell it
 };
@@ -81,11 +84,14 @@ public:
     Status runPair(const Statement& first, const Statement& second, Rows* rows = nullptr) {
         return runPipeline({first, second}, rows);
     }
-    // Connects anew, trying for up to ATM_BANK_WAIT seconds (30 when unset);
-    // otherwise the fatal path,
+    // Connects anew, trying until ATM_BANK_WAIT seconds (30 when unset)
+    // after `since`; otherwise the fatal path,
     // naming the server, and `inDoubt` (a posting whose COMMIT was sent and
     // not answered) when not empty: it may or may not have been posted.
-    void reconnect(const std::string& inDoubt = "");
+    // A write in doubt past that moment takes the fatal path even when a
+    // server answers: its outcome was not made sure for that long.
+    void reconnect(const std::string& inDoubt = "",
+                   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
@@ -109,10 +115,18 @@ private:
     PGresult* next();
     // Drops the connection (a reply that does not come is taken as lost).
     void drop();
+    // Notes a WARNING the server sent with a reply (the receiver of libpq's
+    // notices, which never reach the screen).
+    static void noticed(void* session, const PGresult* notice);
+    // Lost (the connection dropped, the warning as the message) when a
+    // warning came with the reply; `status` otherwise.
+    Status unlessWarned(Status status);
 
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
+    // The text of a warning that came with the statements under way.
+    std::string warning_;
 };
 
 // Session settings that last one transaction only (a pooler may hand the
