@@ -758,19 +758,21 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
 // the primary's host dead and the standby promoted without it, the machine
 // makes the write there or names it as in doubt: never a confirmation the
 // bank does not hold.
+enum class EndedWrite { deposit, password, passwd };  // a deposit of 10, a password change, atm_admin passwd
+
 struct EndedWait {
     const char* name;
     const char* end;  // the operator's function: pg_cancel_backend or pg_terminate_backend
     bool failover;
-    bool password;  // a password change instead of a deposit of 10
+    EndedWrite write;
 };
 
 class EndedSyncWait : public Failover, public ::testing::WithParamInterface<EndedWait> {};
 
 // The process id of the bank's session whose COMMIT waits for the standby,
-// once there is one other than `other`; "" after 60 s.
+// once there is one other than `other`; "" after 30 s.
 std::string syncWaiter(const PgPair& pair, const std::string& other) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         std::string pid;
         if (pair.sql(pair.primaryFolder(), "postgres",
@@ -800,25 +802,39 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
     ASSERT_TRUE(bank.open(pair, why)) << why;
     const std::string database = databaseOf(bank.address);
     const std::string errPath = bank.folder.path() + "-" + row.name + ".err";
-    // Logged in and at the write's last prompt while the standby is up.
-    Machine machine(bank.folder.path(), row.password ? "123456\n1234\n5\n1234\nnew7\n" : "123456\n1234\n1\n",
-                    englishFor(bank.address), true, {}, errPath);
-    ASSERT_GT(machine.pid(), 0);
-    const std::string prompt =
-        row.password ? "Please enter your new password again: " : "Please enter the amount to deposit: ";
-    ASSERT_TRUE(machine.shows(prompt, 30)) << machine.screen();
+    const bool passwd = row.write == EndedWrite::passwd, deposit = row.write == EndedWrite::deposit;
+    // A machine logs in and comes to the write's last prompt while the
+    // standby is up; atm_admin is started once it is down.
+    std::unique_ptr<Machine> machine;
+    if (!passwd) {
+        machine.reset(new Machine(bank.folder.path(), deposit ? "123456\n1234\n1\n" : "123456\n1234\n5\n1234\nnew7\n",
+                                  englishFor(bank.address), true, {}, errPath));
+        ASSERT_GT(machine->pid(), 0);
+        const std::string prompt =
+            deposit ? "Please enter the amount to deposit: " : "Please enter your new password again: ";
+        ASSERT_TRUE(machine->shows(prompt, 30)) << machine->screen();
+    }
     ASSERT_TRUE(pair.stopStandby());
-    ASSERT_TRUE(machine.type(row.password ? "new7\n" : "10\n"));
+    if (passwd) {
+        machine.reset(new Machine(bank.folder.path(), "new7\nnew7\n", englishFor(bank.address), false,
+                                  {"passwd", "123456"}, errPath));
+    } else {
+        ASSERT_TRUE(machine->type(deposit ? "10\n" : "new7\n"));
+    }
     const std::string first = syncWaiter(pair, "");
-    ASSERT_FALSE(first.empty()) << "no COMMIT waits for the standby\n" << machine.screen();
+    ASSERT_FALSE(first.empty()) << "no COMMIT waits for the standby\n" << machine->screen();
     ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT " + std::string(row.end) + "(" + first + ")", output))
         << output;
-    // The machine makes sure of its write by a commit of its own, which waits
-    // for the standby as well; until then it confirms nothing.
+    // The program makes sure of its write by a commit of its own, which
+    // waits for the standby as well; until then it confirms nothing.
     const std::string second = syncWaiter(pair, first);
-    const std::string done = row.password ? "Your password has been changed." : "Deposited: 10";
-    ASSERT_FALSE(second.empty()) << "the machine did not make sure of its write\n" << machine.screen();
-    EXPECT_FALSE(has(machine.screen(), done)) << machine.screen();
+    const std::string done = deposit ? "Deposited: 10" : "Your password has been changed.";
+    ASSERT_FALSE(second.empty()) << "the write was not made sure of\n" << machine->screen() << readAll(errPath);
+    if (passwd) {
+        EXPECT_TRUE(machine->running()) << "atm_admin passwd ended before its write was sure";
+    } else {
+        EXPECT_FALSE(has(machine->screen(), done)) << machine->screen();
+    }
 
     if (row.failover) {
         ASSERT_TRUE(pair.killPrimary());
@@ -828,21 +844,28 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
         ASSERT_TRUE(pair.startStandby());
     }
     const std::string server = row.failover ? pair.standbyFolder() : pair.primaryFolder();
-    const bool confirmed = machine.shows(done, 60);
-    ASSERT_TRUE(machine.type("6\n") || !confirmed);
-    machine.endInput();
-    const int status = machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-    const std::string screen = machine.screen(), err = readAll(errPath);
+    bool confirmed = false;
+    int status = -1;
+    if (passwd) {
+        status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        confirmed = status == 0;
+    } else {
+        confirmed = machine->shows(done, 60);
+        ASSERT_TRUE(machine->type("6\n") || !confirmed);
+        machine->endInput();
+        status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    }
+    const std::string screen = machine->screen(), err = readAll(errPath);
     std::remove(errPath.c_str());
     if (!confirmed) {
-        // Only a failover may leave it unsure: the machine then names it.
+        // Only a failover may leave it unsure: the program then says so.
         EXPECT_TRUE(row.failover) << screen << err;
         EXPECT_EQ(status, 1) << screen;
         EXPECT_TRUE(has(err, "may or may not have been posted")) << err;
         return;
     }
     EXPECT_EQ(status, 0) << screen << err;
-    if (row.password) {
+    if (!deposit) {
         // The new password opens the account on the server that holds the bank.
         const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
                                          "123456\nnew7\n3\n6\n", englishFor(bank.address));
@@ -860,12 +883,15 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EndedSyncWait,
-    ::testing::Values(EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", false, false},
-                      EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", false, false},
-                      EndedWait{"DepositCancelledFailover", "pg_cancel_backend", true, false},
-                      EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", true, false},
-                      EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", false, true},
-                      EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", true, true}),
+    ::testing::Values(
+        EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", false, EndedWrite::deposit},
+        EndedWait{"DepositCancelledFailover", "pg_cancel_backend", true, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", true, EndedWrite::deposit},
+        EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::password},
+        EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", true, EndedWrite::password},
+        EndedWait{"PasswdCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::passwd},
+        EndedWait{"PasswdTerminatedFailover", "pg_terminate_backend", true, EndedWrite::passwd}),
     [](const ::testing::TestParamInfo<EndedWait>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -217,9 +217,12 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body,
                               const std::chrono::steady_clock::time_point* lostSince) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
-    // A transaction id makes the COMMIT of a transaction that wrote nothing
-    // a commit that waits as every write's does.
-    const pg::Statement assignId = {"SELECT pg_current_xact_id()", {}};
+    // A row lock is written to the server's log and gives the transaction
+    // an id: its COMMIT is then logged and waits for the standby as a
+    // write's does (a transaction id alone logs nothing before the commit,
+    // and such a commit does not wait). A shared lock of the version's row
+    // holds up nobody but a migration.
+    const pg::Statement assignId = {"SELECT FROM atm_schema FOR KEY SHARE", {}};
     std::vector<pg::Statement> first = {begin};
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
