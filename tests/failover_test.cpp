@@ -759,11 +759,14 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
 // makes the write there or names it as in doubt: never a confirmation the
 // bank does not hold.
 enum class EndedWrite { deposit, password, passwd };  // a deposit of 10, a password change, atm_admin passwd
+// What follows: the standby comes back; the primary's host dies and the
+// standby is promoted; the standby stays down beyond the program's wait.
+enum class EndedThen { standbyBack, failover, standbyDown };
 
 struct EndedWait {
     const char* name;
     const char* end;  // the operator's function: pg_cancel_backend or pg_terminate_backend
-    bool failover;
+    EndedThen then;
     EndedWrite write;
 };
 
@@ -803,12 +806,19 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
     const std::string database = databaseOf(bank.address);
     const std::string errPath = bank.folder.path() + "-" + row.name + ".err";
     const bool passwd = row.write == EndedWrite::passwd, deposit = row.write == EndedWrite::deposit;
+    // A standby that stays down is waited for 3 s from the first loss (each
+    // reply 6 s at most): then the program gives up on the write.
+    std::vector<std::string> env = englishFor(bank.address);
+    if (row.then == EndedThen::standbyDown) {
+        env.push_back("ATM_BANK_WAIT=3");
+        env.push_back("ATM_BANK_REPLY_WAIT=6");
+    }
     // A machine logs in and comes to the write's last prompt while the
     // standby is up; atm_admin is started once it is down.
     std::unique_ptr<Machine> machine;
     if (!passwd) {
         machine.reset(new Machine(bank.folder.path(), deposit ? "123456\n1234\n1\n" : "123456\n1234\n5\n1234\nnew7\n",
-                                  englishFor(bank.address), true, {}, errPath));
+                                  env, true, {}, errPath));
         ASSERT_GT(machine->pid(), 0);
         const std::string prompt =
             deposit ? "Please enter the amount to deposit: " : "Please enter your new password again: ";
@@ -816,7 +826,7 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
     }
     ASSERT_TRUE(pair.stopStandby());
     if (passwd) {
-        machine.reset(new Machine(bank.folder.path(), "new7\nnew7\n", englishFor(bank.address), false,
+        machine.reset(new Machine(bank.folder.path(), "new7\nnew7\n", env, false,
                                   {"passwd", "123456"}, errPath));
     } else {
         ASSERT_TRUE(machine->type(deposit ? "10\n" : "new7\n"));
@@ -836,21 +846,27 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
         EXPECT_FALSE(has(machine->screen(), done)) << machine->screen();
     }
 
-    if (row.failover) {
+    const bool failover = row.then == EndedThen::failover;
+    if (failover) {
         ASSERT_TRUE(pair.killPrimary());
         ASSERT_TRUE(pair.startStandby());
         ASSERT_TRUE(pair.promote());
-    } else {
+    } else if (row.then == EndedThen::standbyBack) {
         ASSERT_TRUE(pair.startStandby());
     }
-    const std::string server = row.failover ? pair.standbyFolder() : pair.primaryFolder();
+    const std::string server = failover ? pair.standbyFolder() : pair.primaryFolder();
     bool confirmed = false;
     int status = -1;
     if (passwd) {
         status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
         confirmed = status == 0;
     } else {
-        confirmed = machine->shows(done, 60);
+        // Shown, or the machine ended without it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!has(machine->screen(), done) && machine->running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        confirmed = has(machine->screen(), done);
         ASSERT_TRUE(machine->type("6\n") || !confirmed);
         machine->endInput();
         status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
@@ -858,13 +874,15 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
     const std::string screen = machine->screen(), err = readAll(errPath);
     std::remove(errPath.c_str());
     if (!confirmed) {
-        // Only a failover may leave it unsure: the program then says so.
-        EXPECT_TRUE(row.failover) << screen << err;
+        // Only a failover or a standby gone for good may leave it unsure:
+        // the program then says so, naming the write.
+        EXPECT_NE(row.then, EndedThen::standbyBack) << screen << err;
         EXPECT_EQ(status, 1) << screen;
         EXPECT_TRUE(has(err, "may or may not have been posted")) << err;
         return;
     }
     EXPECT_EQ(status, 0) << screen << err;
+    EXPECT_NE(row.then, EndedThen::standbyDown) << "confirmed while the standby was down\n" << screen;
     if (!deposit) {
         // The new password opens the account on the server that holds the bank.
         const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
@@ -884,14 +902,16 @@ TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, EndedSyncWait,
     ::testing::Values(
-        EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::deposit},
-        EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", false, EndedWrite::deposit},
-        EndedWait{"DepositCancelledFailover", "pg_cancel_backend", true, EndedWrite::deposit},
-        EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", true, EndedWrite::deposit},
-        EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::password},
-        EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", true, EndedWrite::password},
-        EndedWait{"PasswdCancelledStandbyBack", "pg_cancel_backend", false, EndedWrite::passwd},
-        EndedWait{"PasswdTerminatedFailover", "pg_terminate_backend", true, EndedWrite::passwd}),
+        EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", EndedThen::standbyBack, EndedWrite::deposit},
+        EndedWait{"DepositCancelledFailover", "pg_cancel_backend", EndedThen::failover, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::deposit},
+        EndedWait{"DepositCancelledStandbyDown", "pg_cancel_backend", EndedThen::standbyDown, EndedWrite::deposit},
+        EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::password},
+        EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::password},
+        EndedWait{"PasswdCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::passwd},
+        EndedWait{"PasswdTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::passwd},
+        EndedWait{"PasswdTerminatedStandbyDown", "pg_terminate_backend", EndedThen::standbyDown, EndedWrite::passwd}),
     [](const ::testing::TestParamInfo<EndedWait>& info) { return std::string(info.param.name); });
 
 }  // namespace
