@@ -31,6 +31,7 @@ namespace {
 
 const std::string kDeposited = "    已成功存入：";
 const std::string kWithdrawn = "    已成功取出：";
+const std::string kUnresolved = "交易结果未得到柜员机的确认：";
 const std::string kNoSyncStandby = "：没有同步备用服务器，这台主机一旦损坏，已确认的交易可能随之丢失\n";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -383,11 +384,14 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     }
     EXPECT_TRUE(journal.empty()) << "journal lines of a machine that was not in the crowd";
 
-    // The new primary stands alone: the check says so.
+    // The new primary stands alone: the check says so. It names no posting
+    // in doubt: every machine showed every answer, and removed its records
+    // by commits the standby held.
     const ChildResult alone = admin(bank.folder.path(), bank.address, {"check"});
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_TRUE(has(alone.out, "host=" + pair.standbyFolder() + " ")) << alone.out;
     EXPECT_TRUE(has(alone.out, kNoSyncStandby)) << alone.out;
+    EXPECT_FALSE(has(alone.out, kUnresolved)) << alone.out;
 }
 
 // What an English screen said, in order: W a wrong password, C the card

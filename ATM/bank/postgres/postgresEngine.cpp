@@ -261,9 +261,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
                 if (unsure) {
-                    session_.reconnect(inDoubt_, unsureSince);
+                    reconnect(inDoubt_, unsureSince);
                 } else {
-                    session_.reconnect();
+                    reconnect();
                 }
                 break;
             case Step::retry:
@@ -283,7 +283,7 @@ void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>&
         if (status != pg::Status::lost && status != pg::Status::retry) {
             pg::fail(bankText::kServerError, session_, session_.message());
         }
-        if (status == pg::Status::lost) session_.reconnect();
+        if (status == pg::Status::lost) reconnect();
     }
 }
 
@@ -517,7 +517,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         return Outcome::done;
     }
     const auto quickLost = std::chrono::steady_clock::now();
-    if (quick == Quick::lost) session_.reconnect(inDoubt_);
+    if (quick == Quick::lost) reconnect(inDoubt_);
     const std::vector<std::string> accounts = {number, isTransfer ? target : number};
     const std::vector<pg::Statement> opening = {{kLockAccounts, accounts}, {kHeldAccounts, accounts}};
     transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
@@ -624,9 +624,19 @@ PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& 
 
 void PostgresEngine::forgetAnswered() {
     if (answered_.empty()) return;
-    // Not waiting for the disk: a lost one is removed the next time.
-    const pg::Status status = session_.runPair(pg::kQuickCommitSettings, {kForgetAnswered, {arrayOf(answered_)}});
+    // The ids are kept until their removal is committed as a posting is (on
+    // the synchronous standby too): a removal a failover loses would bring
+    // the records back. A lost or warned one is made again the next time.
+    const pg::Status status = session_.runPair(pg::kTransactionSettings, {kForgetAnswered, {arrayOf(answered_)}});
     if (status == pg::Status::ok) answered_.clear();
+}
+
+void PostgresEngine::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
+    session_.reconnect(inDoubt, since);
+    // First thing on the new connection: the records of the postings this
+    // machine has shown go (a removal sent before the loss may not have
+    // committed).
+    forgetAnswered();
 }
 
 void PostgresEngine::idle() { forgetAnswered(); }

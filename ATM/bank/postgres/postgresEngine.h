@@ -145,9 +145,13 @@ private:
     // Inside the same transaction, last: what the write came to.
     pg::Status settleWrite(const std::string& id, const std::string& outcome);
     // Removes the records in doubt of the postings whose answers the
-    // machine has had and shown (kept for the next time when the server
-    // does not take it).
+    // machine has had and shown (kept for the next time until the server
+    // has committed the removal cleanly).
     void forgetAnswered();
+    // Connects anew (pg::Session::reconnect), then removes the records of
+    // the answered postings before anything else.
+    void reconnect(const std::string& inDoubt = "",
+                   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
     // Before a try is checked: Try::right once this try (`holder`) holds one
     // of the card's kTriesAllowed slots, with the stored password in
     // `password`; waits while the wrong tries and the checks in flight reach

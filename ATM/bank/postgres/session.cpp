@@ -19,9 +19,6 @@ namespace pg {
 const Statement kTransactionSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS, {}};
 
 
-const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ", set_config('synchronous_commit', 'off', true)",
-                                         {}};
-
 namespace {
 
 constexpr int kReconnectPauseMs = 200;

@@ -141,9 +141,6 @@ private:
     "set_config('lock_timeout', '" ATM_PG_LOCK_TIMEOUT "', true), "    \
     "set_config('idle_in_transaction_session_timeout', '" ATM_PG_IDLE_TIMEOUT "', true)"
 extern const Statement kTransactionSettings;
-// The same settings for a write whose commit need not wait for the disk or a
-// standby: a later commit that waits covers it.
-extern const Statement kQuickCommitSettings;
 
 // The fatal path (fatal.h): the message, the server's name and `detail` on
 // standard error, a key when someone is at the terminal (asked for on the
