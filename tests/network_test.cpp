@@ -193,6 +193,20 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
 }
 
+// A machine whose removal of its answered records is lost (its request held
+// on the way until the reply wait ends) makes it again on a new connection
+// before its input ends: nothing stays in doubt.
+TEST_F(Network, ARemovalLostAtTheEndIsMadeOnANewConnection) {
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
+    proxy_.holdRequestWith("DELETE FROM atm_doubts");
+    const ChildResult r = viaProxy_.machine("123456\n1234\n1\n5\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "    已成功存入：5\n")) << r.out;
+    EXPECT_EQ(proxy_.held(), 1);
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n")
+        << psql(bank_.address(), "SELECT * FROM atm_doubts;");
+}
+
 // A posting is in doubt with itself until its machine has shown the answer
 // and waits for its customer: then nothing is reported, though the answers
 // were typed ahead and a refused posting came between.

@@ -622,13 +622,14 @@ PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& 
     pg::fail(bankText::kServerError, session_, session_.message());
 }
 
-void PostgresEngine::forgetAnswered() {
-    if (answered_.empty()) return;
+pg::Status PostgresEngine::forgetAnswered() {
+    if (answered_.empty()) return pg::Status::ok;
     // The ids are kept until their removal is committed as a posting is (on
     // the synchronous standby too): a removal a failover loses would bring
     // the records back. A lost or warned one is made again the next time.
     const pg::Status status = session_.runPair(pg::kTransactionSettings, {kForgetAnswered, {arrayOf(answered_)}});
     if (status == pg::Status::ok) answered_.clear();
+    return status;
 }
 
 void PostgresEngine::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
@@ -639,7 +640,12 @@ void PostgresEngine::reconnect(const std::string& inDoubt, std::chrono::steady_c
     forgetAnswered();
 }
 
-void PostgresEngine::idle() { forgetAnswered(); }
+void PostgresEngine::idle() {
+    // A removal whose connection was lost is made on a new one: the machine
+    // may end next (at the end of its input), and the records of postings
+    // it showed must not outlive it.
+    if (forgetAnswered() == pg::Status::lost) reconnect();
+}
 
 Outcome PostgresEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
     return post(current, "deposit", "", amount);

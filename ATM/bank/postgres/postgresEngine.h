@@ -147,7 +147,7 @@ private:
     // Removes the records in doubt of the postings whose answers the
     // machine has had and shown (kept for the next time until the server
     // has committed the removal cleanly).
-    void forgetAnswered();
+    pg::Status forgetAnswered();
     // Connects anew (pg::Session::reconnect), then removes the records of
     // the answered postings before anything else.
     void reconnect(const std::string& inDoubt = "",
