@@ -313,10 +313,16 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     const ChildResult history = bank_.admin({"history", "123456"});
     EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
 
-    // Until the operator has looked at it, the posting is reported by check
-    // (with whether it was posted) and at every machine's start, which still
-    // serves; so is one whose machine died before it was sent (recorded, not
-    // in the journal).
+    // While its machine may still be working on it (a whole wait for a
+    // server and its replies from its start), the posting is no doubt: not
+    // reported. That moment passed (moved back here rather than waited for),
+    // and until the operator has looked at it, the posting is reported by
+    // check (with whether it was posted) and at every machine's start, which
+    // still serves; so is one whose machine died before it was sent
+    // (recorded, not in the journal), of a release that gave no moment.
+    EXPECT_FALSE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认")) << "reported while its machine may work on it";
+    ASSERT_EQ(psql(bank_.address(), "UPDATE atm_doubts SET working_until = working_until - interval '1 hour';"),
+              "");
     ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
                                      " VALUES ('never-sent-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
               "");
@@ -529,6 +535,10 @@ TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
     EXPECT_TRUE(has(r.err, kSaid)) << r.err;
+    // Once its machine can no longer be working on it (that moment moved
+    // back here rather than waited for).
+    ASSERT_EQ(psql(bank_.address(), "UPDATE atm_doubts SET working_until = working_until - interval '1 hour';"),
+              "");
     EXPECT_TRUE(has(bank_.admin({"check"}).out, " 123456 取出 30)，已入账\n"));
 }
 
@@ -681,9 +691,9 @@ TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
         const ChildResult init = bank.admin({"init"});
         EXPECT_EQ(init.exitCode, 0) << init.err;
         EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 " + std::to_string(row.version) +
-                                      " 升级到版本 4\n数据库已就绪，版本 4\n"))
+                                      " 升级到版本 5\n数据库已就绪，版本 5\n"))
             << init.out;
-        EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 4\n");
+        EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 5\n");
         EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
         const ChildResult third = bank.machine("158100\nwrong\n");
         EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
@@ -694,14 +704,14 @@ TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
         EXPECT_EQ(has(bank.admin({"check"}).out, "交易结果未得到柜员机的确认：old-1 ("), row.version == 3);
         EXPECT_EQ(psql(bank.address(), "SELECT sum(balance) FROM atm_accounts;"), "125.5\n");
 
-        ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 5;"), "");
+        ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 6;"), "");
         const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
         EXPECT_EQ(newer.exitCode, 1);
         EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
         const ChildResult refused = bank.admin({"init"});
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 5")) << refused.err;
-        EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "5\n");
+        EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 6")) << refused.err;
+        EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "6\n");
     }
 }
 

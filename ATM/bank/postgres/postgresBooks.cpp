@@ -58,7 +58,10 @@ Schema PostgresEngine::init() {
         for (const char* const* sql = pg::kMigrateTo3; schema.before < 3 && *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
-        for (const char* const* sql = pg::kMigrateTo4; *sql && status == pg::Status::ok; ++sql) {
+        for (const char* const* sql = pg::kMigrateTo4; schema.before < 4 && *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        for (const char* const* sql = pg::kMigrateTo5; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
         schema.now = pg::kSchemaVersion;
@@ -366,7 +369,8 @@ std::vector<Unresolved> PostgresEngine::unresolved() {
     ask(std::string("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"
                     " COALESCE(d.counterparty, ''), d.amount::text,"
                     " EXISTS (SELECT 1 FROM atm_journal j WHERE j.posting = d.posting)"
-                    " FROM atm_doubts d WHERE d.looked IS NULL ORDER BY d.at, d.posting") +
+                    " FROM atm_doubts d WHERE d.looked IS NULL"
+                    " AND (d.working_until IS NULL OR d.working_until < now()) ORDER BY d.at, d.posting") +
             (skipHeld ? " FOR KEY SHARE OF d SKIP LOCKED" : ""),
         {}, rows);
     std::vector<Unresolved> found;

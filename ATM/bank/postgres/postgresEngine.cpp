@@ -90,9 +90,11 @@ const char* const kHeldAccounts =
 // Posted only while the account holds $11 when that is not empty (a posting
 // decided on the balance last read, its account not locked before); answers
 // whether it posted.
+// The record in doubt tells until when the machine may still be working on
+// the posting ($12 seconds): before then it is no doubt.
 #define ATM_POST                                                                              \
     "atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"      \
-    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')"
+    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "', $12::integer)"
 const char* const kPost = "SELECT " ATM_POST;
 // The same in one round trip on the balance last read, once kQuickLock has
 // locked the account (waiting at most the lock timeout, set before it):
@@ -591,7 +593,7 @@ std::vector<std::string> PostgresEngine::postingParams(const std::string& id, co
                                                       const std::string& targetAfter,
                                                       const std::string& expected) const {
     return {id,     run_,   arrayOf(answered_),   machine_,    kind,    number, decimal::text(after),
-            decimal::text(amount), target, targetAfter, expected};
+            decimal::text(amount), target, targetAfter, expected, std::to_string(pg::workingSeconds())};
 }
 
 PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& current, const std::string& kind,

@@ -309,6 +309,8 @@ bool checkWaits(std::string& why) {
     return true;
 }
 
+int workingSeconds() { return reconnectSeconds() + 4 * replySeconds() + 10; }
+
 std::string Session::uri() const {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address_.c_str(), &error);
