@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
@@ -205,6 +207,76 @@ TEST_F(Network, ARemovalLostAtTheEndIsMadeOnANewConnection) {
     EXPECT_EQ(proxy_.held(), 1);
     EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n")
         << psql(bank_.address(), "SELECT * FROM atm_doubts;");
+}
+
+// Both sides of the line between a posting in doubt and one on its way. A
+// crowd of machines posting with their input typed ahead (each answered
+// record removed only by the machine's next posting) and a check run again
+// and again meanwhile: no posting is named. A machine SIGKILLed after its
+// COMMIT reached the server and before it had the reply: named once its
+// machine can no longer be working on it (short waits: 1 s for a server, 6 s
+// for a reply), not before.
+TEST_F(Network, CheckNamesOnlyPostingsWhoseMachineCannotBeWorkingOnThem) {
+    const std::string kReported = "交易结果未得到柜员机的确认：";
+    std::string visits;
+    for (int i = 0; i < 15; ++i) visits += "1\n1\n";
+    const std::vector<std::pair<std::string, std::string>> cards = {
+        {"123456", "1234"}, {"901120", "8888"}, {"158100", "abc"}};
+    std::vector<std::thread> crowd;
+    std::atomic<int> ended{0};
+    for (const auto& card : cards) {
+        crowd.emplace_back([&, card] {
+            bank_.machine(card.first + "\n" + card.second + "\n" + visits + "6\n");
+            ++ended;
+        });
+    }
+    int checks = 0;
+    do {
+        const ChildResult check = bank_.admin({"check"});
+        ++checks;
+        EXPECT_FALSE(has(check.out, kReported)) << "check " << checks << " named a posting on its way\n" << check.out;
+        if (has(check.out, kReported)) break;
+    } while (ended < static_cast<int>(cards.size()));
+    for (std::thread& one : crowd) one.join();
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_journal;"), "45\n");
+    if (HasFailure()) return;
+
+    // Slot, verdict, then the deposit's COMMIT: its reply is cut, and no
+    // server answers the machine again.
+    viaProxy_.setEnv("ATM_BANK_WAIT=1");
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ScratchFolder pidFolder;
+    const std::string pidFile = pidFolder.file("pid");
+    ChildResult killed;
+    std::thread machine([&] {
+        killed = runCommand({"/bin/sh", "-c", "echo $$ > " + pidFile + "; exec " + std::string(ATM_FAST_PROGRAM)},
+                            folder_.path(), "123456\n1234\n1\n7\n6\n", viaProxy_.env());
+    });
+    awaitCut();
+    ASSERT_EQ(proxy_.cuts(), 1);
+    long pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    machine.join();
+    EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
+    EXPECT_FALSE(has(killed.out, "    已成功存入：7\n")) << killed.out;
+    // The posting committed, and its record is there; while its machine could
+    // still be working on it, check does not name it.
+    ASSERT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts WHERE looked IS NULL;"), "1\n");
+    const ChildResult early = bank_.admin({"check"});
+    EXPECT_FALSE(has(early.out, kReported)) << early.out;
+    // Then it does (29 s after the posting's start).
+    ChildResult late;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!has(late.out, kReported) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        late = bank_.admin({"check"});
+    }
+    EXPECT_TRUE(has(late.out, " 123456 存入 7)，已入账\n")) << late.out;
+    EXPECT_EQ(late.exitCode, 1);
 }
 
 // A posting is in doubt with itself until its machine has shown the answer

@@ -309,7 +309,7 @@ bool checkWaits(std::string& why) {
     return true;
 }
 
-int workingSeconds() { return reconnectSeconds() + 4 * replySeconds() + 10; }
+int workingSeconds() { return reconnectSeconds() + 3 * replySeconds() + 10; }
 
 std::string Session::uri() const {
     char* error = nullptr;

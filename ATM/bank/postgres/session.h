@@ -153,10 +153,11 @@ extern const Statement kTransactionSettings;
 // ATM_BANK_REPLY_WAIT (for a statement's reply, 20 when unset, at least 6:
 // longer than the lock timeout); otherwise false and the refusal in `why`.
 bool checkWaits(std::string& why);
-// The longest a machine may still be working on a write it started: a reply
-// lost at the end of the reply wait, the whole wait for a server that takes
-// writes, a lookup's and a confirming commit's replies, the removal of its
-// record once shown, and a margin.
+// The longest a machine may still be working on a write it started: its
+// COMMIT's reply lost at the end of the reply wait, the whole wait for a
+// server that takes writes (counted from that loss), a statement sent just
+// before it ended, the removal of its record once shown, and a margin (for
+// the lock waits before the COMMIT).
 int workingSeconds();
 
 }  // namespace pg
