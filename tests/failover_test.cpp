@@ -774,6 +774,9 @@ struct EndedWait {
     EndedWrite write;
 };
 
+// A failing row is named by its name.
+void PrintTo(const EndedWait& row, std::ostream* out) { *out << row.name; }
+
 class EndedSyncWait : public Failover, public ::testing::WithParamInterface<EndedWait> {};
 
 // The process id of the bank's session whose COMMIT waits for the standby,
