@@ -14,7 +14,9 @@
 #include <atomic>
 #include <fstream>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -37,6 +39,7 @@ namespace {
 const std::string kDeposited = "    已成功存入：";
 const std::string kWithdrawn = "    已成功取出：";
 const std::string kBusy = "    银行系统繁忙，请稍候……";
+const std::string kUnresolved = "交易结果未得到柜员机的确认：";
 const std::string kNoSyncStandby = "：没有同步备用服务器，这台主机一旦损坏，已确认的交易可能随之丢失\n";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -246,11 +249,14 @@ TEST_F(Failover, SynchronousStandbyPromotedLosesNothingConfirmed) {
     ASSERT_TRUE(readJournal(pair, pair.standbyFolder(), databaseOf(bank.address), journal, why)) << why;
     EXPECT_EQ(journalDiffers(journal, screens), "");
 
-    // The new primary stands alone: the check says so.
+    // The new primary stands alone: the check says so. It names no posting
+    // in doubt: every machine showed every answer, and removed its records
+    // by commits the standby held.
     const ChildResult alone = admin(bank.folder.path(), bank.address, {"check"});
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_TRUE(has(alone.out, "host=" + pair.standbyFolder() + " ")) << alone.out;
     EXPECT_TRUE(has(alone.out, kNoSyncStandby)) << alone.out;
+    EXPECT_FALSE(has(alone.out, kUnresolved)) << alone.out;
 }
 
 // What an English screen said, in order: W a wrong password, C the card
@@ -634,6 +640,49 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
+// A COMMIT waits for the synchronous standby, which is down, and the
+// operator ends that wait: cancelled, the server answers the COMMIT done with
+// a warning that it is committed on the primary only; terminated, it ends the
+// connection, and the write is found committed after reconnecting. Either way
+// the machine shows nothing until a later commit of its own has been
+// acknowledged by the standby. The standby back, the write is confirmed once;
+// the primary's host dead and the standby promoted without it, the machine
+// makes the write there or names it as in doubt: never a confirmation the
+// bank does not hold.
+enum class EndedWrite { deposit, password, passwd };  // a deposit of 10, a password change, atm_admin passwd
+// What follows: the standby comes back; the primary's host dies and the
+// standby is promoted; the standby stays down beyond the program's wait.
+enum class EndedThen { standbyBack, failover, standbyDown };
+
+struct EndedWait {
+    const char* name;
+    const char* end;  // the operator's function: pg_cancel_backend or pg_terminate_backend
+    EndedThen then;
+    EndedWrite write;
+};
+
+// A failing row is named by its name.
+void PrintTo(const EndedWait& row, std::ostream* out) { *out << row.name; }
+
+class EndedSyncWait : public Failover, public ::testing::WithParamInterface<EndedWait> {};
+
+// The process id of the bank's session whose COMMIT waits for the standby,
+// once there is one other than `other`; "" after 30 s.
+std::string syncWaiter(const PgPair& pair, const std::string& other) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        std::string pid;
+        if (pair.sql(pair.primaryFolder(), "postgres",
+                     "SELECT pid FROM pg_stat_activity WHERE application_name = 'atm' AND " + kWaitingForStandby,
+                     pid) &&
+            !pid.empty() && pid != other) {
+            return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return "";
+}
+
 // A PgBouncer in transaction pooling in front of each server, the machine
 // given both poolers (the primary's first). The standby's pooler has served a
 // reader, so it tells every client the standby's startup parameters, a
@@ -805,5 +854,123 @@ TEST_F(Failover, TheFatalTextNamesEveryHostsReason) {
     EXPECT_TRUE(has(r.err, refused) && has(r.err, "host=" + pooler.folder() + " port=6432 ") && has(r.err, standby))
         << r.err;
 }
+
+TEST_P(EndedSyncWait, ConfirmsOnlyWhatTheStandbyHolds) {
+    const EndedWait& row = GetParam();
+    PgPair pair;
+    std::string why, output;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    const std::string database = databaseOf(bank.address);
+    const std::string errPath = bank.folder.path() + "-" + row.name + ".err";
+    const bool passwd = row.write == EndedWrite::passwd, deposit = row.write == EndedWrite::deposit;
+    // A standby that stays down is waited for 3 s from the first loss (each
+    // reply 6 s at most): then the program gives up on the write.
+    std::vector<std::string> env = englishFor(bank.address);
+    if (row.then == EndedThen::standbyDown) {
+        env.push_back("ATM_BANK_WAIT=3");
+        env.push_back("ATM_BANK_REPLY_WAIT=6");
+    }
+    // A machine logs in and comes to the write's last prompt while the
+    // standby is up; atm_admin is started once it is down.
+    std::unique_ptr<Machine> machine;
+    if (!passwd) {
+        machine.reset(new Machine({ATM_FAST_PROGRAM}, bank.folder.path(),
+                                  deposit ? "123456\n1234\n1\n" : "123456\n1234\n5\n1234\nnew7\n", env, true, errPath));
+        ASSERT_GT(machine->pid(), 0);
+        const std::string prompt =
+            deposit ? "Please enter the amount to deposit: " : "Please enter your new password again: ";
+        ASSERT_TRUE(machine->shows(prompt, 30)) << machine->screen();
+    }
+    ASSERT_TRUE(pair.stopStandby());
+    if (passwd) {
+        machine.reset(new Machine({ATM_ADMIN_PROGRAM, "passwd", "123456"}, bank.folder.path(), "new7\nnew7\n", env,
+                                  false, errPath));
+    } else {
+        ASSERT_TRUE(machine->type(deposit ? "10\n" : "new7\n"));
+    }
+    const std::string first = syncWaiter(pair, "");
+    ASSERT_FALSE(first.empty()) << "no COMMIT waits for the standby\n" << machine->screen();
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT " + std::string(row.end) + "(" + first + ")", output))
+        << output;
+    // The program makes sure of its write by a commit of its own, which
+    // waits for the standby as well; until then it confirms nothing.
+    const std::string second = syncWaiter(pair, first);
+    const std::string done = deposit ? "Deposited: 10" : "Your password has been changed.";
+    ASSERT_FALSE(second.empty()) << "the write was not made sure of\n" << machine->screen() << fileText(errPath);
+    if (passwd) {
+        EXPECT_TRUE(machine->running()) << "atm_admin passwd ended before its write was sure";
+    } else {
+        EXPECT_FALSE(has(machine->screen(), done)) << machine->screen();
+    }
+
+    const bool failover = row.then == EndedThen::failover;
+    if (failover) {
+        ASSERT_TRUE(pair.killPrimary());
+        ASSERT_TRUE(pair.startStandby());
+        ASSERT_TRUE(pair.promote());
+    } else if (row.then == EndedThen::standbyBack) {
+        ASSERT_TRUE(pair.startStandby());
+    }
+    const std::string server = failover ? pair.standbyFolder() : pair.primaryFolder();
+    bool confirmed = false;
+    int status = -1;
+    if (passwd) {
+        status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        confirmed = status == 0;
+    } else {
+        // Shown, or the machine ended without it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!has(machine->screen(), done) && machine->running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        confirmed = has(machine->screen(), done);
+        ASSERT_TRUE(machine->type("6\n") || !confirmed);
+        machine->endInput();
+        status = machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    }
+    const std::string screen = machine->screen(), err = fileText(errPath);
+    std::remove(errPath.c_str());
+    if (!confirmed) {
+        // Only a failover or a standby gone for good may leave it unsure:
+        // the program then says so, naming the write.
+        EXPECT_NE(row.then, EndedThen::standbyBack) << screen << err;
+        EXPECT_EQ(status, 1) << screen;
+        EXPECT_TRUE(has(err, "may or may not have been posted")) << err;
+        return;
+    }
+    EXPECT_EQ(status, 0) << screen << err;
+    EXPECT_NE(row.then, EndedThen::standbyDown) << "confirmed while the standby was down\n" << screen;
+    if (!deposit) {
+        // The new password opens the account on the server that holds the bank.
+        const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
+                                         "123456\nnew7\n3\n6\n", englishFor(bank.address));
+        EXPECT_EQ(verdictsOn(r.out), "B100E") << r.out << r.err;
+        return;
+    }
+    EXPECT_TRUE(has(screen, "Deposited: 10\n    Your balance is: 110")) << screen;
+    ASSERT_TRUE(pair.sql(server, database,
+                         "SELECT a.balance::text, (SELECT count(*) FROM atm_journal WHERE kind = 'deposit')"
+                         " FROM atm_accounts a WHERE number = '123456'",
+                         output))
+        << output;
+    EXPECT_EQ(output, "110|1\n") << "the confirmed deposit is not in the bank exactly once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EndedSyncWait,
+    ::testing::Values(
+        EndedWait{"DepositCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedStandbyBack", "pg_terminate_backend", EndedThen::standbyBack, EndedWrite::deposit},
+        EndedWait{"DepositCancelledFailover", "pg_cancel_backend", EndedThen::failover, EndedWrite::deposit},
+        EndedWait{"DepositTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::deposit},
+        EndedWait{"DepositCancelledStandbyDown", "pg_cancel_backend", EndedThen::standbyDown, EndedWrite::deposit},
+        EndedWait{"PasswordCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::password},
+        EndedWait{"PasswordTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::password},
+        EndedWait{"PasswdCancelledStandbyBack", "pg_cancel_backend", EndedThen::standbyBack, EndedWrite::passwd},
+        EndedWait{"PasswdTerminatedFailover", "pg_terminate_backend", EndedThen::failover, EndedWrite::passwd},
+        EndedWait{"PasswdTerminatedStandbyDown", "pg_terminate_backend", EndedThen::standbyDown, EndedWrite::passwd}),
+    [](const ::testing::TestParamInfo<EndedWait>& info) { return std::string(info.param.name); });
 
 }  // namespace

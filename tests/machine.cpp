@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 Machine::Machine(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
-                 const std::vector<std::string>& env, bool moreInput) {
+                 const std::vector<std::string>& env, bool moreInput, const std::string& errPath) {
     int in[2], out[2];
     // None of these ends is left open in another child (a later machine,
     // a psql started by another thread meanwhile), which would keep this
@@ -23,8 +23,9 @@ Machine::Machine(const std::vector<std::string>& command, const std::string& fol
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
+        const int err = errPath.empty() ? open("/dev/null", O_WRONLY)
+                                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
         if (chdir(folder.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

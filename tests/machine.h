@@ -15,9 +15,10 @@
 class Machine {
 public:
     // Runs `command` (the program first) in `folder` with only `env` as its
-    // environment; pid() is -1 when it could not start.
+    // environment, its standard error into the file `errPath` (thrown away
+    // when empty); pid() is -1 when it could not start.
     Machine(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
-            const std::vector<std::string>& env, bool moreInput = false);
+            const std::vector<std::string>& env, bool moreInput = false, const std::string& errPath = "");
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;

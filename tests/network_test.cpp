@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
@@ -193,6 +195,90 @@ TEST_F(Network, AFrozenConnectionHangsNoMachine) {
     EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n");
 }
 
+// A machine whose removal of its answered records is lost (its request held
+// on the way until the reply wait ends) makes it again on a new connection
+// before its input ends: nothing stays in doubt.
+TEST_F(Network, ARemovalLostAtTheEndIsMadeOnANewConnection) {
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
+    proxy_.holdRequestWith("DELETE FROM atm_doubts");
+    const ChildResult r = viaProxy_.machine("123456\n1234\n1\n5\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "    已成功存入：5\n")) << r.out;
+    EXPECT_EQ(proxy_.held(), 1);
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts;"), "0\n")
+        << psql(bank_.address(), "SELECT * FROM atm_doubts;");
+}
+
+// Both sides of the line between a posting in doubt and one on its way. A
+// crowd of machines posting with their input typed ahead (each answered
+// record removed only by the machine's next posting) and a check run again
+// and again meanwhile: no posting is named. A machine SIGKILLed after its
+// COMMIT reached the server and before it had the reply: named once its
+// machine can no longer be working on it (short waits: 1 s for a server, 6 s
+// for a reply), not before.
+TEST_F(Network, CheckNamesOnlyPostingsWhoseMachineCannotBeWorkingOnThem) {
+    const std::string kReported = "交易结果未得到柜员机的确认：";
+    std::string visits;
+    for (int i = 0; i < 15; ++i) visits += "1\n1\n";
+    const std::vector<std::pair<std::string, std::string>> cards = {
+        {"123456", "1234"}, {"901120", "8888"}, {"158100", "abc"}};
+    std::vector<std::thread> crowd;
+    std::atomic<int> ended{0};
+    for (const auto& card : cards) {
+        crowd.emplace_back([&, card] {
+            bank_.machine(card.first + "\n" + card.second + "\n" + visits + "6\n");
+            ++ended;
+        });
+    }
+    int checks = 0;
+    do {
+        const ChildResult check = bank_.admin({"check"});
+        ++checks;
+        EXPECT_FALSE(has(check.out, kReported)) << "check " << checks << " named a posting on its way\n" << check.out;
+        if (has(check.out, kReported)) break;
+    } while (ended < static_cast<int>(cards.size()));
+    for (std::thread& one : crowd) one.join();
+    EXPECT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_journal;"), "45\n");
+    if (HasFailure()) return;
+
+    // Slot, verdict, then the deposit's COMMIT: its reply is cut, and no
+    // server answers the machine again.
+    viaProxy_.setEnv("ATM_BANK_WAIT=1");
+    viaProxy_.setEnv("ATM_BANK_REPLY_WAIT=6");
+    proxy_.cutAtCommit(3);
+    proxy_.refuseAfterCut();
+    ScratchFolder pidFolder;
+    const std::string pidFile = pidFolder.file("pid");
+    ChildResult killed;
+    std::thread machine([&] {
+        killed = runCommand({"/bin/sh", "-c", "echo $$ > " + pidFile + "; exec " + std::string(ATM_FAST_PROGRAM)},
+                            folder_.path(), "123456\n1234\n1\n7\n6\n", viaProxy_.env());
+    });
+    awaitCut();
+    ASSERT_EQ(proxy_.cuts(), 1);
+    long pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    machine.join();
+    EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
+    EXPECT_FALSE(has(killed.out, "    已成功存入：7\n")) << killed.out;
+    // The posting committed, and its record is there; while its machine could
+    // still be working on it, check does not name it.
+    ASSERT_EQ(psql(bank_.address(), "SELECT count(*) FROM atm_doubts WHERE looked IS NULL;"), "1\n");
+    const ChildResult early = bank_.admin({"check"});
+    EXPECT_FALSE(has(early.out, kReported)) << early.out;
+    // Then it does (29 s after the posting's start).
+    ChildResult late;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!has(late.out, kReported) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        late = bank_.admin({"check"});
+    }
+    EXPECT_TRUE(has(late.out, " 123456 存入 7)，已入账\n")) << late.out;
+    EXPECT_EQ(late.exitCode, 1);
+}
+
 // A posting is in doubt with itself until its machine has shown the answer
 // and waits for its customer: then nothing is reported, though the answers
 // were typed ahead and a refused posting came between.
@@ -308,10 +394,16 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     const ChildResult history = bank_.admin({"history", "123456"});
     EXPECT_TRUE(has(history.out, "取出  30  70  ") && has(history.out, id)) << history.out << "\n" << id;
 
-    // Until the operator has looked at it, the posting is reported by check
-    // (with whether it was posted) and at every machine's start, which still
-    // serves; so is one whose machine died before it was sent (recorded, not
-    // in the journal).
+    // While its machine may still be working on it (a whole wait for a
+    // server and its replies from its start), the posting is no doubt: not
+    // reported. That moment passed (moved back here rather than waited for),
+    // and until the operator has looked at it, the posting is reported by
+    // check (with whether it was posted) and at every machine's start, which
+    // still serves; so is one whose machine died before it was sent
+    // (recorded, not in the journal), of a release that gave no moment.
+    EXPECT_FALSE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认")) << "reported while its machine may work on it";
+    ASSERT_EQ(psql(bank_.address(), "UPDATE atm_doubts SET working_until = working_until - interval '1 hour';"),
+              "");
     ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
                                      " VALUES ('never-sent-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
               "");
@@ -524,6 +616,10 @@ TEST_F(Network, APostingStaysInDoubtThroughASecondLoss) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
     EXPECT_TRUE(has(r.err, kSaid)) << r.err;
+    // Once its machine can no longer be working on it (that moment moved
+    // back here rather than waited for).
+    ASSERT_EQ(psql(bank_.address(), "UPDATE atm_doubts SET working_until = working_until - interval '1 hour';"),
+              "");
     EXPECT_TRUE(has(bank_.admin({"check"}).out, " 123456 取出 30)，已入账\n"));
 }
 
@@ -676,9 +772,9 @@ TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
         const ChildResult init = bank.admin({"init"});
         EXPECT_EQ(init.exitCode, 0) << init.err;
         EXPECT_TRUE(has(init.out, "数据库中的银行已在一次事务中从版本 " + std::to_string(row.version) +
-                                      " 升级到版本 4\n数据库已就绪，版本 4\n"))
+                                      " 升级到版本 5\n数据库已就绪，版本 5\n"))
             << init.out;
-        EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 4\n");
+        EXPECT_EQ(bank.admin({"init"}).out, "数据库已就绪，版本 5\n");
         EXPECT_TRUE(has(bank.machine("901120\n").out, kCardKept));
         const ChildResult third = bank.machine("158100\nwrong\n");
         EXPECT_TRUE(has(third.out, kConfiscated)) << "the count of 2 was lost\n" << third.out;
@@ -689,14 +785,14 @@ TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
         EXPECT_EQ(has(bank.admin({"check"}).out, "交易结果未得到柜员机的确认：old-1 ("), row.version == 3);
         EXPECT_EQ(psql(bank.address(), "SELECT sum(balance) FROM atm_accounts;"), "125.5\n");
 
-        ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 5;"), "");
+        ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 6;"), "");
         const ChildResult newer = bank.machine("123456\n1234\n3\n6\n");
         EXPECT_EQ(newer.exitCode, 1);
         EXPECT_TRUE(has(newer.err, "数据库中的银行版本比本程序新，本程序不能使用：")) << newer.err;
         const ChildResult refused = bank.admin({"init"});
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 5")) << refused.err;
-        EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "5\n");
+        EXPECT_TRUE(has(refused.err, "[错误]数据库中的银行版本比本程序新，未作任何改动：版本 6")) << refused.err;
+        EXPECT_EQ(psql(bank.address(), "SELECT version FROM atm_schema;"), "6\n");
     }
 }
 

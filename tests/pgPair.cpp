@@ -129,6 +129,16 @@ bool PgPair::promote() {
     return asOwner(bin_ + "/pg_ctl -D " + standby_ + "/data -w -t 30 promote", output);
 }
 
+bool PgPair::stopStandby() {
+    std::string output;
+    return asOwner(bin_ + "/pg_ctl -D " + standby_ + "/data -w -t 30 -m fast stop", output);
+}
+
+bool PgPair::startStandby() {
+    std::string output;
+    return startServer(standby_, standbyPort_, output);
+}
+
 bool PgPair::sql(const std::string& folder, const std::string& database, const std::string& statement,
                  std::string& output) const {
     const int port = folder == primary_ ? primaryPort_ : standbyPort_;

@@ -38,6 +38,9 @@ public:
     bool killPrimary();
     // Promotes the standby to primary and waits until it takes writes.
     bool promote();
+    // Stops the standby (a fast shutdown), and starts it again.
+    bool stopStandby();
+    bool startStandby();
 
     // One statement through psql on the server of `folder`, in `database`:
     // its rows unaligned, fields split by '|'. False when psql failed.

@@ -58,7 +58,10 @@ Schema PostgresEngine::init() {
         for (const char* const* sql = pg::kMigrateTo3; schema.before < 3 && *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
-        for (const char* const* sql = pg::kMigrateTo4; *sql && status == pg::Status::ok; ++sql) {
+        for (const char* const* sql = pg::kMigrateTo4; schema.before < 4 && *sql && status == pg::Status::ok; ++sql) {
+            status = session_.run(*sql);
+        }
+        for (const char* const* sql = pg::kMigrateTo5; *sql && status == pg::Status::ok; ++sql) {
             status = session_.run(*sql);
         }
         schema.now = pg::kSchemaVersion;
@@ -179,8 +182,9 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
             change = Change::retired;
             return Step::abandon;
         }
-        // Committed before its reply was lost: the accounts are in.
-        if (!fresh) return Step::abandon;
+        // Committed before its reply was lost: the accounts are in, once
+        // that is durable.
+        if (!fresh) return Step::confirm;
         // An import (the whole of it under one statement) makes no number of
         // the same value as another's, in the folder or the database; it
         // waits for the opens under way, and they for it.
@@ -249,7 +253,7 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
             if (status != pg::Status::ok) return stepOf(status);
         }
         return stepOf(settleWrite(id, "done"));
-    });
+    }, id);
     return change;
 }
 
@@ -279,7 +283,9 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         pg::Status status = openOperatorWrite(id, "password", number, retiredTo, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
         change = retiredTo.empty() ? Change::done : Change::retired;
-        if (!retiredTo.empty() || !fresh) return Step::abandon;
+        if (!retiredTo.empty()) return Step::abandon;
+        // Committed before its reply was lost: done, once that is durable.
+        if (!fresh) return Step::confirm;
         pg::Rows rows;
         // A new password (no `expected`) starts the wrong tries afresh, in
         // the same statement; an upgrade of the same password leaves them
@@ -296,7 +302,7 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         if (status != pg::Status::ok) return stepOf(status);
         change = rows.count() == 0 && expected.empty() ? Change::unusable : Change::differs;
         return Step::abandon;
-    });
+    }, id);
     if (change == Change::unusable) return {change, number, accountFile::Problem::missing};
     return {change, change == Change::retired ? retiredTo : number};
 }
@@ -311,7 +317,9 @@ Result PostgresEngine::release(const std::string& number) {
         pg::Status status = openOperatorWrite(id, "release", number, retiredTo, fresh, outcome);
         if (status != pg::Status::ok) return stepOf(status);
         change = retiredTo.empty() ? Change::done : Change::retired;
-        if (!retiredTo.empty() || !fresh) return Step::abandon;
+        if (!retiredTo.empty()) return Step::abandon;
+        // Committed before its reply was lost: done, once that is durable.
+        if (!fresh) return Step::confirm;
         pg::Rows rows;
         status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
@@ -319,7 +327,7 @@ Result PostgresEngine::release(const std::string& number) {
         if (change != Change::done) return Step::abandon;
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
         return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
-    });
+    }, id);
     return {change, change == Change::retired ? retiredTo : number};
 }
 
@@ -361,7 +369,8 @@ std::vector<Unresolved> PostgresEngine::unresolved() {
     ask(std::string("SELECT d.posting, to_char(d.at, 'YYYY-MM-DD HH24:MI:SS'), d.machine, d.kind, d.account,"
                     " COALESCE(d.counterparty, ''), d.amount::text,"
                     " EXISTS (SELECT 1 FROM atm_journal j WHERE j.posting = d.posting)"
-                    " FROM atm_doubts d WHERE d.looked IS NULL ORDER BY d.at, d.posting") +
+                    " FROM atm_doubts d WHERE d.looked IS NULL"
+                    " AND (d.working_until IS NULL OR d.working_until < now()) ORDER BY d.at, d.posting") +
             (skipHeld ? " FOR KEY SHARE OF d SKIP LOCKED" : ""),
         {}, rows);
     std::vector<Unresolved> found;
@@ -410,8 +419,8 @@ bool PostgresEngine::retire(const std::string& folder, std::vector<Listed>& acco
         if (status != pg::Status::ok) return stepOf(status);
         accounts = listedFrom(rows);
         retired = true;
-        return fresh ? stepOf(settleWrite(id, "done")) : Step::abandon;
-    });
+        return fresh ? stepOf(settleWrite(id, "done")) : Step::confirm;
+    }, id);
     return retired;
 }
 

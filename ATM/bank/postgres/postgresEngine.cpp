@@ -90,9 +90,11 @@ const char* const kHeldAccounts =
 // Posted only while the account holds $11 when that is not empty (a posting
 // decided on the balance last read, its account not locked before); answers
 // whether it posted.
+// The record in doubt tells until when the machine may still be working on
+// the posting ($12 seconds): before then it is no doubt.
 #define ATM_POST                                                                              \
     "atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"      \
-    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "')"
+    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "', $12::integer)"
 const char* const kPost = "SELECT " ATM_POST;
 // The same in one round trip on the balance last read, once kQuickLock has
 // locked the account (waiting at most the lock timeout, set before it):
@@ -204,35 +206,53 @@ PostgresEngine::Step PostgresEngine::stepOf(pg::Status status) {
     return Step::failed;
 }
 
-bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body) {
+bool PostgresEngine::transact(const std::function<Step(bool afterLoss)>& body, const std::string& write) {
     pg::Rows unused;
-    return transact({pg::kTransactionSettings}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    if (!write.empty()) inDoubt_ = write;
+    const bool done =
+        transact({pg::kTransactionSettings}, unused, [&](bool afterLoss, pg::Statement&) { return body(afterLoss); });
+    if (!write.empty()) inDoubt_.clear();
+    return done;
 }
 
 bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
                               const std::function<Step(bool afterLoss, pg::Statement& closing)>& body,
-                              const bool sentBefore) {
+                              const std::chrono::steady_clock::time_point* lostSince) {
     const pg::Statement begin = {"BEGIN", {}}, commit = {"COMMIT", {}};
+    // A row lock is written to the server's log and gives the transaction
+    // an id: its COMMIT is then logged and waits for the standby as a
+    // write's does (a transaction id alone logs nothing before the commit,
+    // and such a commit does not wait). A shared lock of the version's row
+    // holds up nobody but a migration.
+    const pg::Statement assignId = {"SELECT FROM atm_schema FOR KEY SHARE", {}};
     std::vector<pg::Statement> first = {begin};
     first.insert(first.end(), opening.begin(), opening.end());
     const NoStops noStops;
-    bool lostBefore = sentBefore;
-    // A COMMIT sent and its reply lost: whether it committed is not known
-    // until the body has looked again, which a second loss may come before.
-    bool unsure = sentBefore;
+    bool lostBefore = lostSince != nullptr;
+    // A COMMIT sent and its reply lost (or warned): whether it committed, and
+    // durably, is not known until a later commit has been acknowledged,
+    // which a second loss may come before. The wait for that counts from
+    // the first loss.
+    bool unsure = lostBefore;
+    std::chrono::steady_clock::time_point unsureSince = lostBefore ? *lostSince : std::chrono::steady_clock::now();
     for (;;) {
         pg::Statement closing;
         bool committing = false;
         pg::Status status = session_.runPipeline(first, &openingRows);
         Step step = status == pg::Status::ok ? body(lostBefore, closing) : stepOf(status);
-        if (step == Step::commit) {
+        if (step == Step::commit || step == Step::confirm) {
             committing = true;
-            status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
+            if (step == Step::confirm) {
+                status = session_.runPair(assignId, commit);
+            } else {
+                status = closing.sql.empty() ? session_.run(commit.sql) : session_.runPair(closing, commit);
+            }
             if (status == pg::Status::ok) return true;
             step = stepOf(status);
         }
         switch (step) {
             case Step::commit:
+            case Step::confirm:
                 break;
             case Step::abandon:
                 // A lost connection here rolls the transaction back as well.
@@ -240,8 +260,13 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 return false;
             case Step::lost:
                 lostBefore = true;
+                if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
-                session_.reconnect(unsure ? inDoubt_ : std::string());
+                if (unsure) {
+                    reconnect(inDoubt_, unsureSince);
+                } else {
+                    reconnect();
+                }
                 break;
             case Step::retry:
                 session_.run("ROLLBACK");
@@ -260,7 +285,7 @@ void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>&
         if (status != pg::Status::lost && status != pg::Status::retry) {
             pg::fail(bankText::kServerError, session_, session_.message());
         }
-        if (status == pg::Status::lost) session_.reconnect();
+        if (status == pg::Status::lost) reconnect();
     }
 }
 
@@ -410,7 +435,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                     into.password = account.text(0, 0);
                     into.balance = balanceOf(account.text(0, 1));
                 }
-                return Step::abandon;
+                return Step::confirm;
             }
             const auto settle = [&](const char* verdict) {
                 pg::Status done = session_.run("DELETE FROM atm_try_slots WHERE holder = $1", {id});
@@ -458,7 +483,7 @@ Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& t
                                   " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
                                   {cardNum, std::to_string(count)});
             return stepOf(status == pg::Status::ok ? settle("wrong") : status);
-        });
+        }, id);
     }
     return result;
 }
@@ -493,7 +518,8 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
         take(current, mine);
         return Outcome::done;
     }
-    if (quick == Quick::lost) session_.reconnect(inDoubt_);
+    const auto quickLost = std::chrono::steady_clock::now();
+    if (quick == Quick::lost) reconnect(inDoubt_);
     const std::vector<std::string> accounts = {number, isTransfer ? target : number};
     const std::vector<pg::Statement> opening = {{kLockAccounts, accounts}, {kHeldAccounts, accounts}};
     transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
@@ -521,8 +547,9 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
                 // It committed: the balance just read holds it. So does the
                 // folder of a bank retired since (the retirement waited for
                 // it): the answer is shown before the machine refuses that.
+                // It may be on this server only: it is confirmed by a commit.
                 outcome = Outcome::done;
-                return Step::abandon;
+                return Step::confirm;
             }
         }
         refuseIfRetired(rows, 3);
@@ -549,7 +576,7 @@ Outcome PostgresEngine::post(accountFile::Record& current, const std::string& ki
                                        isTransfer ? decimal::text(theirsAfter) : "", "");
         mine.balance = after;
         return Step::commit;
-    }, quick == Quick::lost);
+    }, quick == Quick::lost ? &quickLost : nullptr);
     inDoubt_.clear();
     // The answer is in, and the machine shows it next. The records it
     // answers (its earlier ones too) go with the next posting, or when the
@@ -566,7 +593,7 @@ std::vector<std::string> PostgresEngine::postingParams(const std::string& id, co
                                                       const std::string& targetAfter,
                                                       const std::string& expected) const {
     return {id,     run_,   arrayOf(answered_),   machine_,    kind,    number, decimal::text(after),
-            decimal::text(amount), target, targetAfter, expected};
+            decimal::text(amount), target, targetAfter, expected, std::to_string(pg::workingSeconds())};
 }
 
 PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& current, const std::string& kind,
@@ -597,14 +624,30 @@ PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& 
     pg::fail(bankText::kServerError, session_, session_.message());
 }
 
-void PostgresEngine::forgetAnswered() {
-    if (answered_.empty()) return;
-    // Not waiting for the disk: a lost one is removed the next time.
-    const pg::Status status = session_.runPair(pg::kQuickCommitSettings, {kForgetAnswered, {arrayOf(answered_)}});
+pg::Status PostgresEngine::forgetAnswered() {
+    if (answered_.empty()) return pg::Status::ok;
+    // The ids are kept until their removal is committed as a posting is (on
+    // the synchronous standby too): a removal a failover loses would bring
+    // the records back. A lost or warned one is made again the next time.
+    const pg::Status status = session_.runPair(pg::kTransactionSettings, {kForgetAnswered, {arrayOf(answered_)}});
     if (status == pg::Status::ok) answered_.clear();
+    return status;
 }
 
-void PostgresEngine::idle() { forgetAnswered(); }
+void PostgresEngine::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
+    session_.reconnect(inDoubt, since);
+    // First thing on the new connection: the records of the postings this
+    // machine has shown go (a removal sent before the loss may not have
+    // committed).
+    forgetAnswered();
+}
+
+void PostgresEngine::idle() {
+    // A removal whose connection was lost is made on a new one: the machine
+    // may end next (at the end of its input), and the records of postings
+    // it showed must not outlive it.
+    if (forgetAnswered() == pg::Status::lost) reconnect();
+}
 
 Outcome PostgresEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
     return post(current, "deposit", "", amount);
@@ -633,7 +676,7 @@ PasswordChange PostgresEngine::changePassword(accountFile::Record& current, cons
         // folder holds it, and it is shown done before the machine refuses
         // the retired bank).
         change = PasswordChange::done;
-        if (account.text(0, 0) == stored) return Step::abandon;
+        if (account.text(0, 0) == stored) return Step::confirm;
         refuseIfRetired(account, 2);
         pg::Rows kept;
         status = session_.run("SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1)", {current.cardNum}, &kept);
@@ -641,7 +684,7 @@ PasswordChange PostgresEngine::changePassword(accountFile::Record& current, cons
         change = passwordChange(kept.text(0, 0) == "t", account.text(0, 0), current.password);
         if (change != PasswordChange::done) return Step::abandon;
         return stepOf(session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {current.cardNum, stored}));
-    });
+    }, current.cardNum);
     accountFile::Record now;
     now.cardNum = current.cardNum;
     now.password = change == PasswordChange::done ? stored : account.text(0, 0);

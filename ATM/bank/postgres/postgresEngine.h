@@ -5,6 +5,7 @@
 // reconnecting, so it is confirmed exactly when it committed.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,22 +60,31 @@ public:
     void unretire() override;
 
 private:
-    // What a transaction's body asks for.
-    enum class Step { commit, abandon, lost, retry, failed };
-    // Runs `body` between BEGIN and COMMIT until it commits or abandons
-    // (true when it committed). After a lost connection it reconnects and runs
-    // `body` again, telling it so (`afterLoss`): the previous run may have
-    // committed. A server error other than a lost race takes the fatal path.
-    bool transact(const std::function<Step(bool afterLoss)>& body);
+    // What a transaction's body asks for. `confirm`: the body found its own
+    // write committed before a lost or warned reply, perhaps on this server
+    // only; it is shown done once a commit made after it was acknowledged
+    // as the server's synchronous_commit promises (the standby then holds
+    // everything before it).
+    enum class Step { commit, confirm, abandon, lost, retry, failed };
+    // Runs `body` between BEGIN and COMMIT until it commits, confirms or
+    // abandons (true unless it abandoned). After a lost connection it
+    // reconnects and runs `body` again, telling it so (`afterLoss`): the
+    // previous run may have committed. A server error other than a lost race
+    // takes the fatal path. `write` names the write in the fatal text when
+    // its outcome stays unsure for the whole reconnect wait (post() names
+    // its posting in inDoubt_ itself).
+    bool transact(const std::function<Step(bool afterLoss)>& body, const std::string& write = "");
     // The same with BEGIN sent together with `opening` (whose last's rows the
     // body finds in `openingRows`; its statements make the transaction's
     // settings, kTransactionSettings, before any lock), and COMMIT together
     // with the statement the body leaves in `closing`: a posting in two round
     // trips.
-    // `lostBefore`: a COMMIT of the same writes was sent before and its reply
-    // lost, so the first run is told `afterLoss` too.
+    // `lostSince`: a COMMIT of the same writes was sent before and its reply
+    // lost at that moment, so the first run is told `afterLoss` too, and the
+    // reconnect wait of the write in doubt counts from then.
     bool transact(const std::vector<pg::Statement>& opening, pg::Rows& openingRows,
-                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body, bool lostBefore = false);
+                  const std::function<Step(bool afterLoss, pg::Statement& closing)>& body,
+                  const std::chrono::steady_clock::time_point* lostSince = nullptr);
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
 
@@ -135,9 +145,13 @@ private:
     // Inside the same transaction, last: what the write came to.
     pg::Status settleWrite(const std::string& id, const std::string& outcome);
     // Removes the records in doubt of the postings whose answers the
-    // machine has had and shown (kept for the next time when the server
-    // does not take it).
-    void forgetAnswered();
+    // machine has had and shown (kept for the next time until the server
+    // has committed the removal cleanly).
+    pg::Status forgetAnswered();
+    // Connects anew (pg::Session::reconnect), then removes the records of
+    // the answered postings before anything else.
+    void reconnect(const std::string& inDoubt = "",
+                   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
     // Before a try is checked: Try::right once this try (`holder`) holds one
     // of the card's kTriesAllowed slots, with the stored password in
     // `password`; waits while the wrong tries and the checks in flight reach

@@ -26,6 +26,12 @@
 // statements would be state in the server session, which a pooler hands on).
 // A function's statements run as the statements sent before did, each with
 // its own snapshot taken once its locks are granted.
+//
+// Version 5 gives each record in doubt the moment until which its machine
+// may still be working on it (`working_until`: the posting's start plus the
+// machine's whole wait for a server and its replies): a record of a posting
+// whose answer is on its way, or shown and not yet removed, is no doubt
+// before then. A record without it (an earlier release's) is one at once.
 #include "schema.h"
 
 namespace pg {
@@ -152,6 +158,46 @@ const char* const kMigrateTo4[] = {
     " WHERE counterparty IS NOT NULL",
     "DELETE FROM atm_schema",
     "INSERT INTO atm_schema (version) VALUES (4)",
+    nullptr,
+};
+
+// The posting function of version 4 with the record's moment: the same
+// work per posting, and `doubt_wait` seconds from the transaction's start in
+// the record in doubt.
+const char* const kMigrateTo5[] = {
+    "ALTER TABLE atm_doubts ADD COLUMN IF NOT EXISTS working_until timestamptz",
+    "DROP FUNCTION IF EXISTS atm_post(text, text, text[], text, text, text, numeric, numeric, text, numeric, numeric,"
+    " text)",
+    "CREATE OR REPLACE FUNCTION atm_post(posting_id text, run_id text, answered text[], machine_name text,"
+    " posting_kind text, account_number text, new_balance numeric, posting_amount numeric,"
+    " counterparty_number text, counter_new_balance numeric, expected_balance numeric, lock_wait text,"
+    " doubt_wait integer)"
+    " RETURNS boolean LANGUAGE plpgsql AS $body$"
+    " BEGIN"
+    "  IF expected_balance IS NULL THEN"
+    "   UPDATE atm_accounts SET balance = CASE number WHEN account_number THEN new_balance"
+    "    ELSE counter_new_balance END"
+    "    WHERE number IN (account_number, counterparty_number);"
+    "  ELSE"
+    "   PERFORM set_config('lock_timeout', lock_wait, true);"
+    "   UPDATE atm_accounts SET balance = new_balance"
+    "    WHERE number = account_number AND balance = expected_balance"
+    "    AND NOT EXISTS (SELECT 1 FROM atm_retired);"
+    "  END IF;"
+    "  IF NOT FOUND THEN"
+    "   RETURN false;"
+    "  END IF;"
+    "  DELETE FROM atm_doubts WHERE posting = ANY (answered);"
+    "  INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount, working_until)"
+    "   VALUES (posting_id, run_id, machine_name, posting_kind, account_number, counterparty_number, posting_amount,"
+    "    now() + make_interval(secs => doubt_wait));"
+    "  INSERT INTO atm_journal (posting, machine, kind, account, amount, balance, counterparty, counter_balance)"
+    "   VALUES (posting_id, machine_name, posting_kind, account_number, posting_amount, new_balance,"
+    "    counterparty_number, counter_new_balance);"
+    "  RETURN true;"
+    " END $body$",
+    "DELETE FROM atm_schema",
+    "INSERT INTO atm_schema (version) VALUES (5)",
     nullptr,
 };
 

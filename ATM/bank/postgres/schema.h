@@ -1,10 +1,10 @@
-// The bank's tables and functions in the database, version 4.
+// The bank's tables and functions in the database, version 5.
 #pragma once
 
 namespace pg {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 // Statements that create whatever is missing of version 1, each safe to run
 // again; ended by a null pointer.
@@ -16,5 +16,7 @@ extern const char* const kMigrateTo2[];
 extern const char* const kMigrateTo3[];
 // The same from version 3 to version 4.
 extern const char* const kMigrateTo4[];
+// The same from version 4 to version 5.
+extern const char* const kMigrateTo5[];
 
 }  // namespace pg

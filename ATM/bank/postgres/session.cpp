@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "databaseAddress.h"
@@ -19,9 +20,6 @@ namespace pg {
 
 const Statement kTransactionSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS, {}};
 
-
-const Statement kQuickCommitSettings = {"SELECT " ATM_PG_TRANSACTION_SETTINGS ", set_config('synchronous_commit', 'off', true)",
-                                         {}};
 
 namespace {
 
@@ -68,9 +66,11 @@ int replySeconds() {
     return seconds;
 }
 
-// libpq's notices ("relation already exists, skipping") are not for the
-// customer's screen.
-void quiet(void*, const char*) {}
+// Warnings about the transaction's state, which change nothing the server
+// holds: a COMMIT or ROLLBACK with no transaction open, a BEGIN inside one.
+bool harmless(const char* state) {
+    return state != nullptr && (std::strcmp(state, "25P01") == 0 || std::strcmp(state, "25001") == 0);
+}
 
 // The first line of a libpq message.
 std::string firstLine(const char* text) {
@@ -140,7 +140,10 @@ bool Session::connectTo(const addressHosts::Settings& address, const addressHost
         conn_ = nullptr;
         return false;
     }
-    PQsetNoticeProcessor(conn_, quiet, nullptr);
+    // libpq's notices ("relation already exists, skipping") are not for the
+    // customer's screen; its warnings are noted.
+    PQsetNoticeReceiver(conn_, noticed, this);
+    warning_.clear();
     // A machine never writes on a standby or a read-only server: one is
     // passed over like a server that is not there, and reconnecting goes on
     // looking for a primary. The question is part of connecting, and waits
@@ -169,9 +172,33 @@ bool Session::connectTo(const addressHosts::Settings& address, const addressHost
     return false;
 }
 
+void Session::noticed(void* session, const PGresult* notice) {
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == nullptr || std::strcmp(severity, "WARNING") != 0) return;
+    if (harmless(PQresultErrorField(notice, PG_DIAG_SQLSTATE))) return;
+    // A COMMIT whose wait for the synchronous standby was cancelled is
+    // answered with a warning and then as done: it is on this server only,
+    // and a failover may lose it. Such a reply is not trusted.
+    std::string& warning = static_cast<Session*>(session)->warning_;
+    if (warning.empty()) warning = firstLine(PQresultErrorMessage(notice));
+}
+
+Status Session::unlessWarned(Status status) {
+    if (warning_.empty()) return status;
+    PQfinish(conn_);
+    conn_ = nullptr;
+    state_.clear();
+    message_ = warning_;
+    warning_.clear();
+    return Status::lost;
+}
+
 Status Session::statusOf(PGresult* result) {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Status::ok;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        answeredSinceConnect_ = true;
+        return Status::ok;
+    }
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     state_ = state ? state : "";
     message_ = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
@@ -192,6 +219,7 @@ Status Session::statusOf(PGresult* result) {
         return Status::lost;
     }
     // A lost race, or a lock waited for beyond the lock timeout.
+    answeredSinceConnect_ = true;
     if (state_ == sqlState::kSerializationFailure || state_ == sqlState::kDeadlock ||
         state_ == sqlState::kLockNotAvailable) {
         return Status::retry;
@@ -243,6 +271,7 @@ bool Session::await() {
 PGresult* Session::next() { return await() ? PQgetResult(conn_) : nullptr; }
 
 Status Session::run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) {
+    warning_.clear();
     if (!conn_ || send(conn_, {sql, params}) != 1) {
         message_ = conn_ ? firstLine(PQerrorMessage(conn_)) : message_;
         state_.clear();
@@ -257,16 +286,17 @@ Status Session::run(const std::string& sql, const std::vector<std::string>& para
         PQclear(first);
         return Status::lost;
     }
-    if (status == Status::ok && rows) {
+    if (status == Status::ok && rows && warning_.empty()) {
         rows->reset(first);
     } else {
         PQclear(first);
     }
-    return status;
+    return unlessWarned(status);
 }
 
 Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows, std::size_t rowsOf) {
     if (rowsOf == kLast) rowsOf = statements.size() - 1;
+    warning_.clear();
     bool sent = conn_ && PQenterPipelineMode(conn_) == 1;
     for (const Statement& statement : statements) {
         sent = sent && send(conn_, statement) == 1;
@@ -303,13 +333,39 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     PQclear(sync);
     if (!synced || PQexitPipelineMode(conn_) != 1) return Status::lost;
-    return answer;
+    return unlessWarned(answer);
 }
 
 void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
+    const auto started = std::chrono::steady_clock::now();
+    // A reconnect with no statement answered since the last one is the same
+    // trouble going on (a host that takes the login and then refuses every
+    // write): its wait counts from the first, and it pauses first.
+    const bool again = !answeredSinceConnect_;
+    if (again) {
+        since = std::min(since, troubleSince_);
+    } else {
+        troubleSince_ = since;
+        pauseMs_ = kFirstPauseMs;
+    }
     const auto deadline = since + std::chrono::seconds(reconnectSeconds());
+    const auto giveUp = [&] {
+        // Every host's reason, one a line (message_).
+        const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
+                                 language::pick(bankText::kServerGoneEnd);
+        if (inDoubt.empty()) fail(gone, *this, message_);
+        fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+    };
+    const auto pause = [&](std::chrono::steady_clock::time_point now) {
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(pauseMs_), deadline - now));
+        pauseMs_ = std::min(pauseMs_ * 2, kLongestPauseMs);
+    };
     bool noticed = false;
-    int pauseMs = kFirstPauseMs;
+    // A write in doubt since `since` whose outcome is still not sure: its
+    // machine has waited for it as long as it may.
+    if ((again || !inDoubt.empty()) && started >= deadline) giveUp();
+    if (again) pause(started);
     while (!connect()) {
         const auto now = std::chrono::steady_clock::now();
         // No server that takes writes for a while (one down, a standby not yet
@@ -319,17 +375,10 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
             noticed = true;
             if (bank::longWaitNotice()) bank::longWaitNotice()();
         }
-        if (now >= deadline) {
-            // Every host's reason, one a line (message_).
-            const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
-                                     language::pick(bankText::kServerGoneEnd);
-            if (inDoubt.empty()) fail(gone, *this, message_);
-            fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            std::chrono::milliseconds(pauseMs), deadline - now));
-        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+        if (now >= deadline) giveUp();
+        pause(now);
     }
+    answeredSinceConnect_ = false;
 }
 
 std::string Session::serverName() const {
@@ -358,6 +407,8 @@ bool checkWaits(std::string& why) {
     }
     return true;
 }
+
+int workingSeconds() { return reconnectSeconds() + 3 * replySeconds() + 10; }
 
 std::string Session::uri() const {
     char* error = nullptr;

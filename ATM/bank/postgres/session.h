@@ -30,7 +30,9 @@ inline constexpr char kReadOnlyTransaction[] = "25006";
 // What became of a statement.
 enum class Status {
     ok,
-    lost,    // the connection is gone: what the server did is unknown
+    lost,    // the connection is gone, or its reply came with a warning (a
+             // commit that did not wait for its standby): what the server
+             // did is unknown
     retry,   // the transaction lost a race (serialization failure, deadlock) and was rolled back
     failed,  // any other error: `sqlState()` and `message()` tell it
 };
@@ -92,7 +94,12 @@ public:
     // (120 when unset) have passed since `since`; otherwise the fatal path,
     // naming the server and every host's reason, and `inDoubt` (a posting
     // whose COMMIT was sent and not answered) when not empty: it may or may
-    // not have been posted.
+    // not have been posted. A write in doubt past that moment takes the fatal
+    // path even when a server answers: its outcome was not made sure for that
+    // long. So does a reconnect that follows the last with no statement
+    // answered in between (a host that takes the login and refuses every
+    // write), which also pauses first, as the next round of hosts would:
+    // its wait counts from the first of them.
     void reconnect(const std::string& inDoubt = "",
                    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
@@ -125,11 +132,24 @@ private:
     // How long a reply may take: ATM_BANK_REPLY_WAIT, or while connecting
     // the connection's own timeout (replyLimit_ when set).
     int replyLimit() const;
+    // Notes a WARNING the server sent with a reply (the receiver of libpq's
+    // notices, which never reach the screen).
+    static void noticed(void* session, const PGresult* notice);
+    // Lost (the connection dropped, the warning as the message) when a
+    // warning came with the reply; `status` otherwise.
+    Status unlessWarned(Status status);
 
     std::string address_;
     PGconn* conn_ = nullptr;
     std::string state_, message_;
     int replyLimit_ = 0;
+    // The text of a warning that came with the statements under way.
+    std::string warning_;
+    // Whether a statement was answered since the last reconnect, when the
+    // trouble of that reconnect began, and the pause before its next round.
+    bool answeredSinceConnect_ = true;
+    std::chrono::steady_clock::time_point troubleSince_;
+    int pauseMs_ = 0;
 };
 
 // Session settings that last one transaction only (a pooler may hand the
@@ -144,9 +164,6 @@ private:
     "set_config('lock_timeout', '" ATM_PG_LOCK_TIMEOUT "', true), "    \
     "set_config('idle_in_transaction_session_timeout', '" ATM_PG_IDLE_TIMEOUT "', true)"
 extern const Statement kTransactionSettings;
-// The same settings for a write whose commit need not wait for the disk or a
-// standby: a later commit that waits covers it.
-extern const Statement kQuickCommitSettings;
 
 // The fatal path (fatal.h): the message, the server's name and `detail` on
 // standard error, a key when someone is at the terminal (asked for on the
@@ -159,5 +176,11 @@ extern const Statement kQuickCommitSettings;
 // ATM_BANK_REPLY_WAIT (for a statement's reply, 20 when unset, at least 6:
 // longer than the lock timeout); otherwise false and the refusal in `why`.
 bool checkWaits(std::string& why);
+// The longest a machine may still be working on a write it started: its
+// COMMIT's reply lost at the end of the reply wait, the whole wait for a
+// server that takes writes (counted from that loss), a statement sent just
+// before it ended, the removal of its record once shown, and a margin (for
+// the lock waits before the COMMIT).
+int workingSeconds();
 
 }  // namespace pg
