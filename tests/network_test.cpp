@@ -333,6 +333,43 @@ TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
     }
 }
 
+// A server that takes the login and the question of its role, and then
+// refuses every write as read-only (a pooler spreading one client over a
+// primary and a standby would do so): each refusal sends the machine to
+// connect again, and those reconnects are one trouble, with the growing
+// pause and one wait in all, after which the posting is named in doubt.
+TEST_F(Network, AServerThatRefusesEveryWriteIsGivenUpAfterOneWait) {
+    ASSERT_EQ(psql(bank_.address(),
+                   "CREATE FUNCTION refuse_writes() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                   " RAISE EXCEPTION 'cannot execute UPDATE in a read-only transaction' USING ERRCODE = '25006';"
+                   " END $$;"
+                   "CREATE TRIGGER refuse_writes BEFORE UPDATE ON atm_accounts FOR EACH ROW"
+                   " EXECUTE FUNCTION refuse_writes();"),
+              "");
+    viaProxy_.setEnv("ATM_BANK_WAIT=5");
+    const struct {
+        const char* name;
+        const char* input;
+        bool inDoubt;  // the write was sent to be committed: it may have been
+    } kRows[] = {
+        {"a withdrawal, sent whole in one round trip", "123456\n1234\n2\n30\n6\n", true},
+        {"a password change, refused before its COMMIT", "123456\n1234\n5\n1234\nnew7\nnew7\n6\n", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const int before = proxy_.accepted();
+        const ChildResult r = viaProxy_.machine(row.input);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_TRUE(has(r.err, "数据库服务器在 5 秒内没有恢复连接：")) << r.err;
+        EXPECT_EQ(has(r.err, "最后一笔交易可能已入账，也可能没有"), row.inDoubt) << r.err;
+        EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
+        // A reconnect at once after each refusal makes hundreds in the 5 s.
+        EXPECT_LE(proxy_.accepted() - before, 12) << "connections";
+    }
+    ASSERT_EQ(psql(bank_.address(), "DROP TRIGGER refuse_writes ON atm_accounts"), "");
+    EXPECT_TRUE(has(bank_.machine("123456\n1234\n3\n6\n").out, "100")) << "the balance moved";
+}
+
 // The postings in doubt are the operator's: a machine whose standard error is
 // its customer's terminal names none of them on the screen, while one whose
 // standard error goes elsewhere (a file) names them there; the operator's

@@ -235,6 +235,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
     // the first loss.
     bool unsure = lostBefore;
     std::chrono::steady_clock::time_point unsureSince = lostBefore ? *lostSince : std::chrono::steady_clock::now();
+    // Losses that follow each other are one trouble, bounded by one wait
+    // from the first (a server that answers and then fails again).
+    std::chrono::steady_clock::time_point lostFirst = unsureSince;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -259,13 +262,14 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 session_.run("ROLLBACK");
                 return false;
             case Step::lost:
+                if (!lostBefore) lostFirst = std::chrono::steady_clock::now();
                 lostBefore = true;
                 if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
                 if (unsure) {
                     reconnect(inDoubt_, unsureSince);
                 } else {
-                    reconnect();
+                    reconnect("", lostFirst);
                 }
                 break;
             case Step::retry:
@@ -278,6 +282,8 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
 }
 
 void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows) {
+    bool lost = false;
+    std::chrono::steady_clock::time_point lostFirst;
     for (;;) {
         // In one pipeline: one implicit transaction with the settings.
         const pg::Status status = session_.runPair(pg::kTransactionSettings, {sql, params}, &rows);
@@ -285,7 +291,11 @@ void PostgresEngine::ask(const std::string& sql, const std::vector<std::string>&
         if (status != pg::Status::lost && status != pg::Status::retry) {
             pg::fail(bankText::kServerError, session_, session_.message());
         }
-        if (status == pg::Status::lost) reconnect();
+        if (status == pg::Status::lost) {
+            if (!lost) lostFirst = std::chrono::steady_clock::now();
+            lost = true;
+            reconnect("", lostFirst);
+        }
     }
 }
 

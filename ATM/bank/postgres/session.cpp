@@ -195,10 +195,7 @@ Status Session::unlessWarned(Status status) {
 
 Status Session::statusOf(PGresult* result) {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        answeredSinceConnect_ = true;
-        return Status::ok;
-    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Status::ok;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     state_ = state ? state : "";
     message_ = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
@@ -219,7 +216,6 @@ Status Session::statusOf(PGresult* result) {
         return Status::lost;
     }
     // A lost race, or a lock waited for beyond the lock timeout.
-    answeredSinceConnect_ = true;
     if (state_ == sqlState::kSerializationFailure || state_ == sqlState::kDeadlock ||
         state_ == sqlState::kLockNotAvailable) {
         return Status::retry;
@@ -338,15 +334,16 @@ Status Session::runPipeline(const std::vector<Statement>& statements, Rows* rows
 
 void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::time_point since) {
     const auto started = std::chrono::steady_clock::now();
-    // A reconnect with no statement answered since the last one is the same
-    // trouble going on (a host that takes the login and then refuses every
-    // write): its wait counts from the first, and it pauses first.
-    const bool again = !answeredSinceConnect_;
-    if (again) {
-        since = std::min(since, troubleSince_);
-    } else {
+    // Called again for the same trouble (the caller counts from the same
+    // moment: a host that takes the login and then refuses every write, a
+    // reply lost again and again), the wait goes on where it was: it pauses
+    // first, as the next round of hosts would, and the busy notice is not
+    // shown twice.
+    const bool again = since == troubleSince_;
+    if (!again) {
         troubleSince_ = since;
         pauseMs_ = kFirstPauseMs;
+        troubleNoticed_ = false;
     }
     const auto deadline = since + std::chrono::seconds(reconnectSeconds());
     const auto giveUp = [&] {
@@ -356,29 +353,27 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
         if (inDoubt.empty()) fail(gone, *this, message_);
         fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
     };
+    // No server that takes writes for a while (one down, a standby not yet
+    // promoted): the customer is told the bank is busy, once, as while a
+    // reply is awaited; then a pause that grows.
     const auto pause = [&](std::chrono::steady_clock::time_point now) {
+        if (!troubleNoticed_ && now - since >= std::chrono::milliseconds(bank::kLongWaitMs)) {
+            troubleNoticed_ = true;
+            if (bank::longWaitNotice()) bank::longWaitNotice()();
+        }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(pauseMs_), deadline - now));
         pauseMs_ = std::min(pauseMs_ * 2, kLongestPauseMs);
     };
-    bool noticed = false;
-    // A write in doubt since `since` whose outcome is still not sure: its
-    // machine has waited for it as long as it may.
-    if ((again || !inDoubt.empty()) && started >= deadline) giveUp();
+    // The trouble has lasted the whole wait (a write in doubt whose outcome
+    // was not made sure, a server that answers and then fails again).
+    if (started >= deadline) giveUp();
     if (again) pause(started);
     while (!connect()) {
         const auto now = std::chrono::steady_clock::now();
-        // No server that takes writes for a while (one down, a standby not yet
-        // promoted): the customer is told the bank is busy, once, as while a
-        // reply is awaited.
-        if (!noticed && now - since >= std::chrono::milliseconds(bank::kLongWaitMs)) {
-            noticed = true;
-            if (bank::longWaitNotice()) bank::longWaitNotice()();
-        }
         if (now >= deadline) giveUp();
         pause(now);
     }
-    answeredSinceConnect_ = false;
 }
 
 std::string Session::serverName() const {

@@ -96,10 +96,10 @@ public:
     // whose COMMIT was sent and not answered) when not empty: it may or may
     // not have been posted. A write in doubt past that moment takes the fatal
     // path even when a server answers: its outcome was not made sure for that
-    // long. So does a reconnect that follows the last with no statement
-    // answered in between (a host that takes the login and refuses every
-    // write), which also pauses first, as the next round of hosts would:
-    // its wait counts from the first of them.
+    // long. Called again with the same `since` (the same trouble going on:
+    // a host that takes the login and refuses every write), it pauses first,
+    // as the next round of hosts would, and any caller is bounded by the
+    // wait.
     void reconnect(const std::string& inDoubt = "",
                    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
@@ -145,11 +145,11 @@ private:
     int replyLimit_ = 0;
     // The text of a warning that came with the statements under way.
     std::string warning_;
-    // Whether a statement was answered since the last reconnect, when the
-    // trouble of that reconnect began, and the pause before its next round.
-    bool answeredSinceConnect_ = true;
+    // The moment the trouble of the last reconnect began (its `since`), the
+    // pause before its next round, and whether the busy notice was shown.
     std::chrono::steady_clock::time_point troubleSince_;
     int pauseMs_ = 0;
+    bool troubleNoticed_ = false;
 };
 
 // Session settings that last one transaction only (a pooler may hand the
