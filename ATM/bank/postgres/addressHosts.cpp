@@ -3,7 +3,6 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace pg {
@@ -47,20 +46,34 @@ bool settingsOf(const std::string& address, Settings& settings, std::string& why
     return options != nullptr;
 }
 
-std::vector<Host> hostsOf(const Settings& settings) {
-    const std::vector<std::string> hosts = listOf(settingOf(settings, "host", "PGHOST")),
-                                   hostaddrs = listOf(settingOf(settings, "hostaddr", "PGHOSTADDR")),
-                                   ports = listOf(settingOf(settings, "port", "PGPORT"));
-    const std::size_t count = std::max(hosts.size(), hostaddrs.size());
-    std::vector<Host> list;
+bool hostsOf(const Settings& settings, std::vector<Host>& list, std::string& why) {
+    const std::string host = settingOf(settings, "host", "PGHOST"),
+                      hostaddr = settingOf(settings, "hostaddr", "PGHOSTADDR"),
+                      port = settingOf(settings, "port", "PGPORT");
+    const std::vector<std::string> hosts = listOf(host), hostaddrs = listOf(hostaddr), ports = listOf(port);
+    // libpq's count: the IP addresses when there are any, else the names.
+    const std::size_t count = hostaddr.empty() ? hosts.size() : hostaddrs.size();
+    // Lists that do not pair up are refused, as libpq refuses them: read
+    // otherwise, a host would be tried on a port (or an IP address) the
+    // address never gave it.
+    if (!host.empty() && !hostaddr.empty() && hosts.size() != count) {
+        why = "could not match " + std::to_string(hosts.size()) + " host names to " + std::to_string(count) +
+              " hostaddr values";
+        return false;
+    }
+    if (ports.size() != 1 && ports.size() != count) {
+        why = "could not match " + std::to_string(ports.size()) + " port numbers to " + std::to_string(count) + " hosts";
+        return false;
+    }
+    list.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Host one;
         if (i < hosts.size()) one.host = hosts[i];
         if (i < hostaddrs.size()) one.hostaddr = hostaddrs[i];
-        one.port = ports.size() == 1 ? ports[0] : i < ports.size() ? ports[i] : "";
+        one.port = ports.size() == 1 ? ports[0] : ports[i];
         list.push_back(one);
     }
-    return list;
+    return true;
 }
 
 }  // namespace addressHosts

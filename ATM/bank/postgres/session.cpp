@@ -90,8 +90,10 @@ bool Session::connect() {
     conn_ = nullptr;
     addressHosts::Settings settings;
     if (!addressHosts::settingsOf(address_, settings, message_)) return false;
+    std::vector<addressHosts::Host> hosts;
+    if (!addressHosts::hostsOf(settings, hosts, message_)) return false;
     std::string reasons;
-    for (const addressHosts::Host& host : addressHosts::hostsOf(settings)) {
+    for (const addressHosts::Host& host : hosts) {
         std::string why;
         if (connectTo(settings, host, why)) return true;
         reasons += (reasons.empty() ? "" : "\n") + why;
