@@ -1234,6 +1234,32 @@ TEST(DatabaseEngine, ListsOfHostsAndPortsThatDoNotPairUpAreRefused) {
     }
 }
 
+// The hosts of a service file, named by the address or by PGSERVICE, are
+// tried one by one as the address's own are: each host's reason is told.
+TEST(DatabaseEngine, AServiceFilesHostsAreEachTried) {
+    ScratchFolder folder;
+    const std::string a = folder.path() + "/a", b = folder.path() + "/b", services = folder.path() + "/services";
+    std::ofstream(services) << "[pair]\nhost=" << a << "," << b << "\nport=6001,6002\ndbname=bank\n";
+    struct Row {
+        const char* name;
+        std::string address, service;
+    };
+    const Row rows[] = {
+        {"named by the address", "postgresql:///bank?service=pair", ""},
+        {"named by PGSERVICE", "postgresql:///bank", "PGSERVICE=pair"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + row.address,
+                                                "PGSERVICEFILE=" + services};
+        if (!row.service.empty()) environment.push_back(row.service);
+        const ChildResult r =
+            runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(), "", environment);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, a + "/.s.PGSQL.6001") && has(r.err, b + "/.s.PGSQL.6002")) << r.err;
+    }
+}
+
 // No server at start-up with someone at the terminal: the fatal path of the
 // database engine says that it waits for a key, in the language of the
 // screens, as the folder's does, and ends at the key with status 1.

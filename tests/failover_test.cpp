@@ -556,8 +556,8 @@ TEST_F(Failover, AsynchronousStandbyIsWarnedOfBeforeItIsPromoted) {
 
 // An address that reaches a standby is never written on: alone, the standby
 // is refused as if no server were there, whatever the address asks for;
-// listed before the primary, the machine passes over it to the primary; on
-// Unix sockets and on TCP alike.
+// listed before the primary (in the address or in its service file), the
+// machine passes over it to the primary; on Unix sockets and on TCP alike.
 TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     PgPair pair;
     std::string why;
@@ -608,10 +608,16 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
         {base + standby + "," + primary + "&port=" + s + "," + p, true, ""},
         {base + standby + "," + primary + "&port=" + s + "," + p + "&target_session_attrs=primary", true, ""},
         {tcp + ",127.0.0.1:" + p + "/" + database, true, ""},
+        // The hosts of a service file, the standby's first.
+        {"postgresql://atm:SeCrEt-77@/" + database + "?service=pair", true, ""},
     };
+    const std::string services = bank.folder.path() + "/services";
+    std::ofstream(services) << "[pair]\nhost=" << standby << "," << primary << "\nport=" << s << "," << p << "\n";
     for (const Row& row : rows) {
+        std::vector<std::string> environment = envFor(row.address);
+        environment.push_back("PGSERVICEFILE=" + services);
         const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
-                                         "123456\n1234\n1\n5\n6\n", envFor(row.address));
+                                         "123456\n1234\n1\n5\n6\n", environment);
         EXPECT_EQ(r.exitCode, row.posts ? 0 : 1) << row.address << "\n" << r.err;
         EXPECT_EQ(has(r.out, kDeposited + "5\n"), row.posts) << row.address << "\n" << r.out;
         if (!row.posts) {

@@ -3,7 +3,6 @@
 
 #include <libpq-fe.h>
 
-#include <cstdlib>
 
 namespace pg {
 namespace addressHosts {
@@ -20,13 +19,48 @@ std::vector<std::string> listOf(const std::string& text) {
     return items;
 }
 
-// The address's `key`, or else the environment's.
-std::string settingOf(const Settings& settings, const char* key, const char* environment) {
+// A target_session_attrs libpq refuses: it reads such an address as it
+// would connect with it, and stops before connecting.
+constexpr char kNoTarget[] = "(none)";
+
+// The address's host, hostaddr and port as libpq completes them before it
+// connects: from the address, else from the service file the address or
+// PGSERVICE names, else from the environment (PGHOST, PGHOSTADDR, PGPORT).
+// False with libpq's reason when it does not read the address.
+bool completed(const Settings& settings, Settings& hosts, std::string& why) {
+    std::vector<const char*> keys, values;
+    for (const auto& one : settings) {
+        if (one.first == "target_session_attrs") continue;
+        keys.push_back(one.first.c_str());
+        values.push_back(one.second.c_str());
+    }
+    keys.push_back("target_session_attrs");
+    values.push_back(kNoTarget);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    PQconninfoOption* options = conn ? PQconninfo(conn) : nullptr;
+    bool read = false;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        const std::string key = o->keyword, value = o->val ? o->val : "";
+        if (key == "host" || key == "hostaddr" || key == "port") hosts.emplace_back(key, value);
+        // Set only once the address and its service file were read.
+        if (key == "target_session_attrs") read = value == kNoTarget;
+    }
+    if (!read) {
+        why = conn ? PQerrorMessage(conn) : "out of memory";
+        why = why.substr(0, why.find('\n'));
+    }
+    PQconninfoFree(options);
+    PQfinish(conn);
+    return read;
+}
+
+std::string settingOf(const Settings& settings, const char* key) {
     for (const auto& one : settings) {
         if (one.first == key) return one.second;
     }
-    const char* value = std::getenv(environment);
-    return value ? value : "";
+    return "";
 }
 
 }  // namespace
@@ -47,9 +81,10 @@ bool settingsOf(const std::string& address, Settings& settings, std::string& why
 }
 
 bool hostsOf(const Settings& settings, std::vector<Host>& list, std::string& why) {
-    const std::string host = settingOf(settings, "host", "PGHOST"),
-                      hostaddr = settingOf(settings, "hostaddr", "PGHOSTADDR"),
-                      port = settingOf(settings, "port", "PGPORT");
+    Settings given;
+    if (!completed(settings, given, why)) return false;
+    const std::string host = settingOf(given, "host"), hostaddr = settingOf(given, "hostaddr"),
+                      port = settingOf(given, "port");
     const std::vector<std::string> hosts = listOf(host), hostaddrs = listOf(hostaddr), ports = listOf(port);
     // libpq's count: the IP addresses when there are any, else the names.
     const std::size_t count = hostaddr.empty() ? hosts.size() : hostaddrs.size();
