@@ -276,7 +276,10 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 session_.run("ROLLBACK");
                 break;
             case Step::failed:
-                pg::fail(bankText::kServerError, session_, session_.message());
+                // A COMMIT of the write sent before and not answered: the
+                // write may have been made, and the last words say so.
+                pg::fail(bankText::kServerError, session_,
+                         pg::inDoubtBefore(unsure ? inDoubt_ : std::string(), session_.message()));
         }
     }
 }

@@ -352,8 +352,7 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
         // Every host's reason, one a line (message_).
         const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
                                  language::pick(bankText::kServerGoneEnd);
-        if (inDoubt.empty()) fail(gone, *this, message_);
-        fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+        fail(gone, *this, inDoubtBefore(inDoubt, message_));
     };
     // No server that takes writes for a while (one down, a standby not yet
     // promoted): the customer is told the bank is busy, once, as while a
@@ -423,6 +422,11 @@ std::string Session::uri() const {
     }
     PQconninfoFree(options);
     return bank::databaseUri(host.empty() ? hostaddr : host, port, db, user);
+}
+
+std::string inDoubtBefore(const std::string& inDoubt, const std::string& detail) {
+    if (inDoubt.empty()) return detail;
+    return std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + detail;
 }
 
 void fail(const language::Text& message, const Session& session, const std::string& detail) {

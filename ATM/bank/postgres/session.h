@@ -168,6 +168,9 @@ extern const Statement kTransactionSettings;
 // The fatal path (fatal.h): the message, the server's name and `detail` on
 // standard error, a key when someone is at the terminal (asked for on the
 // screen), status 1.
+// `detail` after the line that names `inDoubt` (a write whose COMMIT was
+// sent and whose outcome the machine does not know) when there is one.
+std::string inDoubtBefore(const std::string& inDoubt, const std::string& detail);
 [[noreturn]] void fail(const language::Text& message, const Session& session, const std::string& detail);
 [[noreturn]] void fail(const std::string& message, const Session& session, const std::string& detail);
 
