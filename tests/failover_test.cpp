@@ -735,6 +735,33 @@ TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
     EXPECT_FALSE(has(log, "read-only transaction")) << log;
 }
 
+// The standby down and no operator at hand: a deposit's COMMIT waits for it
+// holding the account's lock, the machine's wait for the reply ends, and its
+// look for the deposit on a new connection waits for that lock again and
+// again. The machine ends after its wait for a server, naming the deposit as
+// maybe posted, and never waits for the lock for ever; nothing was shown
+// deposited.
+TEST_F(Failover, AWriteInDoubtBehindItsOwnWaitingCommitEndsAfterTheWait) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    std::vector<std::string> environment = envFor(bank.address);
+    environment.push_back("ATM_BANK_WAIT=8");
+    environment.push_back("ATM_BANK_REPLY_WAIT=6");
+    const std::string err = bank.folder.path() + "/err";
+    Machine machine({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, err);
+    ASSERT_TRUE(machine.shows("请输入操作数字编号", 30)) << machine.screen();
+    ASSERT_TRUE(pair.stopStandby());
+    machine.type("1\n10\n6\n");
+    machine.endInput();
+    const int status = machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(90));
+    EXPECT_EQ(status, 1) << "killed at 90 s when not 1";
+    EXPECT_TRUE(has(fileText(err), "最后一笔交易可能已入账，也可能没有；")) << fileText(err);
+    EXPECT_FALSE(has(machine.screen(), kDeposited)) << machine.screen();
+}
+
 // A failover slower than half a minute (a manager's default timings): a
 // machine left to its default wait keeps the busy notice on the screen and
 // carries on once the standby is promoted, 35 s after it lost the primary.

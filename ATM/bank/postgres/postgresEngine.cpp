@@ -273,7 +273,15 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 }
                 break;
             case Step::retry:
-                session_.run("ROLLBACK");
+                // A write in doubt whose look waits out the lock timeout again
+                // and again (its own COMMIT may hold the lock while it waits
+                // for a standby that is down) is bounded by the same wait as
+                // its reconnects: a new connection, after a pause, until then.
+                if (unsure) {
+                    reconnect(inDoubt_, unsureSince);
+                } else {
+                    session_.run("ROLLBACK");
+                }
                 break;
             case Step::failed:
                 // A COMMIT of the write sent before and not answered: the
