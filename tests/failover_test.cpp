@@ -739,9 +739,10 @@ TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
 // holding the account's lock, the machine's wait for the reply ends, and its
 // look for the deposit on a new connection waits for that lock again and
 // again. The machine ends after its wait for a server, naming the deposit as
-// maybe posted, and never waits for the lock for ever; nothing was shown
-// deposited.
-TEST_F(Failover, AWriteInDoubtBehindItsOwnWaitingCommitEndsAfterTheWait) {
+// maybe posted; another machine on the same card, whose deposit waits for the
+// same lock, ends after its wait too. Neither waits for the lock for ever,
+// and neither shows a deposit.
+TEST_F(Failover, WritesBehindACommitWaitingForAStandbyThatIsDownEndAfterTheWait) {
     PgPair pair;
     std::string why;
     ASSERT_TRUE(pair.create(true, why)) << why;
@@ -750,16 +751,23 @@ TEST_F(Failover, AWriteInDoubtBehindItsOwnWaitingCommitEndsAfterTheWait) {
     std::vector<std::string> environment = envFor(bank.address);
     environment.push_back("ATM_BANK_WAIT=8");
     environment.push_back("ATM_BANK_REPLY_WAIT=6");
-    const std::string err = bank.folder.path() + "/err";
-    Machine machine({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, err);
-    ASSERT_TRUE(machine.shows("请输入操作数字编号", 30)) << machine.screen();
+    const std::string firstErr = bank.folder.path() + "/first", secondErr = bank.folder.path() + "/second";
+    Machine first({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, firstErr);
+    Machine second({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, secondErr);
+    ASSERT_TRUE(first.shows("请输入操作数字编号", 30)) << first.screen();
+    ASSERT_TRUE(second.shows("请输入操作数字编号", 30)) << second.screen();
     ASSERT_TRUE(pair.stopStandby());
-    machine.type("1\n10\n6\n");
-    machine.endInput();
-    const int status = machine.finish(std::chrono::steady_clock::now() + std::chrono::seconds(90));
-    EXPECT_EQ(status, 1) << "killed at 90 s when not 1";
-    EXPECT_TRUE(has(fileText(err), "最后一笔交易可能已入账，也可能没有；")) << fileText(err);
-    EXPECT_FALSE(has(machine.screen(), kDeposited)) << machine.screen();
+    first.type("1\n10\n6\n");
+    first.endInput();
+    ASSERT_NE(syncWaiter(pair, ""), "");
+    second.type("1\n5\n6\n");
+    second.endInput();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    EXPECT_EQ(first.finish(until), 1) << "killed at 90 s when not 1";
+    EXPECT_EQ(second.finish(until), 1) << "killed at 90 s when not 1";
+    EXPECT_TRUE(has(fileText(firstErr), "最后一笔交易可能已入账，也可能没有；")) << fileText(firstErr);
+    EXPECT_TRUE(has(fileText(secondErr), "数据库服务器在 8 秒内没有恢复连接：")) << fileText(secondErr);
+    EXPECT_FALSE(has(first.screen() + second.screen(), kDeposited)) << first.screen() << second.screen();
 }
 
 // A failover slower than half a minute (a manager's default timings): a

@@ -238,6 +238,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
     // Losses that follow each other are one trouble, bounded by one wait
     // from the first (a server that answers and then fails again).
     std::chrono::steady_clock::time_point lostFirst = unsureSince;
+    // The first of the lost races and lock waits given up in a row.
+    bool retrying = false;
+    std::chrono::steady_clock::time_point retryFirst;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -264,6 +267,7 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
             case Step::lost:
                 if (!lostBefore) lostFirst = std::chrono::steady_clock::now();
                 lostBefore = true;
+                retrying = false;
                 if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
                 if (unsure) {
@@ -277,8 +281,14 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 // and again (its own COMMIT may hold the lock while it waits
                 // for a standby that is down) is bounded by the same wait as
                 // its reconnects: a new connection, after a pause, until then.
+                // Any other write retried for that long (its account's lock
+                // held by such a COMMIT) ends there too.
+                if (!retrying) retryFirst = std::chrono::steady_clock::now();
+                retrying = true;
                 if (unsure) {
                     reconnect(inDoubt_, unsureSince);
+                } else if (session_.waitedOut(retryFirst)) {
+                    reconnect("", retryFirst);
                 } else {
                     session_.run("ROLLBACK");
                 }

@@ -377,6 +377,10 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
     }
 }
 
+bool Session::waitedOut(std::chrono::steady_clock::time_point since) {
+    return std::chrono::steady_clock::now() >= since + std::chrono::seconds(reconnectSeconds());
+}
+
 std::string Session::serverName() const {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address_.c_str(), &error);

@@ -103,6 +103,10 @@ public:
     void reconnect(const std::string& inDoubt = "",
                    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
+    // Whether the wait for a server that takes writes (ATM_BANK_WAIT) has
+    // passed since `since`.
+    static bool waitedOut(std::chrono::steady_clock::time_point since);
+
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
     // The address as a URI that ATM_BANK takes (bank::databaseUri): its
