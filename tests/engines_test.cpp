@@ -1198,6 +1198,68 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
+// Host, IP address and port lists that do not pair up are refused at the
+// start with libpq's own words, before any host is tried: no host is tried
+// on a port (or at an IP address) the address did not give it.
+TEST(DatabaseEngine, ListsOfHostsAndPortsThatDoNotPairUpAreRefused) {
+    ScratchFolder folder;
+    const std::string a = folder.path() + "/a", b = folder.path() + "/b";
+    struct Row {
+        const char* name;
+        std::string query;
+        const char* refusal;  // "" when the lists pair up (every host's reason then)
+    };
+    const Row rows[] = {
+        {"three ports for two hosts", "host=" + a + "," + b + "&port=6001,6002,6003",
+         "could not match 3 port numbers to 2 hosts"},
+        {"two ports for three hosts", "host=" + a + "," + b + "," + a + "&port=6001,6002",
+         "could not match 2 port numbers to 3 hosts"},
+        {"two names for one IP address", "host=" + a + "," + b + "&hostaddr=127.0.0.1&port=1",
+         "could not match 2 host names to 1 hostaddr values"},
+        {"two ports for two IP addresses and no names", "hostaddr=127.0.0.1,127.0.0.1&port=1,1", ""},
+        {"one port for all", "host=" + a + "," + b + "&port=6001", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ChildResult r =
+            runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(), "",
+                       {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=postgresql://atm@/bank?" + row.query});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, "无法连接数据库服务器：")) << r.err;
+        if (*row.refusal != '\0') {
+            EXPECT_TRUE(has(r.err, std::string(row.refusal) + "\n")) << r.err;
+        } else {
+            EXPECT_FALSE(has(r.err, "could not match")) << r.err;
+        }
+    }
+}
+
+// The hosts of a service file, named by the address or by PGSERVICE, are
+// tried one by one as the address's own are: each host's reason is told.
+TEST(DatabaseEngine, AServiceFilesHostsAreEachTried) {
+    ScratchFolder folder;
+    const std::string a = folder.path() + "/a", b = folder.path() + "/b", services = folder.path() + "/services";
+    std::ofstream(services) << "[pair]\nhost=" << a << "," << b << "\nport=6001,6002\ndbname=bank\n";
+    struct Row {
+        const char* name;
+        std::string address, service;
+    };
+    const Row rows[] = {
+        {"named by the address", "postgresql:///bank?service=pair", ""},
+        {"named by PGSERVICE", "postgresql:///bank", "PGSERVICE=pair"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + row.address,
+                                                "PGSERVICEFILE=" + services};
+        if (!row.service.empty()) environment.push_back(row.service);
+        const ChildResult r =
+            runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, folder.path(), "", environment);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, a + "/.s.PGSQL.6001") && has(r.err, b + "/.s.PGSQL.6002")) << r.err;
+    }
+}
+
 // No server at start-up with someone at the terminal: the fatal path of the
 // database engine says that it waits for a key, in the language of the
 // screens, as the folder's does, and ends at the key with status 1.

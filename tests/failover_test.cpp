@@ -556,8 +556,8 @@ TEST_F(Failover, AsynchronousStandbyIsWarnedOfBeforeItIsPromoted) {
 
 // An address that reaches a standby is never written on: alone, the standby
 // is refused as if no server were there, whatever the address asks for;
-// listed before the primary, the machine passes over it to the primary; on
-// Unix sockets and on TCP alike.
+// listed before the primary (in the address or in its service file), the
+// machine passes over it to the primary; on Unix sockets and on TCP alike.
 TEST_F(Failover, AStandbyIsNeverWrittenOn) {
     PgPair pair;
     std::string why;
@@ -608,10 +608,16 @@ TEST_F(Failover, AStandbyIsNeverWrittenOn) {
         {base + standby + "," + primary + "&port=" + s + "," + p, true, ""},
         {base + standby + "," + primary + "&port=" + s + "," + p + "&target_session_attrs=primary", true, ""},
         {tcp + ",127.0.0.1:" + p + "/" + database, true, ""},
+        // The hosts of a service file, the standby's first.
+        {"postgresql://atm:SeCrEt-77@/" + database + "?service=pair", true, ""},
     };
+    const std::string services = bank.folder.path() + "/services";
+    std::ofstream(services) << "[pair]\nhost=" << standby << "," << primary << "\nport=" << s << "," << p << "\n";
     for (const Row& row : rows) {
+        std::vector<std::string> environment = envFor(row.address);
+        environment.push_back("PGSERVICEFILE=" + services);
         const ChildResult r = runCommand({"/usr/bin/timeout", "60", ATM_FAST_PROGRAM}, bank.folder.path(),
-                                         "123456\n1234\n1\n5\n6\n", envFor(row.address));
+                                         "123456\n1234\n1\n5\n6\n", environment);
         EXPECT_EQ(r.exitCode, row.posts ? 0 : 1) << row.address << "\n" << r.err;
         EXPECT_EQ(has(r.out, kDeposited + "5\n"), row.posts) << row.address << "\n" << r.out;
         if (!row.posts) {
@@ -727,6 +733,41 @@ TEST_F(Failover, APoolerPerServerCarriesAVisitAcrossAPromotion) {
     EXPECT_EQ(journal, "5,7\n");
     const std::string log = fileText(pair.standbyFolder() + "/log");
     EXPECT_FALSE(has(log, "read-only transaction")) << log;
+}
+
+// The standby down and no operator at hand: a deposit's COMMIT waits for it
+// holding the account's lock, the machine's wait for the reply ends, and its
+// look for the deposit on a new connection waits for that lock again and
+// again. The machine ends after its wait for a server, naming the deposit as
+// maybe posted; another machine on the same card, whose deposit waits for the
+// same lock, ends after its wait too. Neither waits for the lock for ever,
+// and neither shows a deposit.
+TEST_F(Failover, WritesBehindACommitWaitingForAStandbyThatIsDownEndAfterTheWait) {
+    PgPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    std::vector<std::string> environment = envFor(bank.address);
+    environment.push_back("ATM_BANK_WAIT=8");
+    environment.push_back("ATM_BANK_REPLY_WAIT=6");
+    const std::string firstErr = bank.folder.path() + "/first", secondErr = bank.folder.path() + "/second";
+    Machine first({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, firstErr);
+    Machine second({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", environment, true, secondErr);
+    ASSERT_TRUE(first.shows("请输入操作数字编号", 30)) << first.screen();
+    ASSERT_TRUE(second.shows("请输入操作数字编号", 30)) << second.screen();
+    ASSERT_TRUE(pair.stopStandby());
+    first.type("1\n10\n6\n");
+    first.endInput();
+    ASSERT_NE(syncWaiter(pair, ""), "");
+    second.type("1\n5\n6\n");
+    second.endInput();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    EXPECT_EQ(first.finish(until), 1) << "killed at 90 s when not 1";
+    EXPECT_EQ(second.finish(until), 1) << "killed at 90 s when not 1";
+    EXPECT_TRUE(has(fileText(firstErr), "最后一笔交易可能已入账，也可能没有；")) << fileText(firstErr);
+    EXPECT_TRUE(has(fileText(secondErr), "数据库服务器在 8 秒内没有恢复连接：")) << fileText(secondErr);
+    EXPECT_FALSE(has(first.screen() + second.screen(), kDeposited)) << first.screen() << second.screen();
 }
 
 // A failover slower than half a minute (a manager's default timings): a

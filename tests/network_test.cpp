@@ -515,6 +515,34 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubtOnTheLockedWay) 
     }
 }
 
+// A posting whose COMMIT was answered with a warning (an operator's audit
+// trigger here) is looked for after reconnecting; a server error on that look
+// (the role's own schema shows a journal that refuses reading) ends the machine
+// naming the posting as maybe posted, never as a plain server error; the
+// journal holds it, and nothing was shown deposited.
+TEST_F(Network, AServerErrorWhileAPostingIsInDoubtNamesThePosting) {
+    ASSERT_EQ(psql(bank_.address(),
+                   "CREATE FUNCTION audit_warns() RETURNS trigger LANGUAGE plpgsql AS"
+                   " $$ BEGIN RAISE WARNING 'audited'; RETURN NULL; END $$;"
+                   "CREATE TRIGGER audit AFTER INSERT ON atm_journal FOR EACH ROW EXECUTE FUNCTION audit_warns();"
+                   "CREATE FUNCTION reading_refused() RETURNS boolean LANGUAGE plpgsql AS"
+                   " $$ BEGIN RAISE EXCEPTION 'reading the journal is refused'; END $$;"
+                   "CREATE SCHEMA atm;"
+                   "CREATE VIEW atm.atm_journal AS SELECT * FROM public.atm_journal WHERE reading_refused();"),
+              "");
+    const ChildResult r = bank_.machine("123456\n1234\n1\n10\n6\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(has(r.out, "已成功存入")) << r.out;
+    const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
+    const std::size_t at = r.err.find(kSaid);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_TRUE(has(r.err, "reading the journal is refused")) << r.err;
+    const std::size_t from = at + kSaid.size();
+    const std::string id = r.err.substr(from, r.err.find('\n', from) - from);
+    EXPECT_EQ(psql(bank_.address(), "SELECT amount FROM public.atm_journal WHERE posting = '" + id + "';"),
+              "10\n");
+}
+
 // The machine's waits are whole seconds within their ranges; anything else is
 // refused at the start, naming the setting, as a usage error.
 TEST_F(Network, AWaitThatIsNotWholeSecondsInRangeIsRefusedAtTheStart) {

@@ -3,8 +3,6 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
-#include <cstdlib>
 
 namespace pg {
 namespace addressHosts {
@@ -21,13 +19,48 @@ std::vector<std::string> listOf(const std::string& text) {
     return items;
 }
 
-// The address's `key`, or else the environment's.
-std::string settingOf(const Settings& settings, const char* key, const char* environment) {
+// A target_session_attrs libpq refuses: it reads such an address as it
+// would connect with it, and stops before connecting.
+constexpr char kNoTarget[] = "(none)";
+
+// The address's host, hostaddr and port as libpq completes them before it
+// connects: from the address, else from the service file the address or
+// PGSERVICE names, else from the environment (PGHOST, PGHOSTADDR, PGPORT).
+// False with libpq's reason when it does not read the address.
+bool completed(const Settings& settings, Settings& hosts, std::string& why) {
+    std::vector<const char*> keys, values;
+    for (const auto& one : settings) {
+        if (one.first == "target_session_attrs") continue;
+        keys.push_back(one.first.c_str());
+        values.push_back(one.second.c_str());
+    }
+    keys.push_back("target_session_attrs");
+    values.push_back(kNoTarget);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    PQconninfoOption* options = conn ? PQconninfo(conn) : nullptr;
+    bool read = false;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        const std::string key = o->keyword, value = o->val ? o->val : "";
+        if (key == "host" || key == "hostaddr" || key == "port") hosts.emplace_back(key, value);
+        // Set only once the address and its service file were read.
+        if (key == "target_session_attrs") read = value == kNoTarget;
+    }
+    if (!read) {
+        why = conn ? PQerrorMessage(conn) : "out of memory";
+        why = why.substr(0, why.find('\n'));
+    }
+    PQconninfoFree(options);
+    PQfinish(conn);
+    return read;
+}
+
+std::string settingOf(const Settings& settings, const char* key) {
     for (const auto& one : settings) {
         if (one.first == key) return one.second;
     }
-    const char* value = std::getenv(environment);
-    return value ? value : "";
+    return "";
 }
 
 }  // namespace
@@ -47,20 +80,35 @@ bool settingsOf(const std::string& address, Settings& settings, std::string& why
     return options != nullptr;
 }
 
-std::vector<Host> hostsOf(const Settings& settings) {
-    const std::vector<std::string> hosts = listOf(settingOf(settings, "host", "PGHOST")),
-                                   hostaddrs = listOf(settingOf(settings, "hostaddr", "PGHOSTADDR")),
-                                   ports = listOf(settingOf(settings, "port", "PGPORT"));
-    const std::size_t count = std::max(hosts.size(), hostaddrs.size());
-    std::vector<Host> list;
+bool hostsOf(const Settings& settings, std::vector<Host>& list, std::string& why) {
+    Settings given;
+    if (!completed(settings, given, why)) return false;
+    const std::string host = settingOf(given, "host"), hostaddr = settingOf(given, "hostaddr"),
+                      port = settingOf(given, "port");
+    const std::vector<std::string> hosts = listOf(host), hostaddrs = listOf(hostaddr), ports = listOf(port);
+    // libpq's count: the IP addresses when there are any, else the names.
+    const std::size_t count = hostaddr.empty() ? hosts.size() : hostaddrs.size();
+    // Lists that do not pair up are refused, as libpq refuses them: read
+    // otherwise, a host would be tried on a port (or an IP address) the
+    // address never gave it.
+    if (!host.empty() && !hostaddr.empty() && hosts.size() != count) {
+        why = "could not match " + std::to_string(hosts.size()) + " host names to " + std::to_string(count) +
+              " hostaddr values";
+        return false;
+    }
+    if (ports.size() != 1 && ports.size() != count) {
+        why = "could not match " + std::to_string(ports.size()) + " port numbers to " + std::to_string(count) + " hosts";
+        return false;
+    }
+    list.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Host one;
         if (i < hosts.size()) one.host = hosts[i];
         if (i < hostaddrs.size()) one.hostaddr = hostaddrs[i];
-        one.port = ports.size() == 1 ? ports[0] : i < ports.size() ? ports[i] : "";
+        one.port = ports.size() == 1 ? ports[0] : ports[i];
         list.push_back(one);
     }
-    return list;
+    return true;
 }
 
 }  // namespace addressHosts

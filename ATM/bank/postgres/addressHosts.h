@@ -24,9 +24,10 @@ struct Host {
 
 // The hosts in the address's order: `host` and `hostaddr` are lists of the
 // same length (either may be missing), and `port` names one port for all or
-// one for each; the environment's (PGHOST, PGHOSTADDR, PGPORT) when the
-// address has none. One host of defaults when neither names any.
-std::vector<Host> hostsOf(const Settings& settings);
+// one for each; a service file's, or the environment's (PGHOST, PGHOSTADDR,
+// PGPORT), when the address has none, as libpq reads them. One host of defaults when neither names any. False with
+// libpq's reason in `why` when the lists do not pair up.
+bool hostsOf(const Settings& settings, std::vector<Host>& list, std::string& why);
 
 }  // namespace addressHosts
 }  // namespace pg

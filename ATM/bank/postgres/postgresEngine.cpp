@@ -238,6 +238,9 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
     // Losses that follow each other are one trouble, bounded by one wait
     // from the first (a server that answers and then fails again).
     std::chrono::steady_clock::time_point lostFirst = unsureSince;
+    // The first of the lost races and lock waits given up in a row.
+    bool retrying = false;
+    std::chrono::steady_clock::time_point retryFirst;
     for (;;) {
         pg::Statement closing;
         bool committing = false;
@@ -264,6 +267,7 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
             case Step::lost:
                 if (!lostBefore) lostFirst = std::chrono::steady_clock::now();
                 lostBefore = true;
+                retrying = false;
                 if (committing && !unsure) unsureSince = std::chrono::steady_clock::now();
                 unsure = unsure || committing;
                 if (unsure) {
@@ -273,10 +277,27 @@ bool PostgresEngine::transact(const std::vector<pg::Statement>& opening, pg::Row
                 }
                 break;
             case Step::retry:
-                session_.run("ROLLBACK");
+                // A write in doubt whose look waits out the lock timeout again
+                // and again (its own COMMIT may hold the lock while it waits
+                // for a standby that is down) is bounded by the same wait as
+                // its reconnects: a new connection, after a pause, until then.
+                // Any other write retried for that long (its account's lock
+                // held by such a COMMIT) ends there too.
+                if (!retrying) retryFirst = std::chrono::steady_clock::now();
+                retrying = true;
+                if (unsure) {
+                    reconnect(inDoubt_, unsureSince);
+                } else if (session_.waitedOut(retryFirst)) {
+                    reconnect("", retryFirst);
+                } else {
+                    session_.run("ROLLBACK");
+                }
                 break;
             case Step::failed:
-                pg::fail(bankText::kServerError, session_, session_.message());
+                // A COMMIT of the write sent before and not answered: the
+                // write may have been made, and the last words say so.
+                pg::fail(bankText::kServerError, session_,
+                         pg::inDoubtBefore(unsure ? inDoubt_ : std::string(), session_.message()));
         }
     }
 }

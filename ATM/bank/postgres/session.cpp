@@ -90,8 +90,10 @@ bool Session::connect() {
     conn_ = nullptr;
     addressHosts::Settings settings;
     if (!addressHosts::settingsOf(address_, settings, message_)) return false;
+    std::vector<addressHosts::Host> hosts;
+    if (!addressHosts::hostsOf(settings, hosts, message_)) return false;
     std::string reasons;
-    for (const addressHosts::Host& host : addressHosts::hostsOf(settings)) {
+    for (const addressHosts::Host& host : hosts) {
         std::string why;
         if (connectTo(settings, host, why)) return true;
         reasons += (reasons.empty() ? "" : "\n") + why;
@@ -350,8 +352,7 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
         // Every host's reason, one a line (message_).
         const std::string gone = language::pick(bankText::kServerGone) + std::to_string(reconnectSeconds()) +
                                  language::pick(bankText::kServerGoneEnd);
-        if (inDoubt.empty()) fail(gone, *this, message_);
-        fail(gone, *this, std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + message_);
+        fail(gone, *this, inDoubtBefore(inDoubt, message_));
     };
     // No server that takes writes for a while (one down, a standby not yet
     // promoted): the customer is told the bank is busy, once, as while a
@@ -374,6 +375,10 @@ void Session::reconnect(const std::string& inDoubt, std::chrono::steady_clock::t
         if (now >= deadline) giveUp();
         pause(now);
     }
+}
+
+bool Session::waitedOut(std::chrono::steady_clock::time_point since) {
+    return std::chrono::steady_clock::now() >= since + std::chrono::seconds(reconnectSeconds());
 }
 
 std::string Session::serverName() const {
@@ -421,6 +426,11 @@ std::string Session::uri() const {
     }
     PQconninfoFree(options);
     return bank::databaseUri(host.empty() ? hostaddr : host, port, db, user);
+}
+
+std::string inDoubtBefore(const std::string& inDoubt, const std::string& detail) {
+    if (inDoubt.empty()) return detail;
+    return std::string(language::pick(bankText::kInDoubt)) + inDoubt + "\n" + detail;
 }
 
 void fail(const language::Text& message, const Session& session, const std::string& detail) {

@@ -103,6 +103,10 @@ public:
     void reconnect(const std::string& inDoubt = "",
                    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
 
+    // Whether the wait for a server that takes writes (ATM_BANK_WAIT) has
+    // passed since `since`.
+    static bool waitedOut(std::chrono::steady_clock::time_point since);
+
     // "host=… port=… dbname=…" of the address: never its password.
     std::string serverName() const;
     // The address as a URI that ATM_BANK takes (bank::databaseUri): its
@@ -168,6 +172,9 @@ extern const Statement kTransactionSettings;
 // The fatal path (fatal.h): the message, the server's name and `detail` on
 // standard error, a key when someone is at the terminal (asked for on the
 // screen), status 1.
+// `detail` after the line that names `inDoubt` (a write whose COMMIT was
+// sent and whose outcome the machine does not know) when there is one.
+std::string inDoubtBefore(const std::string& inDoubt, const std::string& detail);
 [[noreturn]] void fail(const language::Text& message, const Session& session, const std::string& detail);
 [[noreturn]] void fail(const std::string& message, const Session& session, const std::string& detail);
 
