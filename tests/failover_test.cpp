@@ -1014,4 +1014,38 @@ INSTANTIATE_TEST_SUITE_P(
         EndedWait{"PasswdTerminatedStandbyDown", "pg_terminate_backend", EndedThen::standbyDown, EndedWrite::passwd}),
     [](const ::testing::TestParamInfo<EndedWait>& info) { return std::string(info.param.name); });
 
+// Another machine's deposit is committed on the primary only (its wait for
+// the stopped standby cancelled by the operator, and its machine still
+// making sure of it): a balance query on the same card shows no balance the
+// standby does not hold. It waits, busy, until the standby is back.
+TEST_F(Failover, ABalanceShownIsOnTheStandbyToo) {
+    PgPair pair;
+    std::string why, output;
+    ASSERT_TRUE(pair.create(true, why)) << why;
+    PairBank bank;
+    ASSERT_TRUE(bank.open(pair, why)) << why;
+    const std::vector<std::string> env = englishFor(bank.address);
+    Machine depositor({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n1\n", env, true);
+    Machine asker({ATM_FAST_PROGRAM}, bank.folder.path(), "123456\n1234\n", env, true);
+    ASSERT_TRUE(depositor.shows("Please enter the amount to deposit: ", 30)) << depositor.screen();
+    ASSERT_TRUE(asker.shows("Please enter the number of a service: ", 30)) << asker.screen();
+    ASSERT_TRUE(pair.stopStandby());
+    ASSERT_TRUE(depositor.type("10\n"));
+    const std::string waiter = syncWaiter(pair, "");
+    ASSERT_FALSE(waiter.empty()) << depositor.screen();
+    ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_cancel_backend(" + waiter + ")", output)) << output;
+    ASSERT_TRUE(asker.type("3\n"));
+    // The query waits for the standby as the deposit's machine does.
+    EXPECT_TRUE(asker.shows("The bank is busy", 30)) << asker.screen();
+    EXPECT_FALSE(has(asker.screen(), "Your balance is: ")) << asker.screen();
+    ASSERT_TRUE(pair.startStandby());
+    EXPECT_TRUE(asker.shows("Your balance is: 110", 60)) << asker.screen();
+    EXPECT_TRUE(depositor.shows("Deposited: 10", 60)) << depositor.screen();
+    for (Machine* machine : {&depositor, &asker}) {
+        machine->type("6\n");
+        machine->endInput();
+        EXPECT_EQ(machine->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60)), 0) << machine->screen();
+    }
+}
+
 }  // namespace

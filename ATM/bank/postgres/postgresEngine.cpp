@@ -725,15 +725,26 @@ PasswordChange PostgresEngine::changePassword(accountFile::Record& current, cons
 }
 
 void PostgresEngine::refresh(accountFile::Record& current) {
+    // The balance is shown: it is read in a transaction that commits as a
+    // confirmation does, so that whatever it saw (another machine's posting
+    // committed on this server while its wait for the standby was cancelled)
+    // is on the synchronous standby too before the screen shows it.
     pg::Rows rows;
-    ask(kReadAccount, {current.cardNum}, rows);
+    transact([&](bool) {
+        const pg::Status status = session_.run(kReadAccount, {current.cardNum}, &rows);
+        return status == pg::Status::ok ? Step::confirm : stepOf(status);
+    });
     refuseIfRetired(rows, 2);
     refreshFrom(current, rows);
 }
 
 void PostgresEngine::returnCard(accountFile::Record& current) {
     forgetAnswered();
-    refresh(current);
+    // Nothing of it is shown.
+    pg::Rows rows;
+    ask(kReadAccount, {current.cardNum}, rows);
+    refuseIfRetired(rows, 2);
+    refreshFrom(current, rows);
 }
 
 }  // namespace bank
