@@ -75,14 +75,14 @@ std::string hostName() {
     return host;
 }
 
-// Asks the server of `folder` `statement` every 50 ms until its answer is
-// `expected` (psql's unaligned rows); false after `seconds`, with the last
-// answer in `last`.
+// Asks the server of `folder` `statement` (in `database`) every 50 ms until
+// its answer is `expected` (psql's unaligned rows); false after `seconds`,
+// with the last answer in `last`.
 bool awaitAnswer(const PgPair& pair, const std::string& folder, const std::string& statement,
-                 const std::string& expected, int seconds, std::string& last) {
+                 const std::string& expected, int seconds, std::string& last, const std::string& database = "postgres") {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     do {
-        if (pair.sql(folder, "postgres", statement, last) && last == expected) return true;
+        if (pair.sql(folder, database, statement, last) && last == expected) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < until);
     return false;
@@ -1034,6 +1034,10 @@ TEST_F(Failover, ABalanceShownIsOnTheStandbyToo) {
     const std::string waiter = syncWaiter(pair, "");
     ASSERT_FALSE(waiter.empty()) << depositor.screen();
     ASSERT_TRUE(pair.sql(pair.primaryFolder(), "postgres", "SELECT pg_cancel_backend(" + waiter + ")", output)) << output;
+    // The cancelled COMMIT ends, and its deposit is seen on the primary.
+    ASSERT_TRUE(awaitAnswer(pair, pair.primaryFolder(),
+                            "SELECT balance FROM atm_accounts WHERE number = '123456'", "110\n", 30, output, databaseOf(bank.address)))
+        << output;
     ASSERT_TRUE(asker.type("3\n"));
     // The query waits for the standby as the deposit's machine does.
     EXPECT_TRUE(asker.shows("The bank is busy", 30)) << asker.screen();
