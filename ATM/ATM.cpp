@@ -132,7 +132,7 @@ std::optional<std::string> newPasswordTwice(std::string (*entry)()) {
         printMsg(msg::kRepeatPasswordPrompt);
         const std::string vPassword = entry();
         if (vPassword.empty()) return std::nullopt;
-        if (password != vPassword || consoleInput::isOverlong(password)) {
+        if (password != vPassword || storedPassword::isOverlong(password)) {
             printMsg(msg::kPasswordsDiffer);
         } else {
             return password;

@@ -116,7 +116,7 @@ int newPassword(std::string& password) {
     if (!enterPassword(kNewPassword, first) || !enterPassword(kRepeatPassword, second)) return refuse({zh(kEnded)});
     if (first != second) return refuse({zh(kDiffer)});
     if (first.empty()) return refuse({zh(kEmptyPassword)});
-    if (consoleInput::isOverlong(first)) return refuse({zh(kOverlong)});
+    if (storedPassword::isOverlong(first)) return refuse({zh(kOverlong)});
     password = first;
     return kDone;
 }
