@@ -11,6 +11,8 @@
 
 #include "accountFile.h"
 #include "bank.h"
+#include "bankFiles.h"
+#include "bankLock.h"
 #include "fileNames.h"
 #include "fuzzFolder.h"
 #include "storedPassword.h"

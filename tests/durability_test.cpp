@@ -23,6 +23,8 @@
 #include <set>
 
 #include "bank.h"
+#include "bankFiles.h"
+#include "bankLock.h"
 #include "cards.h"
 #include "fileCalls.h"
 #include "fileNames.h"

@@ -2,12 +2,14 @@
 #include "bank.h"
 
 #include "bankFiles.h"
-#include "cards.h"
+#include "bankLock.h"
+#include "cardFiles.h"
 #include "postingRules.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "intentRecord.h"
 #include "platform.h"
+#include "lockFile.h"
 #include "storedPassword.h"
 
 namespace bank::folder {
@@ -185,22 +187,6 @@ void returnCard(accountFile::Record& current) {
         AccountLock lock(current.cardNum);
         if (post(current, mustRead(current.cardNum))) return;
     }
-}
-
-bool writeLocked(accountFile::Record record) {
-    record.password = storedPassword::storedFormOf(record.password);
-    return replaceLocked(fileNames::accountFile(record.cardNum), accountFile::content(record));
-}
-
-bool replaceLocked(const std::string& name, const std::string& content) {
-    platform::PreparedFile prepared;
-    if (!prepareFile(name, content, prepared)) return false;
-    // A lock lost meanwhile: nothing written, and the caller says so.
-    if (!lockStillHeld()) {
-        platform::discardFile(prepared);
-        return false;
-    }
-    return platform::commitFile(prepared);
 }
 
 }  // namespace bank::folder

@@ -7,7 +7,7 @@
 #include "bankText.h"
 #include "bank.h"
 #include "cards.h"
-#include "exportFolder.h"
+#include "bankLock.h"
 
 namespace bank {
 

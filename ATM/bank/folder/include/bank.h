@@ -8,7 +8,6 @@
 
 #include "accountFile.h"
 #include "bankEngine.h"
-#include "bankLock.h"
 #include "decimal.h"
 
 namespace bank::folder {
@@ -34,14 +33,5 @@ void refresh(accountFile::Record& current);
 // Writes the account as its file stands now, in the machine's layout (a bare
 // password stays bare: it gets its stored form at the next login).
 void returnCard(accountFile::Record& current);
-
-// The following are for callers already holding the Lock (who read accounts
-// with accountFile::read).
-// Replaces an account file (a bare password first in stored form); false on
-// failure, leaving the file as it was.
-bool writeLocked(accountFile::Record record);
-// Replaces the file `name` with `content` durably; false leaves it as it was,
-// also when the bank lock was lost meanwhile (lockStillHeld).
-bool replaceLocked(const std::string& name, const std::string& content);
 
 }  // namespace bank::folder
