@@ -2,6 +2,7 @@
 // record and the printer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "accountFile.h"
@@ -138,6 +139,12 @@ private:
     void queryMoney();
     bool changePassword();
     bool transferMoney();
+    // The amount of a posting asked at `prompt` until `post` has the bank
+    // take it; then `done` shown (with the amount when `showAmount`) and the
+    // balance. Answers whether the visit goes on (false: the card was kept
+    // meanwhile).
+    bool postedAndShown(int prompt, int done, bool showAmount,
+                        const std::function<bank::Outcome(const decimal::Number&)>& post);
     void getCardBack();
     // The card was kept on another machine during this visit: nothing was
     // posted, the error is shown and the card returned.
