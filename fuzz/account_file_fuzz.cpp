@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "accountFile.h"
-#include "bank.h"
+#include "folderEngine.h"
 #include "bankFiles.h"
 #include "bankLock.h"
 #include "fileNames.h"

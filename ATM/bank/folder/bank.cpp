@@ -1,5 +1,5 @@
-// Postings, each under the lock of its accounts.
-#include "bank.h"
+// The folder engine's postings, each under the lock of its accounts.
+#include "folderEngine.h"
 
 #include "bankFiles.h"
 #include "bankLock.h"
@@ -12,7 +12,15 @@
 #include "lockFile.h"
 #include "storedPassword.h"
 
-namespace bank::folder {
+namespace bank {
+
+using folder::AccountLock;
+using folder::identityOf;
+using folder::isKeptLocked;
+using folder::lockStillHeld;
+using folder::prepareFile;
+using folder::RecordSlot;
+using folder::replaceFile;
 
 namespace {
 
@@ -50,7 +58,7 @@ bool post(accountFile::Record& current, accountFile::Record record) {
 
 }  // namespace
 
-bool accountExists(const std::string& cardNum) {
+bool FolderEngine::accountExists(const std::string& cardNum) {
     AccountLock lock(cardNum);
     accountFile::Record record;
     return accountFile::read(cardNum, record) == accountFile::Problem::none;
@@ -76,9 +84,13 @@ Outcome postToBalance(accountFile::Record& current, const decimal::Number& amoun
 
 }  // namespace
 
-Outcome deposit(accountFile::Record& current, const decimal::Number& amount) { return postToBalance(current, amount, false); }
+Outcome FolderEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
+    return postToBalance(current, amount, false);
+}
 
-Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) { return postToBalance(current, amount, true); }
+Outcome FolderEngine::withdraw(accountFile::Record& current, const decimal::Number& amount) {
+    return postToBalance(current, amount, true);
+}
 
 namespace {
 
@@ -154,7 +166,7 @@ Outcome transferOnce(accountFile::Record& current, const std::string& target, co
 
 }  // namespace
 
-Outcome transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
+Outcome FolderEngine::transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
     for (;;) {
         bool lost = false;
         const Outcome outcome = transferOnce(current, target, amount, lost);
@@ -162,7 +174,7 @@ Outcome transfer(accountFile::Record& current, const std::string& target, const 
     }
 }
 
-PasswordChange changePassword(accountFile::Record& current, const std::string& newPassword) {
+PasswordChange FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
     const std::string stored = storedPassword::make(newPassword);
     for (;;) {
         AccountLock lock(current.cardNum);
@@ -177,16 +189,16 @@ PasswordChange changePassword(accountFile::Record& current, const std::string& n
     }
 }
 
-void refresh(accountFile::Record& current) {
+void FolderEngine::refresh(accountFile::Record& current) {
     AccountLock lock(current.cardNum);
     take(current, mustRead(current.cardNum));
 }
 
-void returnCard(accountFile::Record& current) {
+void FolderEngine::returnCard(accountFile::Record& current) {
     for (;;) {
         AccountLock lock(current.cardNum);
         if (post(current, mustRead(current.cardNum))) return;
     }
 }
 
-}  // namespace bank::folder
+}  // namespace bank

@@ -1,13 +1,10 @@
-// Each call forwards to its namesake in bank.h or cards.h, which keep the
-// contract of bankEngine.h on the account files.
+// The folder engine's entry, its start and its card calls; its postings are
+// in bank.cpp.
 #include "folderEngine.h"
 
-#include "folderBooks.h"
-
-#include "bankText.h"
-#include "bank.h"
-#include "cards.h"
 #include "bankLock.h"
+#include "bankText.h"
+#include "cards.h"
 
 namespace bank {
 
@@ -27,31 +24,14 @@ FolderEngine::FolderEngine() {
 
 std::string FolderEngine::name() const { return language::pick(bankText::kFolder); }
 
+Books* FolderEngine::books() { return &books_; }
+
+// The card's tries and kept mark are cards.cpp's.
 CardState FolderEngine::openCard(const std::string& cardNum) { return folder::openCard(cardNum); }
 
-Try FolderEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
+Try FolderEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore,
+                              accountFile::Record& into) {
     return folder::tryPassword(cardNum, typed, wrongBefore, into);
 }
-
-bool FolderEngine::accountExists(const std::string& cardNum) { return folder::accountExists(cardNum); }
-
-Outcome FolderEngine::deposit(accountFile::Record& current, const decimal::Number& amount) { return folder::deposit(current, amount); }
-
-Outcome FolderEngine::withdraw(accountFile::Record& current, const decimal::Number& amount) {
-    return folder::withdraw(current, amount);
-}
-
-Outcome FolderEngine::transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
-    return folder::transfer(current, target, amount);
-}
-
-PasswordChange FolderEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {
-    return folder::changePassword(current, newPassword);
-}
-
-void FolderEngine::refresh(accountFile::Record& current) { folder::refresh(current); }
-
-void FolderEngine::returnCard(accountFile::Record& current) { folder::returnCard(current); }
-Books* FolderEngine::books() { return &books_; }
 
 }  // namespace bank
