@@ -40,13 +40,13 @@ std::unique_ptr<bank::Engine> openBookless(const std::string&, bool) { return st
 
 constexpr language::Text kAbsentName = {"缺", "absent"};
 
-// A folder-like engine (no schemes), a database that is built in but keeps
-// no books, and one this program is built without.
+// A database that is built in but keeps no books, one this program is built
+// without, and last a folder-like engine (no schemes).
 std::vector<bank::EngineEntry> engines() {
     return {
-        {"plain", {}, {"平", "plain"}, openBookless, nullptr},
         {"bookless", {"bookless://"}, {"无账", "bookless"}, openBookless, nullptr},
         {"absent", {"absent://", "gone://"}, kAbsentName, nullptr, nullptr},
+        {"plain", {}, {"平", "plain"}, openBookless, nullptr},
     };
 }
 
