@@ -72,7 +72,7 @@ public:
     // balance the file cannot hold) ends the process with "打开输出文件错误!";
     // the file then holds its old content, or its new one when only the
     // flush of the folder after the rename failed. Callers in a shared folder
-    // hold the bank lock (bank.h).
+    // hold the bank lock (bankLock.h).
     void toFile(std::string filename);
     // Reads this account from `filename` ("<number>.txt"); a bare password is
     // turned into its stored form. A file that does not read as an account

@@ -1,6 +1,6 @@
 // The operator's books of the folder engine: the account files of the
 // working directory, each change made under the whole bank's lock
-// (bankLock.h) and written durably (bank.h), a refusal naming the file it
+// (bankLock.h) and written durably (bankFiles.h), a refusal naming the file it
 // concerns. Nothing is asked of a folder before a command uses it, so that
 // `check` can say what is wrong with one that no machine may serve.
 #pragma once

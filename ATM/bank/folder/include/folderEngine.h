@@ -28,7 +28,7 @@ public:
     Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore,
                     accountFile::Record& into) override;
 
-    // The postings (bank.cpp) on the account of the card in the machine, as
+    // The postings (folderEngine.cpp) on the account of the card in the machine, as
     // bankEngine.h's Engine promises them. Each reads the file afresh, and
     // on success writes it at once; one whose bank lock was lost before it
     // wrote (lockStillHeld) is made again from its read. A file that has
