@@ -1,12 +1,12 @@
 // A folder bank as import reads it and export writes it, under the whole
 // bank's lock.
+#include "folderBooks.h"
+
 #include <algorithm>
 
 #include "bankFiles.h"
 #include "bankLock.h"
 #include "cardFiles.h"
-#include "folderBooks.h"
-#include "fatal.h"
 #include "fileNames.h"
 #include "platform.h"
 
