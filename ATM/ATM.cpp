@@ -2,6 +2,7 @@
 // services. Every text goes through printMsg; the dialogue holds accounts
 // only as `account` values, whose records the bank's engine reads and
 // updates in each call.
+#include <functional>
 #include <optional>
 
 #include "function.h"
@@ -55,23 +56,6 @@ int refusalMessage(bank::Outcome outcome) {
     }
 }
 
-// The postings of the menu.
-enum class Posting { deposit, withdrawal, transfer };
-
-// One posting of `amount` on the account in the machine, to `target` for a
-// transfer; the bank leaves in `current` the account as it now holds it.
-bank::Outcome post(bank::Engine& bank, account& current, Posting posting, const std::string& target,
-                   const decimal::Number& amount) {
-    switch (posting) {
-        case Posting::deposit:
-            return bank.deposit(current.record(), amount);
-        case Posting::withdrawal:
-            return bank.withdraw(current.record(), amount);
-        default:
-            return bank.transfer(current.record(), target, amount);
-    }
-}
-
 // What became of the amounts asked for a posting.
 enum class Asked {
     posted,
@@ -79,15 +63,15 @@ enum class Asked {
     cardKept,  // the card was kept on another machine meanwhile
 };
 
-// Reads amounts at `prompt` until the bank takes one as `posting`, which is
-// `amount`. A refused posting shows its error line, then the prompt again;
-// nothing is posted when the customer answers with an empty line, or when
-// the card has been kept meanwhile (the visit then ends).
-Asked amountPosted(bank::Engine& bank, account& current, Posting posting, const std::string& target, int prompt,
+// Reads amounts at `prompt` until the bank takes one through `post`, which
+// is `amount`. A refused posting shows its error line, then the prompt
+// again; nothing is posted when the customer answers with an empty line, or
+// when the card has been kept meanwhile (the visit then ends).
+Asked amountPosted(int prompt, const std::function<bank::Outcome(const decimal::Number&)>& post,
                    decimal::Number& amount) {
     for (;;) {
         if (!askAmount(prompt, amount)) return Asked::back;
-        const bank::Outcome outcome = post(bank, current, posting, target, amount);
+        const bank::Outcome outcome = post(amount);
         if (outcome == bank::Outcome::done) return Asked::posted;
         if (outcome == bank::Outcome::cardKept) return Asked::cardKept;
         printMsg(refusalMessage(outcome));
@@ -132,7 +116,7 @@ std::optional<std::string> newPasswordTwice(std::string (*entry)()) {
         printMsg(msg::kRepeatPasswordPrompt);
         const std::string vPassword = entry();
         if (vPassword.empty()) return std::nullopt;
-        if (password != vPassword || consoleInput::isOverlong(password)) {
+        if (password != vPassword || storedPassword::isOverlong(password)) {
             printMsg(msg::kPasswordsDiffer);
         } else {
             return password;
@@ -243,11 +227,10 @@ void ATM::functionShow() {
 
 // Each posting reaches the account file before its confirmation is shown.
 // An empty line at an amount or target prompt goes back to the menu.
-bool ATM::depositMoney() {
-    printMsg(msg::kBanner);
-    if (m_options.debugHints) printMsg(msg::kHintDeposit);
-    decimal::Number tmp;
-    switch (amountPosted(m_bank, curAccount, Posting::deposit, std::string(), msg::kDepositPrompt, tmp)) {
+bool ATM::postedAndShown(int prompt, int done, bool showAmount,
+                         const std::function<bank::Outcome(const decimal::Number&)>& post) {
+    decimal::Number amount;
+    switch (amountPosted(prompt, post, amount)) {
         case Asked::back:
             return true;
         case Asked::cardKept:
@@ -256,27 +239,29 @@ bool ATM::depositMoney() {
         case Asked::posted:
             break;
     }
-    printMsg(msg::kDeposited, tmp);
+    if (showAmount) {
+        printMsg(done, amount);
+    } else {
+        printMsg(done);
+    }
     printMsg(msg::kBalance, curAccount.balance());
     return true;
+}
+
+bool ATM::depositMoney() {
+    printMsg(msg::kBanner);
+    if (m_options.debugHints) printMsg(msg::kHintDeposit);
+    return postedAndShown(msg::kDepositPrompt, msg::kDeposited, true, [this](const decimal::Number& amount) {
+        return m_bank.deposit(curAccount.record(), amount);
+    });
 }
 
 bool ATM::withdrawMoney() {
     printMsg(msg::kBanner);
     if (m_options.debugHints) printMsg(msg::kHintWithdraw);
-    decimal::Number tmp;
-    switch (amountPosted(m_bank, curAccount, Posting::withdrawal, std::string(), msg::kWithdrawPrompt, tmp)) {
-        case Asked::back:
-            return true;
-        case Asked::cardKept:
-            cardKeptMeanwhile();
-            return false;
-        case Asked::posted:
-            break;
-    }
-    printMsg(msg::kWithdrawn, tmp);
-    printMsg(msg::kBalance, curAccount.balance());
-    return true;
+    return postedAndShown(msg::kWithdrawPrompt, msg::kWithdrawn, true, [this](const decimal::Number& amount) {
+        return m_bank.withdraw(curAccount.record(), amount);
+    });
 }
 
 void ATM::queryMoney() {
@@ -329,19 +314,10 @@ bool ATM::transferMoney() {
         if (read == Read::ok && m_bank.accountExists(cardNum)) break;
         printMsg(msg::kNoAccount);
     }
-    decimal::Number amount;
-    switch (amountPosted(m_bank, curAccount, Posting::transfer, cardNum, msg::kTransferPrompt, amount)) {
-        case Asked::back:
-            return true;
-        case Asked::cardKept:
-            cardKeptMeanwhile();
-            return false;
-        case Asked::posted:
-            break;
-    }
-    printMsg(msg::kTransferred);
-    printMsg(msg::kBalance, curAccount.balance());
-    return true;
+    const auto post = [this, &cardNum](const decimal::Number& amount) {
+        return m_bank.transfer(curAccount.record(), cardNum, amount);
+    };
+    return postedAndShown(msg::kTransferPrompt, msg::kTransferred, false, post);
 }
 
 void ATM::getCardBack() {

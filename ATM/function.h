@@ -2,6 +2,7 @@
 // record and the printer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "accountFile.h"
@@ -71,7 +72,7 @@ public:
     // balance the file cannot hold) ends the process with "打开输出文件错误!";
     // the file then holds its old content, or its new one when only the
     // flush of the folder after the rename failed. Callers in a shared folder
-    // hold the bank lock (bank.h).
+    // hold the bank lock (bankLock.h).
     void toFile(std::string filename);
     // Reads this account from `filename` ("<number>.txt"); a bare password is
     // turned into its stored form. A file that does not read as an account
@@ -138,6 +139,12 @@ private:
     void queryMoney();
     bool changePassword();
     bool transferMoney();
+    // The amount of a posting asked at `prompt` until `post` has the bank
+    // take it; then `done` shown (with the amount when `showAmount`) and the
+    // balance. Answers whether the visit goes on (false: the card was kept
+    // meanwhile).
+    bool postedAndShown(int prompt, int done, bool showAmount,
+                        const std::function<bank::Outcome(const decimal::Number&)>& post);
     void getCardBack();
     // The card was kept on another machine during this visit: nothing was
     // posted, the error is shown and the card returned.

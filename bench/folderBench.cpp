@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bank.h"
+#include "folderEngine.h"
 #include "decimal.h"
 #include "pause.h"
 
@@ -86,7 +86,7 @@ void depositOwn(int machine, int) {
     decimal::Number one;
     bool negative = false;
     decimal::parse("1", one, negative);
-    if (bank::folder::deposit(a, one) != bank::Outcome::done) std::exit(4);
+    if (bank::FolderEngine().deposit(a, one) != bank::Outcome::done) std::exit(4);
 }
 
 void depositShared(int, int) { depositOwn(0, 0); }

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "accountFile.h"
-#include "bank.h"
+#include "folderEngine.h"
+#include "bankFiles.h"
+#include "bankLock.h"
 #include "fileNames.h"
 #include "fuzzFolder.h"
 #include "storedPassword.h"

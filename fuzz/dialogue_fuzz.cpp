@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ATM::Options options;
         options.debugHints = true;
         options.pauseMs = 0;
-        ATM machine(bank::engine(), options);
+        static bank::Chosen chosen = bank::chooseEngine();
+        ATM machine(*chosen.engine(), options);
         machine.start();
     } catch (const InputEnded&) {
     }

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "accountFile.h"
-#include "bank.h"
+#include "folderEngine.h"
 #include "cards.h"
 #include "childRun.h"
 #include "folder.h"
@@ -47,7 +47,7 @@ TEST_F(AccountFile, CardReturnWritesExactlyThreeCrlfLinesOverALongerFile) {
     const std::string stored = storedPassword::make("1234", "0123456789abcdef", 1000);
     folder_.write("123456.txt", "\n\n  123456  \n\n" + stored + "\n" + std::string(400, ' ') + "\n100\n\n\n");
     accountFile::Record a = loggedIn("123456");
-    bank::folder::returnCard(a);
+    bank::FolderEngine().returnCard(a);
     EXPECT_EQ(folder_.read("123456.txt"), "123456\r\n" + stored + "\r\n100\r\n");
     EXPECT_EQ(folder_.listing(), ".atm-bank.lock .atm-temp/ 123456.txt") << "a temporary file stayed behind";
 }
@@ -123,12 +123,12 @@ TEST_F(AccountFile, ABarePasswordIsReplacedByItsStoredFormAtTheLogin) {
 TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
     folder_.writeAccount("42", "1234", "1");
     accountFile::Record a = loggedIn("42");
-    bank::folder::changePassword(a, "new pass");
+    bank::FolderEngine().changePassword(a, "new pass");
     accountFile::Record b;
     EXPECT_EQ(bank::folder::tryPassword("42", "new pass", 0, b), bank::Try::right);
     EXPECT_EQ(bank::folder::tryPassword("42", "newpass", 0, b), bank::Try::wrong);
     EXPECT_EQ(bank::folder::tryPassword("42", "1234", 0, b), bank::Try::wrong);
-    bank::folder::changePassword(a, "");
+    bank::FolderEngine().changePassword(a, "");
     EXPECT_EQ(bank::folder::tryPassword("42", "", 0, b), bank::Try::right);
     EXPECT_EQ(splitAccountFile(folder_.read("42.txt")).balance, "1");
     EXPECT_FALSE(account().checkPassword("")) << "an empty stored password matches nothing";
@@ -150,7 +150,7 @@ TEST_F(AccountFile, AWithdrawalTakesOnlyWhatTheFileCovers) {
     for (const Row& r : rows) {
         folder_.writeAccount("123456", "1234", r.balance);
         accountFile::Record a = loggedIn("123456");
-        EXPECT_EQ(bank::folder::withdraw(a, number(r.amount)), r.outcome) << r.balance << " - " << r.amount;
+        EXPECT_EQ(bank::FolderEngine().withdraw(a, number(r.amount)), r.outcome) << r.balance << " - " << r.amount;
         EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, r.after) << r.balance << " - " << r.amount;
     }
 }
@@ -244,7 +244,7 @@ TEST_F(AccountFile, AnAccountThatWentAwayIsFatalWithItsTextOnStandardError) {
         accountFile::Record a = loggedIn("123456");
         ChildResult result = runInChild([&] {
             r.spoil();
-            bank::folder::refresh(a);
+            bank::FolderEngine().refresh(a);
         });
         EXPECT_EQ(result.exitCode, 1) << r.name;
         EXPECT_EQ(result.err, kInputError) << r.name;
@@ -258,7 +258,7 @@ TEST_F(AccountFile, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     const std::string before = folder_.read("123456.txt");
     accountFile::Record a = loggedIn("123456");
     // The file size limit makes the write itself fail after the open.
-    ChildResult r = runInChild([&] { bank::folder::deposit(a, number("899")); },
+    ChildResult r = runInChild([&] { bank::FolderEngine().deposit(a, number("899")); },
                                [] {
                                    signal(SIGXFSZ, SIG_IGN);
                                    struct rlimit limit = {10, 10};

@@ -93,12 +93,12 @@ void machine(const std::string& number, int deposits, int go, int out) {
     std::vector<long> times;
     for (int d = 0; d < deposits; ++d) {
         const auto start = Clock::now();
-        if (bank::engine().deposit(current, one) != bank::Outcome::done) _exit(3);
+        if (machineEngine().deposit(current, one) != bank::Outcome::done) _exit(3);
         times.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
     }
     // As a machine does when its input ends: its answered postings are no
     // longer in doubt.
-    bank::engine().idle();
+    machineEngine().idle();
     const std::size_t bytes = times.size() * sizeof(long);
     if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
     _exit(0);

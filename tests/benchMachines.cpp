@@ -23,13 +23,13 @@ void depositsUntilStopped(const std::string& number, int go, int stop, int out) 
     for (;;) {
         pollfd ended{stop, POLLIN, 0};
         if (poll(&ended, 1, 0) != 0) break;
-        if (bank::engine().deposit(current, one) != bank::Outcome::done) {
+        if (machineEngine().deposit(current, one) != bank::Outcome::done) {
             status = 3;
             break;
         }
         times.push_back(DepositingCrowd::now());
     }
-    if (status == 0) bank::engine().idle();
+    if (status == 0) machineEngine().idle();
     const std::size_t bytes = times.size() * sizeof(long long);
     if (write(out, times.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
     _exit(status);
@@ -39,10 +39,16 @@ void depositsUntilStopped(const std::string& number, int go, int stop, int out) 
 
 std::string accountOf(int machine, bool shared) { return shared ? "9000" : std::to_string(9000 + machine); }
 
+bank::Engine& machineEngine() {
+    static bank::Chosen chosen = bank::chooseEngine();
+    if (chosen.engine() == nullptr) _exit(chosen.refuse());
+    return *chosen.engine();
+}
+
 decimal::Number readyToDeposit(const std::string& number, int go, int out, accountFile::Record& current) {
-    bank::startEngine();
+    machineEngine();
     current = accountFile::Record{number, "x", {}};
-    bank::engine().refresh(current);
+    machineEngine().refresh(current);
     char byte = 0;
     if (write(out, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(5);
     decimal::Number one;

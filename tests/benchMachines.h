@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "accountFile.h"
+#include "bankEngine.h"
 #include "decimal.h"
 
 // The account of machine `machine` (numbered from 0), or the one account
@@ -18,6 +19,10 @@ std::string accountOf(int machine, bool shared);
 // `current`, a byte written to `out` to say so, then a byte awaited on `go`.
 // Answers the amount each deposit posts, 1.
 decimal::Number readyToDeposit(const std::string& number, int go, int out, accountFile::Record& current);
+
+// The engine ATM_BANK chooses in this machine's process, opened at the first
+// call.
+bank::Engine& machineEngine();
 
 // Machines that post deposits of 1 from their start until stop(), each
 // noting the steady clock's time of every confirmation, across whatever

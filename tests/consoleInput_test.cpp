@@ -177,8 +177,8 @@ TEST(MaskedEntry, AnOverlongEntryKeepsBoundedMemoryAndIsMarked) {
         [&] { return at < keys.size() ? static_cast<unsigned char>(keys[at++]) : -1; }, echo);
     EXPECT_TRUE(entry.complete);
     EXPECT_EQ(entry.text.size(), consoleInput::kMaxWord + 1);
-    EXPECT_TRUE(consoleInput::isOverlong(entry.text));
-    EXPECT_FALSE(consoleInput::isOverlong(std::string(consoleInput::kMaxWord, 'k')));
+    EXPECT_TRUE(storedPassword::isOverlong(entry.text));
+    EXPECT_FALSE(storedPassword::isOverlong(std::string(consoleInput::kMaxWord, 'k')));
 }
 
 // Keys typed past the bound and then erased: the entry is over-long while
@@ -208,7 +208,7 @@ TEST(MaskedEntry, ErasingKeysPastTheBoundKeepsTheEntryOverlong) {
             [&] { return at < keys.size() ? static_cast<unsigned char>(keys[at++]) : -1; }, echo);
         EXPECT_TRUE(entry.complete) << "row " << r.name;
         EXPECT_EQ(entry.text, keys.substr(0, r.kept)) << "row " << r.name;
-        EXPECT_EQ(consoleInput::isOverlong(entry.text), r.typed - r.erased > bound) << "row " << r.name;
+        EXPECT_EQ(storedPassword::isOverlong(entry.text), r.typed - r.erased > bound) << "row " << r.name;
     }
 }
 

@@ -22,7 +22,9 @@
 #include <map>
 #include <set>
 
-#include "bank.h"
+#include "folderEngine.h"
+#include "bankFiles.h"
+#include "bankLock.h"
 #include "cards.h"
 #include "fileCalls.h"
 #include "fileNames.h"
@@ -72,10 +74,10 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
         void (*post)(accountFile::Record&);
     };
     const Row rows[] = {
-        {"deposit", [](accountFile::Record& a) { bank::folder::deposit(a, amount("5")); }},
-        {"withdrawal", [](accountFile::Record& a) { bank::folder::withdraw(a, amount("5")); }},
-        {"password change", [](accountFile::Record& a) { bank::folder::changePassword(a, "new"); }},
-        {"card return", [](accountFile::Record& a) { bank::folder::returnCard(a); }},
+        {"deposit", [](accountFile::Record& a) { bank::FolderEngine().deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::FolderEngine().withdraw(a, amount("5")); }},
+        {"password change", [](accountFile::Record& a) { bank::FolderEngine().changePassword(a, "new"); }},
+        {"card return", [](accountFile::Record& a) { bank::FolderEngine().returnCard(a); }},
     };
     for (const Row& row : rows) {
         recording::clear();
@@ -89,7 +91,7 @@ TEST_F(Durability, APostingFlushesItsFileBeforeTheRenameAndTheFolderAfter) {
 
 TEST_F(Durability, ATransferIsRecordedBeforeEitherAccountIsReplaced) {
     accountFile::Record a = customer();
-    ASSERT_EQ(bank::folder::transfer(a, "901120", amount("30")), bank::Outcome::done);
+    ASSERT_EQ(bank::FolderEngine().transfer(a, "901120", amount("30")), bank::Outcome::done);
     const std::vector<std::string> expected = {
         "fsync .atm-temp/123456.txt.tmp",
         "fsync .atm-temp/901120.txt.tmp",
@@ -119,7 +121,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
     std::map<std::string, int> made;
     {
         accountFile::Record a = customer();
-        ASSERT_EQ(bank::folder::transfer(a, "901120", amount("30")), bank::Outcome::done);
+        ASSERT_EQ(bank::FolderEngine().transfer(a, "901120", amount("30")), bank::Outcome::done);
         for (const std::string& call : recording::calls()) made[call.substr(0, call.find(' '))]++;
     }
     int fired = 0;
@@ -131,7 +133,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             ChildResult r = runInChild([&] {
                 recording::failCall(prefix, nth);
                 accountFile::Record a = customer();
-                bank::folder::transfer(a, "901120", amount("30"));
+                bank::FolderEngine().transfer(a, "901120", amount("30"));
             });
             if (nth > made[prefix]) {
                 EXPECT_EQ(r.exitCode, 99) << where << ": no such call, yet the transfer did not end";
@@ -144,7 +146,7 @@ TEST_F(Durability, AFailedStepOfATransferLeavesNothingHalfDone) {
             ++fired;
             EXPECT_EQ(r.exitCode, 1) << where << ": the transfer was confirmed although the call failed";
             EXPECT_EQ(folder_.listing().find(".tmp"), std::string::npos) << where << ": " << folder_.listing();
-            EXPECT_TRUE(bank::folder::accountExists("123456"));  // takes the lock
+            EXPECT_TRUE(bank::FolderEngine().accountExists("123456"));  // takes the lock
             const std::string from = splitAccountFile(folder_.read("123456.txt")).balance;
             const std::string to = splitAccountFile(folder_.read("901120.txt")).balance;
             EXPECT_TRUE((from == "100" && to == "50") || (from == "70" && to == "80"))
@@ -160,7 +162,7 @@ TEST_F(Durability, AReplacedFileKeepsItsModeAndANewOneIsTheOwnersAloneWhateverTh
     for (mode_t mode : {0600, 0640, 0666}) {
         ASSERT_EQ(chmod("123456.txt", mode), 0);
         accountFile::Record a = customer();
-        bank::folder::deposit(a, amount("1"));
+        bank::FolderEngine().deposit(a, amount("1"));
         struct stat st;
         ASSERT_EQ(stat("123456.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
@@ -196,7 +198,7 @@ pid_t transferStoppedAt(const char* from, const char* to, const char* amountWord
         decimal::Number n;
         bool negative = false;
         decimal::parse(amountWord, n, negative);
-        _exit(bank::folder::transfer(a, to, n) == bank::Outcome::done ? 0 : 3);
+        _exit(bank::FolderEngine().transfer(a, to, n) == bank::Outcome::done ? 0 : 3);
     }
     for (int waited = 0; waited < 10000; waited += 10) {
         int status = 0;
@@ -245,7 +247,7 @@ TEST_F(Durability, TwoTransfersInFlightWhenBothMachinesDieAreEachCompletedOrSetA
                     EXPECT_NE(inFlight.find(".atm-transfer.1.intent"), std::string::npos) << where << ": " << inFlight;
                 }
                 if (tampered) folder_.writeAccount("222222", "2222", "7");
-                EXPECT_TRUE(bank::folder::accountExists("123456"));  // takes the lock
+                EXPECT_TRUE(bank::FolderEngine().accountExists("123456"));  // takes the lock
                 auto balance = [&](const char* number) {
                     return splitAccountFile(folder_.read(std::string(number) + ".txt")).balance;
                 };
@@ -337,14 +339,14 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
         bool lists = false;  // a control: lists the account folder on purpose
     };
     const Row rows[] = {
-        {"deposit", [](accountFile::Record& a) { bank::folder::deposit(a, amount("5")); }},
-        {"withdrawal", [](accountFile::Record& a) { bank::folder::withdraw(a, amount("5")); }},
-        {"transfer", [](accountFile::Record& a) { bank::folder::transfer(a, "901120", amount("5")); }},
-        {"balance", [](accountFile::Record& a) { bank::folder::refresh(a); }},
-        {"password change", [](accountFile::Record& a) { bank::folder::changePassword(a, "1234"); }},
-        {"card return", [](accountFile::Record& a) { bank::folder::returnCard(a); }},
+        {"deposit", [](accountFile::Record& a) { bank::FolderEngine().deposit(a, amount("5")); }},
+        {"withdrawal", [](accountFile::Record& a) { bank::FolderEngine().withdraw(a, amount("5")); }},
+        {"transfer", [](accountFile::Record& a) { bank::FolderEngine().transfer(a, "901120", amount("5")); }},
+        {"balance", [](accountFile::Record& a) { bank::FolderEngine().refresh(a); }},
+        {"password change", [](accountFile::Record& a) { bank::FolderEngine().changePassword(a, "1234"); }},
+        {"card return", [](accountFile::Record& a) { bank::FolderEngine().returnCard(a); }},
         {"look-up", [](accountFile::Record&) { bank::folder::openCard("123456"); }},
-        {"transfer target look-up", [](accountFile::Record&) { bank::folder::accountExists("701234"); }},
+        {"transfer target look-up", [](accountFile::Record&) { bank::FolderEngine().accountExists("701234"); }},
         {"wrong password", [](accountFile::Record&) {
              accountFile::Record into;
              bank::folder::tryPassword("700001", "nope", 0, into);
@@ -440,8 +442,8 @@ TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
             // Stopped with its new file (the target's, for a transfer) written.
             recording::stopBefore(row.transfer ? "close .atm-temp/901120.txt.tmp" : "close .atm-temp/123456.txt.tmp", 1);
             accountFile::Record a = customer();
-            const bank::Outcome done = row.transfer ? bank::folder::transfer(a, "901120", amount("30"))
-                                                    : bank::folder::deposit(a, amount("50"));
+            const bank::Outcome done = row.transfer ? bank::FolderEngine().transfer(a, "901120", amount("30"))
+                                                    : bank::FolderEngine().deposit(a, amount("50"));
             _exit(done == bank::Outcome::done ? 0 : 3);
         }
         int status = 0;
@@ -452,7 +454,7 @@ TEST_F(Durability, ALockFileDeletedUnderAPostingLosesNoPosting) {
         if (row.second == Second::posts) {
             // The second machine, this process, is not kept waiting.
             accountFile::Record b = customer();
-            ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+            ASSERT_EQ(bank::FolderEngine().deposit(b, amount("1")), bank::Outcome::done) << row.name;
             kill(first, SIGCONT);
         } else {
             // This process holds the whole of the new lock file, has read 100
@@ -511,14 +513,14 @@ TEST_F(Durability, ARecoveryWhoseLockWasLostWritesNothingOverALaterPosting) {
         if (first == 0) {
             recording::stopBefore(row.stopBefore, 1);
             accountFile::Record a = customer();
-            _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+            _exit(bank::FolderEngine().deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
         }
         int status = 0;
         ASSERT_EQ(waitpid(first, &status, WUNTRACED), first) << row.name;
         ASSERT_TRUE(WIFSTOPPED(status)) << row.name << ": the first machine ended with status " << status;
         ASSERT_EQ(unlink(".atm-bank.lock"), 0) << row.name;
         accountFile::Record b = customer();
-        ASSERT_EQ(bank::folder::deposit(b, amount("1")), bank::Outcome::done) << row.name;
+        ASSERT_EQ(bank::FolderEngine().deposit(b, amount("1")), bank::Outcome::done) << row.name;
         ASSERT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "71") << row.name;
         kill(first, SIGCONT);
         ASSERT_EQ(waitpid(first, &status, 0), first) << row.name;
@@ -545,7 +547,7 @@ TEST_F(Durability, AMachineWhoseLockWasLostRemovesNoTemporaryOfTheNewHolder) {
     if (first == 0) {
         recording::stopBefore("opendir .atm-temp", 1);
         accountFile::Record a = customer();
-        _exit(bank::folder::deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
+        _exit(bank::FolderEngine().deposit(a, amount("50")) == bank::Outcome::done ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
@@ -555,7 +557,7 @@ TEST_F(Durability, AMachineWhoseLockWasLostRemovesNoTemporaryOfTheNewHolder) {
     if (second == 0) {
         recording::stopBefore("rename .atm-temp/901120.txt.tmp", 1);
         accountFile::Record b{"901120", splitAccountFile(folder_.read("901120.txt")).password, {}};
-        _exit(bank::folder::transfer(b, "123456", amount("30")) == bank::Outcome::done ? 0 : 3);
+        _exit(bank::FolderEngine().transfer(b, "123456", amount("30")) == bank::Outcome::done ? 0 : 3);
     }
     int secondStatus = 0;
     ASSERT_EQ(waitpid(second, &secondStatus, WUNTRACED), second);

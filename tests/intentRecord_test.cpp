@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "bank.h"
+#include "folderEngine.h"
 #include "bankLock.h"
 #include "decimal.h"
 #include "folder.h"
@@ -305,7 +305,7 @@ TEST_F(IntentRecord, ARecordThatCannotBeReadStopsThePostingWithItsName) {
         const ChildResult r = runInChild(
             [] {
                 accountFile::Record a = accountFile::Record{"123456", "1234", {}};
-                bank::folder::deposit(a, decimal::Number());
+                bank::FolderEngine().deposit(a, decimal::Number());
                 _exit(0);
             },
             [&] {
@@ -350,7 +350,7 @@ TEST_F(IntentRecord, ATransferNeverWritesOverARecordItsDeadOwnerLeft) {
             decimal::Number one;
             bool negative = false;
             ASSERT_EQ(decimal::parse("1", one, negative), decimal::Parsed::exact);
-            ASSERT_EQ(bank::folder::transfer(from, "901120", one), bank::Outcome::done);
+            ASSERT_EQ(bank::FolderEngine().transfer(from, "901120", one), bank::Outcome::done);
         }
         EXPECT_EQ(folder_.read(fileNames::intent(0)), left) << (wholeBank ? "whole bank held" : "accounts held");
         unlink(fileNames::intent(0).c_str());
@@ -379,7 +379,7 @@ TEST_F(IntentRecord, TransfersInOppositeDirectionsAtOnceNeverWaitInACircle) {
             decimal::parse("1", one, negative);
             for (int i = 0; i < kEach; ++i) {
                 accountFile::Record account{from, "", {}};
-                if (bank::folder::transfer(account, to, one) != bank::Outcome::done) _exit(3);
+                if (bank::FolderEngine().transfer(account, to, one) != bank::Outcome::done) _exit(3);
             }
             _exit(0);
         }

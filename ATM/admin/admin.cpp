@@ -116,7 +116,7 @@ int newPassword(std::string& password) {
     if (!enterPassword(kNewPassword, first) || !enterPassword(kRepeatPassword, second)) return refuse({zh(kEnded)});
     if (first != second) return refuse({zh(kDiffer)});
     if (first.empty()) return refuse({zh(kEmptyPassword)});
-    if (consoleInput::isOverlong(first)) return refuse({zh(kOverlong)});
+    if (storedPassword::isOverlong(first)) return refuse({zh(kOverlong)});
     password = first;
     return kDone;
 }
@@ -154,20 +154,6 @@ int refuseChange(const bank::Result& result) {
     }
     return kRefused;
 }
-
-// The progress line of a walk over the whole bank, drawn from its start.
-class ProgressWalk : public bank::Walk {
-public:
-    explicit ProgressWalk(const char* command) : command_(command) {}
-    void start(std::size_t total) override { progress_.emplace(command_, total); }
-    void step() override {
-        if (progress_) progress_->step();
-    }
-
-private:
-    const char* command_;
-    std::optional<adminProgress::Progress> progress_;
-};
 
 // "held by process N (or ?)" for a lock or a slot held too long.
 std::string holderOf(const bank::Finding& finding) { return finding.count > 0 ? std::to_string(finding.count) : "?"; }
@@ -294,7 +280,7 @@ int passwd(bank::Books& books, const std::string& number) {
 int list(bank::Books& books, adminTable::Form form) {
     std::vector<bank::Listed> accounts;
     {
-        ProgressWalk walk("list");
+        adminProgress::ProgressWalk walk("list");
         accounts = books.accounts(&walk);
     }
     std::vector<adminTable::Account> rows;
@@ -308,7 +294,7 @@ int list(bank::Books& books, adminTable::Form form) {
 int check(bank::Books& books) {
     int problems = 0;
     {
-        ProgressWalk walk("check");
+        adminProgress::ProgressWalk walk("check");
         books.check([&problems](const bank::Finding& finding) { problems += sayFinding(finding) ? 1 : 0; }, &walk);
     }
     if (problems == 0) {

@@ -13,11 +13,7 @@
 #include "adminOutput.h"
 #include "adminTable.h"
 #include "adminText.h"
-#include "bank.h"
-#include "exportFolder.h"
-#include "cards.h"
 #include "fileNames.h"
-#include "bankLock.h"
 #include "bankText.h"
 #include "platform.h"
 #include "visibleText.h"
@@ -41,66 +37,40 @@ void sayCount(const language::Text& head, const std::vector<bank::Listed>& accou
     say({zh(head), as(std::to_string(accounts.size())), zh(kListMiddle), as(totalOf(accounts))});
 }
 
-bool isAccountName(const std::string& name) { return fileNames::parse(name).kind == fileNames::Kind::account; }
-
-// The accounts of the current folder, counted by `progress` (of as many as
-// the folder has account files); false (having said why) when a file named
-// as an account does not read as one.
-bool readAccounts(std::vector<bank::Listed>& accounts, std::optional<adminProgress::Progress>& progress) {
-    std::vector<std::string> names = platform::listFolder(".");
-    std::sort(names.begin(), names.end());
-    progress.emplace("import", static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isAccountName)));
-    for (const std::string& name : names) {
-        const fileNames::Parsed parsed = fileNames::parse(name);
-        const std::string& number = parsed.number;
-        if (parsed.kind == fileNames::Kind::setAsideIntent) say({zh(kNotCarriedRecord), as(visibleText::of(name))});
-        if ((parsed.kind == fileNames::Kind::keptMark || parsed.kind == fileNames::Kind::tries) &&
-            !platform::exists(fileNames::accountFile(number))) {
-            say({zh(kNotCarriedMark), as(visibleText::of(name))});
-        }
-        if (parsed.kind != fileNames::Kind::account) continue;
-        progress->step();
-        bank::Listed one;
-        if (accountFile::read(number, one.record) != accountFile::Problem::none) {
-            progress.reset();
-            refuse({zh(kImportBadFile), as(visibleText::of(name))});
-            return false;
-        }
-        one.kept = bank::folder::isKeptLocked(number);
-        one.tries = bank::folder::triesOf(number);
-        accounts.push_back(one);
-    }
-    return true;
-}
-
 // The accounts of the current folder into the database, under the folder's
 // bank lock (which completes a transfer a dead machine left, and refuses a
 // folder already moved). The folder is marked as moved before the accounts
 // go in, and the mark removed when they do not: a run that dies in between
 // leaves a folder no machine serves, never two banks of the same money.
-int moveIn(bank::JournalBooks& books, const std::string& folder) {
+int moveIn(bank::JournalBooks& books, bank::FolderMoves& moves, const std::string& folder) {
     // A folder without an account file has nothing to move: refused before
     // the lock, whose file it would make, and never marked as moved.
-    const std::vector<std::string> names = platform::listFolder(".");
-    if (std::none_of(names.begin(), names.end(), isAccountName)) return refuse({zh(kImportNothing), as(folder)});
-    bank::folder::Lock lock;
+    if (!moves.hasAccounts()) return refuse({zh(kImportNothing), as(folder)});
+    const std::unique_ptr<bank::Hold> hold = moves.holdFolder();
     std::vector<bank::Listed> accounts;
-    std::optional<adminProgress::Progress> progress;
-    if (!readAccounts(accounts, progress)) return kRefused;
+    adminProgress::ProgressWalk walk("import");
+    std::string bad;
+    const bool read = moves.gather(accounts, bad, walk, [](bank::NotCarried what, const std::string& name) {
+        say({zh(what == bank::NotCarried::record ? kNotCarriedRecord : kNotCarriedMark), as(visibleText::of(name))});
+    });
+    if (!read) {
+        walk.end();
+        return refuse({zh(kImportBadFile), as(visibleText::of(bad))});
+    }
     if (accounts.empty()) {
-        progress.reset();
+        walk.end();
         return refuse({zh(kImportNothing), as(folder)});
     }
-    if (!bank::folder::replaceLocked(fileNames::kMoved, bank::folder::movedMarkContent(books.where()))) {
-        progress.reset();
+    if (!moves.markMoved(books.where())) {
+        walk.end();
         return refuse({zh(kMovedMarkFailed), as(folder + "/" + fileNames::kMoved)});
     }
     // Every account in one transaction: the longest part of a large import.
-    progress->say(language::pick(kWritingDatabase));
+    walk.say(language::pick(kWritingDatabase));
     std::string existing;
     const bank::Change change = books.add(accounts, existing);
-    if (change != bank::Change::done) platform::removeFile(fileNames::kMoved);
-    progress.reset();
+    if (change != bank::Change::done) moves.unmarkMoved();
+    walk.end();
     // A number from a file's name, or the server's text, made visible.
     const std::string named = visibleText::of(existing);
     if (change == bank::Change::exists) return refuse({zh(kImportExists), as(named)});
@@ -129,16 +99,16 @@ int resolve(bank::JournalBooks& books, const std::string& posting) {
     return kDone;
 }
 
-int importFolder(bank::JournalBooks& books, const std::string& folder) {
+int importFolder(bank::JournalBooks& books, bank::FolderMoves& moves, const std::string& folder) {
     std::error_code error;
     const std::filesystem::path back = std::filesystem::current_path(error);
     if (admin::enterFolder(folder) != kDone) return kRefused;
-    const int status = moveIn(books, folder);
+    const int status = moveIn(books, moves, folder);
     std::filesystem::current_path(back, error);
     return status;
 }
 
-int exportFolder(bank::JournalBooks& books, const std::string& folder, bool retire) {
+int exportFolder(bank::JournalBooks& books, bank::FolderMoves& moves, const std::string& folder, bool retire) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_empty(folder, error) || error) return refuse({zh(kExportNotEmpty), as(folder)});
@@ -158,7 +128,7 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
     std::optional<adminProgress::Progress> progress(std::in_place, "export", accounts.size());
     std::size_t written = 0;
     // Retired, the database is no bank any more: the folder carries no mark.
-    const bank::folder::Exported exported = bank::folder::exportAccounts(
+    const bank::Exported exported = moves.write(
         accounts, retire ? "" : books.where(), named, [&progress, &written, &accounts] {
             progress->step();
             // After the last account, one flush of the whole folder and the
@@ -170,15 +140,13 @@ int exportFolder(bank::JournalBooks& books, const std::string& folder, bool reti
     // The unfinished mark gone after the accounts were written (only its
     // removal's flush failed): the folder may serve already, so the database
     // stays retired rather than be a second bank of the same money.
-    const bool folderServes = !accounts.empty() && !platform::exists(fileNames::kExportUnfinished) &&
-                              platform::exists(fileNames::accountFile(accounts.front().record.cardNum));
-    if (exported != bank::folder::Exported::done && retire && !folderServes) books.unretire();
+    if (exported != bank::Exported::done && retire && !moves.serves(accounts)) books.unretire();
     switch (exported) {
-        case bank::folder::Exported::done:
+        case bank::Exported::done:
             break;
-        case bank::folder::Exported::unfit:
+        case bank::Exported::unfit:
             return refuse({zh(adminText::kExportUnfit), as(visibleText::of(named))});
-        case bank::folder::Exported::failed:
+        case bank::Exported::failed:
             return refuse({zh(kWriteFailed), as(folder + "/" + visibleText::of(named))});
     }
     sayCount(kExported, accounts);

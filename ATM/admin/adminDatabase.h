@@ -21,14 +21,14 @@ int resolve(bank::JournalBooks& books, const std::string& posting);
 // lock, which completes a transfer a dead machine left, it marks the folder
 // as moved (no machine serves it afterwards), and names what it does not
 // carry: transfer records set aside, marks without their account.
-int importFolder(bank::JournalBooks& books, const std::string& folder);
+int importFolder(bank::JournalBooks& books, bank::FolderMoves& moves, const std::string& folder);
 // A new folder bank `folder` (missing or empty) of every account, kept card
 // and try count, from one snapshot, marked as moved into the database. With
 // `retire`, the database is retired instead, in the transaction of the
 // snapshot: from then on every program refuses it, naming `folder`, which
 // carries no mark and is the bank (the retirement is taken back when the
 // folder cannot be written).
-int exportFolder(bank::JournalBooks& books, const std::string& folder, bool retire);
+int exportFolder(bank::JournalBooks& books, bank::FolderMoves& moves, const std::string& folder, bool retire);
 // The postings on `number`, oldest first.
 int history(bank::JournalBooks& books, const std::string& number, adminTable::Form form);
 

@@ -26,12 +26,13 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// A command's operands, as typed after its name, the form of its table, and
-// whether an export retires the database.
+// A command's operands, as typed after its name, the form of its table,
+// whether an export retires the database, and the engine chosen.
 struct Call {
     std::vector<std::string> operands;
     adminTable::Form form;
     bool retire;
+    bank::Chosen& chosen;
 };
 
 // One command: the names of its operands, in order; its help; what it does
@@ -47,7 +48,9 @@ struct Known {
 // An account the bank has never had has no history to show.
 int historyOf(bank::JournalBooks& books, const Call& call) {
     const std::string& number = call.operands[0];
-    if (!bank::engine().accountExists(number)) {
+    bank::Engine* engine = call.chosen.engine();
+    if (engine == nullptr) return call.chosen.refuse();
+    if (!engine->accountExists(number)) {
         return adminOutput::refuse({adminOutput::zh(adminText::kNoSuchAccount), adminOutput::as(number)});
     }
     return adminDatabase::history(books, number, call.form);
@@ -68,9 +71,16 @@ const std::vector<Known>& knownCommands() {
          [](Books& b, const Call& c) { return admin::release(b, c.operands[0]); }},
         {"init", {}, &adminText::kHelpInit, nullptr, [](JournalBooks& b, const Call&) { return adminDatabase::init(b); }},
         {"import", {&adminText::kArgFolder}, &adminText::kHelpImport, nullptr,
-         [](JournalBooks& b, const Call& c) { return adminDatabase::importFolder(b, c.operands[0]); }},
+         [](JournalBooks& b, const Call& c) {
+             bank::FolderMoves* folder = c.chosen.folder();
+             return folder == nullptr ? c.chosen.refuse() : adminDatabase::importFolder(b, *folder, c.operands[0]);
+         }},
         {"export", {&adminText::kArgFolder}, &adminText::kHelpExport, nullptr,
-         [](JournalBooks& b, const Call& c) { return adminDatabase::exportFolder(b, c.operands[0], c.retire); }},
+         [](JournalBooks& b, const Call& c) {
+             bank::FolderMoves* folder = c.chosen.folder();
+             if (folder == nullptr) return c.chosen.refuse();
+             return adminDatabase::exportFolder(b, *folder, c.operands[0], c.retire);
+         }},
         {"history", {&adminText::kArgNumber}, &adminText::kHelpHistory, nullptr, historyOf},
         {"resolve", {&adminText::kArgPosting}, &adminText::kHelpResolve, nullptr,
          [](JournalBooks& b, const Call& c) { return adminDatabase::resolve(b, c.operands[0]); }},
@@ -188,16 +198,16 @@ int main(int argc, char** argv) {
     if (csv && args[0] != "list" && args[0] != "history") return usage(adminText::kExtraArgument, "--csv");
     if (const int problem = checkOperands(args)) return problem;
 
-    bank::choice();
+    bank::Chosen chosen = bank::chooseEngine();
     const std::string command = args[0];
     // -C names a folder bank; ATM_BANK a database: never both at once.
-    if (inFolder && bank::choice() != bank::Choice::folder) return usage(adminText::kBankAndFolder, "");
+    if (inFolder && chosen.kind() != bank::Choice::folder) return usage(adminText::kBankAndFolder, "");
     if (command == "--help" || command == "-h") {
         platform::writeOut(std::string(language::pick(adminText::kUsage)) + language::pick(adminText::kUsageMore));
         return 0;
     }
     if (command == "--version") {
-        platform::writeOut(commandLine::versionText("atm_admin"));
+        platform::writeOut(commandLine::versionText("atm_admin", chosen.name()));
         return 0;
     }
     for (const char* takesNumber : {"open", "passwd", "release", "history"}) {
@@ -209,12 +219,13 @@ int main(int argc, char** argv) {
     }
     if (inFolder && admin::enterFolder(folder) != admin::kDone) return admin::kRefused;
     const Known& known = *commandNamed(command);
-    const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv), retire};
+    const Call call{std::vector<std::string>(args.begin() + 1, args.end()), adminTable::chosen(csv), retire, chosen};
     // Every engine's books take the commands of every engine; a database's
     // own books take the rest.
-    bank::Books& books = bank::books(command != "init");
-    if (known.onBooks != nullptr) return known.onBooks(books, call);
-    bank::JournalBooks* journal = books.journal();
+    bank::Books* books = chosen.books(command != "init");
+    if (books == nullptr) return chosen.refuse();
+    if (known.onBooks != nullptr) return known.onBooks(*books, call);
+    bank::JournalBooks* journal = books->journal();
     if (journal == nullptr) {
         platform::writeError(language::pick(adminText::kDatabaseOnly));
         std::cerr << command << std::endl;

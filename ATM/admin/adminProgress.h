@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "bankBooks.h"
 
 namespace adminProgress {
 
@@ -51,6 +54,26 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_;
     std::chrono::steady_clock::time_point lastStep_;
     Progress* outer_;  // the line that was live before this one
+};
+
+// The progress line of a walk over the whole bank, drawn from its start.
+class ProgressWalk : public bank::Walk {
+public:
+    explicit ProgressWalk(const char* command) : command_(command) {}
+    void start(std::size_t total) override { progress_.emplace(command_, total); }
+    void step() override {
+        if (progress_) progress_->step();
+    }
+    // The step that follows the walk (Progress::say).
+    void say(const std::string& what) {
+        if (progress_) progress_->say(what);
+    }
+    // Ends the line now, before what the command came to is said.
+    void end() { progress_.reset(); }
+
+private:
+    const char* command_;
+    std::optional<Progress> progress_;
 };
 
 }  // namespace adminProgress

@@ -1,10 +1,8 @@
-// The engine chosen by ATM_BANK from the engines this program knows, started
-// once per process.
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
+// The engine chosen by ATM_BANK from the engines this program knows.
 #include "engineChoice.h"
+
+#include <cstdlib>
+
 #include "bankText.h"
 #include "folderEngine.h"
 #include "platform.h"
@@ -16,88 +14,83 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kRefusedStatus = 1;
 
-std::string address() {
-    const char* value = std::getenv("ATM_BANK");
-    return value ? value : "";
-}
-
 bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
-// Every engine the programs know, by name; a third one is one more row.
-const std::vector<EngineEntry>& registry() {
-    static const std::vector<EngineEntry> engines = {folderEntry(), postgresEntry()};
-    return engines;
+bool serves(const EngineEntry& entry, const std::string& address) {
+    if (address.empty()) return entry.schemes.empty();
+    for (const std::string& scheme : entry.schemes) {
+        if (startsWith(address, scheme)) return true;
+    }
+    return false;
 }
 
-// The engine that serves `value`: the one without schemes for an empty
-// address, else the one whose scheme begins it; null for none.
-const EngineEntry* servingEngine(const std::string& value) {
-    for (const EngineEntry& entry : registry()) {
-        if (value.empty() && entry.schemes.empty()) return &entry;
-        for (const std::string& scheme : entry.schemes) {
-            if (!value.empty() && startsWith(value, scheme)) return &entry;
-        }
+const EngineEntry* servingEngine(const std::vector<EngineEntry>& engines, const std::string& address) {
+    for (const EngineEntry& entry : engines) {
+        if (serves(entry, address)) return &entry;
     }
     return nullptr;
 }
 
-// The chosen engine's entry, read at the first call. An address no engine
-// serves ends the process with a message and status 2.
-const EngineEntry& chosenEntry() {
-    static const EngineEntry* const chosen = [] {
-        const EngineEntry* entry = servingEngine(address());
-        if (entry == nullptr) {
-            platform::writeError(language::pick(bankText::kInvalidChoice));
-            std::exit(kUsageStatus);
-        }
-        return entry;
-    }();
-    return *chosen;
-}
-
-std::unique_ptr<Engine>& started() {
-    static std::unique_ptr<Engine> engine;
-    return engine;
-}
-
 }  // namespace
 
-Choice choice() {
-    const EngineEntry& entry = chosenEntry();
-    if (entry.open == nullptr) return Choice::notBuilt;
-    return entry.schemes.empty() ? Choice::folder : Choice::database;
+Chosen::Chosen(const EngineEntry& entry, const EngineEntry* folder, std::string address)
+    : entry_(entry), address_(std::move(address)) {
+    if (folder != nullptr) folderEntry_ = *folder;
 }
 
-std::string chosenName() {
-    const EngineEntry& entry = chosenEntry();
-    std::string shown = language::pick(entry.shownName);
-    if (entry.open == nullptr) shown += language::pick(bankText::kNotBuiltMark);
+Choice Chosen::kind() const {
+    if (entry_.open == nullptr) return Choice::notBuilt;
+    return entry_.schemes.empty() ? Choice::folder : Choice::database;
+}
+
+std::string Chosen::name() const {
+    std::string shown = language::pick(entry_.shownName);
+    if (entry_.open == nullptr) shown += language::pick(bankText::kNotBuiltMark);
     return shown;
 }
 
-void startEngine(bool needTables) {
-    if (started()) return;
-    const EngineEntry& entry = chosenEntry();
-    if (entry.open == nullptr) {
-        platform::writeError(language::pick(bankText::kNotBuilt));
-        std::exit(kRefusedStatus);
-    }
-    started() = entry.open(address(), !needTables);
+Engine* Chosen::engine(bool needTables) {
+    if (!engine_ && entry_.open != nullptr) engine_ = entry_.open(address_, !needTables);
+    return engine_.get();
 }
 
-Engine& engine() {
-    startEngine();
-    return *started();
+Books* Chosen::books(bool needTables) {
+    if (entry_.openBooks != nullptr) {
+        if (!apartBooks_) apartBooks_ = entry_.openBooks();
+        return apartBooks_.get();
+    }
+    Engine* opened = engine(needTables);
+    if (opened == nullptr) return nullptr;
+    Books* given = opened->books();
+    noBooks_ = given == nullptr;
+    return given;
 }
 
-Books& books(bool needTables) {
-    const EngineEntry& entry = chosenEntry();
-    if (entry.openBooks != nullptr) {
-        static const std::unique_ptr<Books> apart = entry.openBooks();
-        return *apart;
+FolderMoves* Chosen::folder() {
+    if (!folderBooks_ && folderEntry_ && folderEntry_->openBooks != nullptr) folderBooks_ = folderEntry_->openBooks();
+    return folderBooks_ ? folderBooks_->moves() : nullptr;
+}
+
+int Chosen::refuse() const {
+    platform::writeError(language::pick(noBooks_ ? bankText::kNoBooks : bankText::kNotBuilt));
+    return kRefusedStatus;
+}
+
+std::optional<Chosen> chooseAmong(const std::vector<EngineEntry>& engines, const std::string& address) {
+    const EngineEntry* entry = servingEngine(engines, address);
+    if (entry == nullptr) return std::nullopt;
+    return Chosen(*entry, servingEngine(engines, ""), address);
+}
+
+Chosen chooseEngine() {
+    const char* value = std::getenv("ATM_BANK");
+    // Every engine the programs know; a third one is one more row.
+    std::optional<Chosen> chosen = chooseAmong({folderEntry(), postgresEntry()}, value ? value : "");
+    if (!chosen) {
+        platform::writeError(language::pick(bankText::kInvalidChoice));
+        std::exit(kUsageStatus);
     }
-    startEngine(needTables);
-    return *engine().books();
+    return std::move(*chosen);
 }
 
 }  // namespace bank

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "engineChoice.h"
 #include "bankText.h"
 #include "fileNames.h"
 #include "language.h"
@@ -57,19 +56,20 @@ void complain(const language::Text& text, const std::string& typed) {
 
 }  // namespace
 
-std::string versionText(const std::string& program) {
+std::string versionText(const std::string& program, const std::string& bankEngine) {
     return program + language::pick(kVersionWord) + kVersion + language::pick(kEngineWord) + sha256::engineName() +
-           language::pick(bankText::kEngineWord) + bank::chosenName() + "\n";
+           language::pick(bankText::kEngineWord) + bankEngine + "\n";
 }
 
-void machineArguments(const std::string& program, bool debugHints, int argc, char** argv) {
+void machineArguments(const std::string& program, bool debugHints, const std::string& bankEngine, int argc,
+                      char** argv) {
     if (argc <= 1) return;
     const std::string usage = language::pick(kUsageHead) + program + language::pick(kUsageBody) +
                               (debugHints ? language::pick(kDebugNote) : std::string());
     const std::string first = argv[1];
     const bool known = first == "--help" || first == "-h" || first == "--version";
     if (known && argc == 2) {
-        platform::writeOut(first == "--version" ? versionText(program) : usage);
+        platform::writeOut(first == "--version" ? versionText(program, bankEngine) : usage);
         std::exit(0);
     }
     if (known) {

@@ -1,7 +1,6 @@
 // The login's rules shared by the engines.
 #include "cardRules.h"
 
-#include "consoleInput.h"
 #include "storedPassword.h"
 
 namespace bank {
@@ -17,9 +16,9 @@ bool sameText(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool passwordMatches(const std::string& line, const std::string& typed) {
-    if (consoleInput::isOverlong(typed)) return false;
+    if (storedPassword::isOverlong(typed)) return false;
     if (storedPassword::isStoredForm(line)) return storedPassword::verify(line, typed);
-    return !consoleInput::isOverlong(line) && sameText(line, typed);
+    return !storedPassword::isOverlong(line) && sameText(line, typed);
 }
 
 }  // namespace bank

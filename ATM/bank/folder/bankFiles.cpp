@@ -1,10 +1,11 @@
 // Durable writes and their recovery.
 #include "bankFiles.h"
 
-#include "bankLock.h"
 #include "fatal.h"
 #include "fileNames.h"
 #include "intentRecord.h"
+#include "lockFile.h"
+#include "storedPassword.h"
 
 namespace bank::folder {
 
@@ -21,6 +22,22 @@ std::string identityOf(const platform::PreparedFile& prepared) { return platform
 bool replaceFile(const std::string& name, const std::string& content) {
     platform::PreparedFile prepared;
     if (!prepareFile(name, content, prepared)) return false;
+    return platform::commitFile(prepared);
+}
+
+bool writeLocked(accountFile::Record record) {
+    record.password = storedPassword::storedFormOf(record.password);
+    return replaceLocked(fileNames::accountFile(record.cardNum), accountFile::content(record));
+}
+
+bool replaceLocked(const std::string& name, const std::string& content) {
+    platform::PreparedFile prepared;
+    if (!prepareFile(name, content, prepared)) return false;
+    // A lock lost meanwhile: nothing written, and the caller says so.
+    if (!lockStillHeld()) {
+        platform::discardFile(prepared);
+        return false;
+    }
     return platform::commitFile(prepared);
 }
 

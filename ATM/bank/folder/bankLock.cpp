@@ -7,9 +7,9 @@
 
 #include "bankFiles.h"
 #include "databaseAddress.h"
-#include "exportFolder.h"
 #include "fatal.h"
 #include "fileNames.h"
+#include "lockFile.h"
 #include "platform.h"
 
 namespace bank::folder {
@@ -20,10 +20,8 @@ namespace {
 constexpr std::uint64_t kFirstAccountByte = 1024;
 constexpr std::uint64_t kAccountBytes = std::uint64_t(1) << 31;
 
-// fcntl locks belong to the process, and closing any descriptor of the file
-// drops them all: one descriptor is open while anything is held, shared by
+// One descriptor (lockFile.h) is open while anything is held, shared by
 // every lock of the process, and closed when the last is released.
-platform::FileLock g_file;
 int g_wholeDepth = 0;
 std::map<std::uint64_t, int> g_held;  // byte -> nested holds
 
@@ -33,13 +31,13 @@ bool nothingHeld() { return g_wholeDepth == 0 && g_held.empty(); }
 void beginHolding() {
     if (!nothingHeld()) return;
     platform::deferStops();
-    if (!platform::openLockFile(fileNames::kLock, g_file)) fatalBankFile(fileNames::kLock);
+    if (!platform::openLockFile(fileNames::kLock, lockFile())) fatalBankFile(fileNames::kLock);
 }
 
 // After the last release: the file is closed, stops may come.
 void endHolding() {
     if (!nothingHeld()) return;
-    platform::unlockFile(g_file);
+    platform::unlockFile(lockFile());
     platform::allowStops();
 }
 
@@ -50,7 +48,7 @@ void refuseMoved() {
     if (!movedMark(database)) return;
     // Not held while the fatal path waits for a key: other machines go on
     // to their own refusal.
-    platform::unlockFile(g_file);
+    platform::unlockFile(lockFile());
     fatalBankMoved(database);
 }
 
@@ -62,14 +60,14 @@ void refuseUnfinished() {
     if (!platform::exists(fileNames::kExportUnfinished)) return;
     // Once the locks are let go the machine stops, whatever becomes of the
     // mark meanwhile.
-    platform::unlockFile(g_file);
+    platform::unlockFile(lockFile());
     fatalBankFile(fileNames::kExportUnfinished);
 }
 
 void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
-    if (!platform::lockRange(g_file, byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(lockFile(), byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
     refuseUnfinished();
 }
@@ -79,7 +77,7 @@ void releaseByte(std::uint64_t byte) {
     if (held == g_held.end()) return;
     if (--held->second == 0) {
         g_held.erase(held);
-        platform::unlockRange(g_file, byte, 1);
+        platform::unlockRange(lockFile(), byte, 1);
     }
     endHolding();
 }
@@ -104,9 +102,9 @@ bool deadRecordFound() {
     if (platform::exists(fileNames::kIntent)) return true;
     for (int slot = 0; slot < fileNames::kIntentSlots; ++slot) {
         if (!platform::exists(fileNames::intent(slot))) continue;
-        switch (platform::tryLockRange(g_file, slotByte(slot), 1)) {
+        switch (platform::tryLockRange(lockFile(), slotByte(slot), 1)) {
             case platform::LockTry::taken:
-                platform::unlockRange(g_file, slotByte(slot), 1);
+                platform::unlockRange(lockFile(), slotByte(slot), 1);
                 return true;
             case platform::LockTry::busy:
                 break;
@@ -139,8 +137,8 @@ bool isDeadWriters(const std::string& target) {
             return false;
     }
     if (g_held.count(byte) > 0) return true;  // this process holds it and writes nothing yet
-    if (platform::tryLockRange(g_file, byte, 1) != platform::LockTry::taken) return false;
-    platform::unlockRange(g_file, byte, 1);
+    if (platform::tryLockRange(lockFile(), byte, 1) != platform::LockTry::taken) return false;
+    platform::unlockRange(lockFile(), byte, 1);
     return true;
 }
 
@@ -163,7 +161,9 @@ void refuseMovedBank() {
     if (movedMark(database)) fatalBankMoved(database);
 }
 
-bool lockStillHeld() { return platform::lockFileNamed(g_file, fileNames::kLock); }
+void refuseUnfinishedExport() {
+    if (platform::exists(fileNames::kExportUnfinished)) fatalBankFile(fileNames::kExportUnfinished);
+}
 
 Lock::Lock() {
     // The operator's commands on a folder an export never finished stop
@@ -171,14 +171,14 @@ Lock::Lock() {
     if (nothingHeld()) refuseUnfinishedExport();
     beginHolding();
     if (g_wholeDepth++ > 0) return;
-    if (!platform::lockRange(g_file, 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
+    if (!platform::lockRange(lockFile(), 0, 0, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
     refuseMoved();
     recover();
 }
 
 Lock::~Lock() {
     if (--g_wholeDepth > 0) return;
-    platform::unlockRange(g_file, 0, 0);
+    platform::unlockRange(lockFile(), 0, 0);
     endHolding();
 }
 
@@ -232,7 +232,7 @@ RecordSlot::RecordSlot() {
     }
     for (;;) {
         for (int slot = 0; slot < fileNames::kIntentSlots; ++slot) {
-            switch (platform::tryLockRange(g_file, slotByte(slot), 1)) {
+            switch (platform::tryLockRange(lockFile(), slotByte(slot), 1)) {
                 case platform::LockTry::taken:
                     // A record there is a dead machine's, for the recovery.
                     if (!platform::exists(fileNames::intent(slot))) {
@@ -240,7 +240,7 @@ RecordSlot::RecordSlot() {
                         locked_ = true;
                         return;
                     }
-                    platform::unlockRange(g_file, slotByte(slot), 1);
+                    platform::unlockRange(lockFile(), slotByte(slot), 1);
                     break;
                 case platform::LockTry::busy:
                     break;
@@ -253,7 +253,7 @@ RecordSlot::RecordSlot() {
 }
 
 RecordSlot::~RecordSlot() {
-    if (locked_) platform::unlockRange(g_file, slotByte(slot_), 1);
+    if (locked_) platform::unlockRange(lockFile(), slotByte(slot_), 1);
 }
 
 }  // namespace bank::folder

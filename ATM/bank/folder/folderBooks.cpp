@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-#include "bank.h"
+#include "bankFiles.h"
 #include "bankLock.h"
-#include "cards.h"
-#include "exportFolder.h"
+#include "cardFiles.h"
 #include "fileNames.h"
 #include "platform.h"
 #include "storedPassword.h"

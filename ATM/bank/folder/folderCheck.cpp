@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "bankLock.h"
-#include "cards.h"
+#include "cardFiles.h"
 #include "fileNames.h"
 #include "folderBooks.h"
 #include "intentRecord.h"

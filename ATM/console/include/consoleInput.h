@@ -10,11 +10,13 @@
 
 #include "decimal.h"
 #include "platform.h"
+#include "storedPassword.h"
 
 namespace consoleInput {
 
-// No word or password longer than this is kept: it is refused whole.
-constexpr std::size_t kMaxWord = 1024;
+// No word or password longer than this is kept: it is refused whole. The
+// bound is the longest password's (storedPassword.h).
+constexpr std::size_t kMaxWord = storedPassword::kMaxLength;
 
 enum class Read {
     ok,          // a value was read
@@ -92,9 +94,6 @@ Entry maskedEntry(const std::function<int()>& nextKey, std::ostream& echo, Entry
 Entry keyboardEntry();
 // The same with the stars on `echo`, and `prompt` drawn again after a stop.
 Entry keyboardEntry(std::ostream& echo, const std::string& prompt);
-
-// Whether a password entry was longer than any password may be.
-inline bool isOverlong(const std::string& password) { return password.size() > kMaxWord; }
 
 // The bank's moment while the customer is asked: `hook` runs before each of
 // the dialogue's reads below that would wait (nothing is typed ahead,

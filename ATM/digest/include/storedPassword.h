@@ -59,4 +59,12 @@ bool verify(const std::string& stored, const std::string& password);
 std::string base64Encode(const std::string& bytes);
 bool base64Decode(const std::string& text, std::string& bytes);
 
+// The longest password there is: the masked entry keeps one byte more than
+// this, so that a longer entry is told apart (isOverlong) and refused whole.
+constexpr std::size_t kMaxLength = 1024;
+
+// Whether a password, as entered or as a bare password line holds it, is
+// longer than any password may be.
+inline bool isOverlong(const std::string& password) { return password.size() > kMaxLength; }
+
 }  // namespace storedPassword

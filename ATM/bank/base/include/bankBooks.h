@@ -157,6 +157,7 @@ struct Schema {
 };
 
 class JournalBooks;
+class FolderMoves;
 
 // The operator's books of an engine. Each command's refusal names the number,
 // or the engine's own file where it keeps one; "may" calls are asked before
@@ -210,6 +211,70 @@ public:
 
     // The database's own books, or null.
     virtual JournalBooks* journal() { return nullptr; }
+    // The moves of a bank kept as a folder (import, export), or null.
+    virtual FolderMoves* moves() { return nullptr; }
+};
+
+// What became of an export's writing.
+enum class Exported {
+    done,
+    unfit,   // `named` is the number of an account its file would not hold
+             // as it is (too long for the 4 KiB a machine reads, a balance
+             // the file's six digits would change, a number that names no
+             // file); nothing was written
+    failed,  // `named` is the file that could not be written; the folder
+             // stays marked unfinished
+};
+
+// What an import leaves in the folder it moves, told as it is found.
+enum class NotCarried {
+    record,  // a transfer record set aside
+    mark,    // a kept mark or a count of tries without its account
+};
+
+// A bank kept as a folder of files, as `import` reads it into a database and
+// `export` writes it out of one. Each call works in the current folder.
+class FolderMoves {
+public:
+    virtual ~FolderMoves() = default;
+
+    // Whether the folder holds an account file at all. Asked before anything
+    // is held, so that a folder without one gets no lock file.
+    virtual bool hasAccounts() = 0;
+    // Holds the whole folder while the value lives (its bank lock, which
+    // first completes a transfer a dead machine left and refuses a folder
+    // already moved).
+    virtual std::unique_ptr<Hold> holdFolder() = 0;
+    // Under holdFolder(): every account of the folder, in the order of its
+    // file names, with its kept mark and count of tries, into `accounts`;
+    // `walk` watches (one step an account file), and `notCarried` hears each
+    // file the import leaves behind, as it is found. False, with `named` the
+    // file, when a file named as an account does not read as one.
+    virtual bool gather(std::vector<Listed>& accounts, std::string& named, Walk& walk,
+                        const std::function<void(NotCarried, const std::string& name)>& notCarried) = 0;
+    // Under holdFolder(): marks the folder as a bank moved into the database
+    // `where` (fileNames::kMoved), which no machine serves; false when the
+    // mark could not be written.
+    virtual bool markMoved(const std::string& where) = 0;
+    // Takes that mark back: the accounts did not go in.
+    virtual void unmarkMoved() = 0;
+    // Writes `accounts` (with their kept marks and counts of tries) into the
+    // folder, which is new and empty: first the mark of an unfinished export
+    // (fileNames::kExportUnfinished), made durable; then each file, written
+    // and closed; then one flush of the whole file system; then each file is
+    // read back and compared; then the mark goes. The folder also gets the
+    // mark of a bank moved elsewhere, naming `bankIn`, where the accounts
+    // still are: machines refuse it as they refuse a folder an import moved,
+    // until the operator removes that mark once no machine uses `bankIn` any
+    // more; an empty `bankIn` (a bank retired in favour of the folder) gives
+    // no such mark. `accountWritten`, when given, is called as each
+    // account's files are written.
+    virtual Exported write(const std::vector<Listed>& accounts, const std::string& bankIn, std::string& named,
+                           const std::function<void()>& accountWritten) = 0;
+    // Whether a folder that write() left serves already: its unfinished mark
+    // is gone and the first of `accounts` has its file (only the flush of the
+    // mark's removal failed).
+    virtual bool serves(const std::vector<Listed>& accounts) = 0;
 };
 
 // The operator's view of a bank kept by a database: its journal, its server,

@@ -23,6 +23,9 @@ inline constexpr language::Text kInvalidChoice = {"ATM_BANK 应为空，或为�
 inline constexpr language::Text kNotBuilt = {"本程序未内置数据库引擎，请让 "
     "ATM_BANK 为空\n",
     "This program has no database engine; leave ATM_BANK empty\n"};
+// 所选的银行引擎没有管理员账簿
+inline constexpr language::Text kNoBooks = {"所选的银行引擎没有管理员账簿\n",
+    "The chosen bank engine keeps no operator's books\n"};
 // 无法连接数据库服务器：
 inline constexpr language::Text kNoServer = {"无法连接数据库服务器：",
     "Cannot connect to the database server: "};

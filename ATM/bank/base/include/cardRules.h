@@ -12,8 +12,8 @@ constexpr int kTriesAllowed = 3;
 
 // Whether `typed` is the password the bank's password line `line` holds (a
 // stored form, or a bare password). An entry or a bare password longer than
-// any entry may be never matches: the entry keeps only its first kMaxWord + 1
-// bytes, so two long texts could look alike.
+// any entry may be never matches: the entry keeps only its first kMaxLength
+// + 1 bytes (storedPassword.h), so two long texts could look alike.
 bool passwordMatches(const std::string& line, const std::string& typed);
 
 }  // namespace bank

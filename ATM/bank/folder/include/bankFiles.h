@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "accountFile.h"
 #include "platform.h"
 
 namespace bank::folder {
@@ -23,6 +24,15 @@ std::string identityOf(const platform::PreparedFile& prepared);
 
 // Replaces `name` with `content` durably; false leaves it as it was.
 bool replaceFile(const std::string& name, const std::string& content);
+
+// The following two are for callers already holding the bank lock
+// (bankLock.h), who read accounts with accountFile::read.
+// Replaces an account file (a bare password first in stored form); false on
+// failure, leaving the file as it was.
+bool writeLocked(accountFile::Record record);
+// Replaces the file `name` with `content` durably; false leaves it as it was,
+// also when the bank lock was lost meanwhile (lockStillHeld).
+bool replaceLocked(const std::string& name, const std::string& content);
 
 // Under the whole bank's lock, when it is taken: each transfer record a dead
 // machine left (every slot's, and an older machine's) is completed while

@@ -33,12 +33,9 @@ bool movedMark(std::string& where);
 // machine refuses such a folder at its start, before its first prompt.
 void refuseMovedBank();
 
-// Whether the lock file this process holds its locks on is still the
-// folder's: false once it was removed or replaced, when another machine may
-// hold "the" lock on a new file. A posting asks right before it writes (its
-// new file prepared, only the rename left) and, when false, writes nothing
-// and is made again from its read under its lock taken afresh.
-bool lockStillHeld();
+// A folder still marked as an unfinished export (fileNames::kExportUnfinished)
+// takes the fatal path naming the mark.
+void refuseUnfinishedExport();
 
 // Holds the whole bank for its lifetime: no posting runs meanwhile. Taking
 // it first completes or sets aside every transfer record a dead machine left
