@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@
 #include "pgCluster.h"
 #include "postgresEngine.h"
 #endif
+
+namespace bank {
+
+// A verdict by its name in a failure.
+void PrintTo(Try verdict, std::ostream* out) {
+    const char* const names[] = {"right", "wrong", "confiscated", "kept", "missing"};
+    *out << names[static_cast<int>(verdict)];
+}
+
+}  // namespace bank
 
 namespace {
 
@@ -319,8 +330,8 @@ struct Step {
 
 struct Row {
     const char* name;
-    const char* password;   // the account's password: "1234" stored, or bare:...
-    bool bare;
+    const char* password;   // the account's password
+    bool bare;              // its line holds it bare, not in its stored form
     int count;              // wrong tries recorded before
     bool keptMark;
     int othersChecking;     // slots other machines hold (freed once the try waits)
@@ -396,9 +407,7 @@ void runTable(CardBank& bank, const char* what) {
             });
             accountFile::Record into;
             const Try verdict = bank::tryRule::tryPassword(store, step.typed, wrongInARow[step.machine], into);
-            EXPECT_EQ(static_cast<int>(verdict), static_cast<int>(step.verdict))
-                << "try " << s + 1 << " (" << step.typed << ") on machine " << step.machine
-                << " (0 right, 1 wrong, 2 confiscated, 3 kept, 4 missing)";
+            EXPECT_EQ(verdict, step.verdict) << "try " << s + 1 << " (" << step.typed << ") on machine " << step.machine;
             if (verdict == Try::right) {
                 EXPECT_EQ(into.cardNum, kCard);
                 EXPECT_TRUE(storedPassword::isStoredForm(into.password)) << into.password;
