@@ -3,17 +3,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "bankText.h"
-#include "cardRules.h"
 #include "fatal.h"
 #include "locks.h"
-#include "longWait.h"
 #include "operatorNotes.h"
 #include "platform.h"
 #include "postgresEntry.h"
