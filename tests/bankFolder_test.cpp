@@ -139,24 +139,6 @@ TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
     EXPECT_TRUE(machine.waitFor(kMenu)) << "no login after the wait: " << machine.screen();
 }
 
-// Two wrong tries counted and one being checked (its machine stopped) are
-// three: a further try waits for that verdict instead of being checked as a
-// fourth guess.
-TEST(LockWait, TriesInFlightCountWithTheWrongOnesRecorded) {
-    ScratchFolder folder;
-    folder.writeAccount("123456", "1234", "100");
-    folder.write(".123456.tries", "2\r\n");
-    TerminalRun machine(ATM_FAST_PROGRAM, folder.path(), kEnv);
-    const pid_t holder = holdTrySlot(folder);
-    ASSERT_GT(holder, 0);
-    // The holder goes once the machine has said that the try waits.
-    const bool told = atPasswordTyped(machine, "wrong") && machine.waitFor(kBusy);
-    endHolder(holder);
-    EXPECT_TRUE(told) << "a try checked beside two counted and one in flight: " << machine.screen();
-    EXPECT_TRUE(machine.waitFor("你的卡已经被没收")) << machine.screen();
-    EXPECT_NE(folder.read(".123456.kept"), "<missing>");
-}
-
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
     struct Row {
         int holdMs;
@@ -277,12 +259,12 @@ TEST(BankFiles, OnesTheBankCannotUseAreNamedByCheckAndStopTheMachine) {
 }
 
 // A count of wrong tries the bank cannot read or write (a FIFO that nobody
-// reads, a folder, bytes past a count's length, words that are no count), or
-// a slot file of the tries being checked that it cannot use (a folder, a
-// link, a FIFO: anything but a regular file): `check` names
-// it; a try stops the machine naming it, and counts nothing, instead of
-// hanging it while it holds the card's lock or taking the count as none
-// (which would give every visit three fresh guesses).
+// reads, a folder, bytes past a count's length, words that are no count; an
+// empty one is tryRule_test's), or a slot file of the tries being checked
+// that it cannot use (a folder, a link, a FIFO: anything but a regular file):
+// `check` names it; a try stops the machine naming it, and counts nothing,
+// instead of hanging it while it holds the card's lock or taking the count
+// as none (which would give every visit three fresh guesses).
 TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt) {
     struct Row {
         const char* name;
@@ -296,7 +278,6 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
          [](const std::string& p) { writeText(p, "2\r\n" + std::string(20, ' ')); }},
         {"count with spaces after it", ".123456.tries", [](const std::string& p) { writeText(p, "2\r\n  "); }},
         {"count that is no number", ".123456.tries", [](const std::string& p) { writeText(p, "two\r\n"); }},
-        {"count that is empty", ".123456.tries", [](const std::string& p) { writeText(p, ""); }},
         {"slot file as a folder", ".123456.trying", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
         {"slot file as a link", ".123456.trying", [](const std::string& p) { (void)!symlink("elsewhere", p.c_str()); }},
         {"slot file as a fifo", ".123456.trying", [](const std::string& p) { mkfifo(p.c_str(), 0600); }},

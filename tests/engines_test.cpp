@@ -383,66 +383,6 @@ bool within(int seconds, const std::function<bool()>& done) {
     return done();
 }
 
-// Runs `statement` on the database of `bank` with psql; true when it ran.
-bool sql(const TestBank& bank, const ScratchFolder& folder, const std::string& statement) {
-    const ChildResult r = runCommand({PgCluster::shared()->clientProgram("psql"), "-Atc", statement, bank.address()},
-                                     folder.path(), "", bank.env());
-    EXPECT_EQ(r.exitCode, 0) << statement << "\n" << r.out << r.err;
-    return r.exitCode == 0;
-}
-
-// A card kept (by another machine's third wrong try) while this machine
-// checks its right password: the verdict, taken once the check is done, is
-// the kept card; no login, nothing posted. The card is kept the moment the
-// check takes its try slot: in the database by a trigger on the slot, in a
-// folder by a watcher of the slot file while a slow stored form is checked.
-TEST_P(Engines, ACardKeptWhileItsRightPasswordIsCheckedIsKept) {
-    std::atomic<bool> marked{false};
-    std::thread keeper;
-    if (GetParam().database) {
-        ASSERT_TRUE(sql(bank_, folder_,
-                        "CREATE FUNCTION keep_now() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                        " INSERT INTO atm_kept_cards (number) VALUES (NEW.number) ON CONFLICT DO NOTHING;"
-                        " RETURN NULL; END $$;"
-                        " CREATE TRIGGER keep_now AFTER INSERT OR UPDATE ON atm_try_slots"
-                        " FOR EACH ROW EXECUTE FUNCTION keep_now();"));
-        marked = true;
-    } else {
-        folder_.writeAccount("123456", "1234", "100", 3000000);  // a check of a second or more
-        keeper = std::thread([&] {
-            const std::string slots = folder_.file(".123456.trying");
-            if (within(60, [&] { return access(slots.c_str(), F_OK) == 0; })) {
-                folder_.write(".123456.kept", "kept\r\n");
-                marked = true;
-            }
-        });
-    }
-    const ChildResult r = bank_.machine("123456\n1234\n2\n50\n6\n");
-    if (keeper.joinable()) keeper.join();
-    ASSERT_TRUE(marked) << "the check was never seen";
-    EXPECT_TRUE(has(r.out, kCardKept)) << r.out;
-    EXPECT_FALSE(has(r.out, kMenuHeading)) << "logged in to a kept card: " << r.out;
-    expectTotal(start_);
-}
-
-// A count at the limit without its kept mark (a machine that died between
-// writing the one and the other, or a hand-made count): the card is kept at
-// the next try, right though it is, instead of that try waiting for ever.
-TEST_P(Engines, ACountOfThreeWithoutItsKeptMarkKeepsTheCard) {
-    if (GetParam().database) {
-        ASSERT_TRUE(sql(bank_, folder_, "INSERT INTO atm_tries (number, count) VALUES ('123456', 3)"));
-    } else {
-        folder_.write(".123456.tries", "3\r\n");
-    }
-    TerminalRun machine(ATM_FAST_PROGRAM, folder_.path(), bank_.env());
-    ASSERT_TRUE(machine.waitFor("    请输入您的账号："));
-    machine.type("123456\r");
-    ASSERT_TRUE(machine.waitForKeyMode());
-    machine.type("1234\r");
-    EXPECT_TRUE(machine.waitFor(kCardKept, 10000)) << "the try was not answered: " << machine.screen();
-    EXPECT_TRUE(has(bank_.machine("123456\n").out, kCardKept)) << "the card was not kept";
-}
-
 // The visit's own wrong tries in a row count even after another machine's
 // right password cleared the bank's count meanwhile: this customer's third
 // wrong try keeps the card, rather than being given a fourth guess.

@@ -3,16 +3,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "bankText.h"
-#include "cardRules.h"
 #include "fatal.h"
-#include "longWait.h"
+#include "locks.h"
 #include "operatorNotes.h"
 #include "platform.h"
 #include "postgresEntry.h"
@@ -42,32 +39,6 @@ std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool b
 
 namespace {
 
-// Holds back Ctrl-Z while it lives: a machine stopped inside a transaction
-// would keep its accounts locked and every other machine waiting. Guards
-// nest: stops come back only when the outermost one ends, so that a
-// transaction inside a password check does not let them in early.
-class NoStops {
-public:
-    NoStops() {
-        if (depth()++ == 0) platform::deferStops();
-    }
-    ~NoStops() {
-        if (--depth() == 0) platform::allowStops();
-    }
-    NoStops(const NoStops&) = delete;
-    NoStops& operator=(const NoStops&) = delete;
-
-private:
-    static int& depth() {
-        static int guards = 0;
-        return guards;
-    }
-};
-
-// The folder a retired bank went to, as a column of a statement that locks
-// accounts: its snapshot is taken once the table's lock is ours, which
-// retiring the bank takes exclusively.
-#define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
 // The posting's accounts, locked in number order once the transaction's
 // timeouts are set, with the folder of a retired bank (the schema's
 // atm_lock_accounts).
@@ -131,32 +102,6 @@ std::string arrayOf(const std::vector<std::string>& ids) {
 // The account's row as the bank holds it, with the folder of a retired bank.
 const char* const kReadAccount =
     "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1";
-// The account's row, locked: every verdict on its card is decided under it.
-const char* const kLockAccount =
-    "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1 FOR UPDATE";
-// A card's state, read after its account's lock is ours: kept, wrong tries in
-// a row, the checks in flight of other tries (live slots), whether try $2
-// holds a slot, and the first free one of the $3 slots (NULL when none).
-const char* const kTryState =
-    "SELECT EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $1),"
-    " COALESCE((SELECT count FROM atm_tries WHERE number = $1), 0),"
-    " (SELECT count(*) FROM atm_try_slots WHERE number = $1 AND holder <> $2 AND expires > now()),"
-    " EXISTS (SELECT 1 FROM atm_try_slots WHERE number = $1 AND holder = $2),"
-    " (SELECT min(s) FROM generate_series(0, $3::integer - 1) s WHERE NOT EXISTS"
-    "  (SELECT 1 FROM atm_try_slots t WHERE t.number = $1 AND t.slot = s AND t.expires > now()))";
-// Takes slot $2 for try $3 for $4 seconds (a slot whose machine died frees
-// itself then).
-const char* const kTakeSlot =
-    "INSERT INTO atm_try_slots (number, slot, holder, expires)"
-    " VALUES ($1, $2::integer, $3, now() + make_interval(secs => $4::integer))"
-    " ON CONFLICT (number, slot) DO UPDATE SET holder = EXCLUDED.holder, expires = EXCLUDED.expires";
-// How long a slot lasts, and how often a try waiting for one looks again.
-constexpr int kSlotSeconds = 20;
-constexpr int kSlotPollMs = 100;
-const char* const kKeep =
-    "WITH cleared AS (DELETE FROM atm_tries WHERE number = $1)"
-    " INSERT INTO atm_kept_cards (number) VALUES ($1) ON CONFLICT DO NOTHING";
-
 }  // namespace
 
 PostgresEngine::PostgresEngine(const std::string& address) : session_(address) {
@@ -370,153 +315,6 @@ pg::Status PostgresEngine::claimWrite(const std::string& id, const std::string& 
 
 pg::Status PostgresEngine::settleWrite(const std::string& id, const std::string& outcome) {
     return session_.run("UPDATE atm_writes SET outcome = $2 WHERE id = $1", {id, outcome});
-}
-
-Try PostgresEngine::openTry(const std::string& cardNum, const std::string& holder, std::string& password) {
-    const auto start = std::chrono::steady_clock::now();
-    bool noticed = false;
-    for (;;) {
-        Try state = Try::right;
-        bool wait = false;
-        transact([&](bool) {
-            wait = false;
-            // The state is read after the account's lock is ours: a statement
-            // of its own, whose snapshot is taken once the lock is granted.
-            pg::Rows account;
-            pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
-            if (status != pg::Status::ok) return stepOf(status);
-            if (account.count() == 0) {
-                state = Try::missing;
-                return Step::abandon;
-            }
-            refuseIfRetired(account, 2);
-            password = account.text(0, 0);
-            pg::Rows rows;
-            status = session_.run(kTryState, {cardNum, holder, std::to_string(kTriesAllowed)}, &rows);
-            if (status != pg::Status::ok) return stepOf(status);
-            const int wrong = std::atoi(rows.text(0, 1).c_str());
-            const int inFlight = std::atoi(rows.text(0, 2).c_str());
-            if (rows.text(0, 0) == "t") {
-                state = Try::kept;
-                return Step::abandon;
-            }
-            if (wrong >= kTriesAllowed) {
-                // A count at the limit without its mark: the card is kept.
-                state = Try::kept;
-                return stepOf(session_.run(kKeep, {cardNum}));
-            }
-            // This try's slot taken before a lost reply: it goes on.
-            if (rows.text(0, 3) == "t") return Step::abandon;
-            if (rows.isNull(0, 4) || wrong + inFlight >= kTriesAllowed) {
-                wait = true;
-                return Step::abandon;
-            }
-            return stepOf(session_.run(kTakeSlot, {cardNum, rows.text(0, 4), holder, std::to_string(kSlotSeconds)}));
-        });
-        if (!wait) return state;
-        // A wait as long as one for the server (a machine stopped while it
-        // checks a try holds its slot until the slot expires) is said, as
-        // that one is.
-        if (!noticed && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kLongWaitMs)) {
-            noticed = true;
-            showLongWaitNotice();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSlotPollMs));
-    }
-}
-
-Try PostgresEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
-    if (!possibleNumber(cardNum)) return Try::missing;
-    // The try's id names its slot and its verdict's write.
-    const std::string id = newPostingId();
-    // The digest takes a while: outside the transaction, with Ctrl-Z held
-    // back from before the slot is taken until it is released, so that a
-    // stopped machine does not sit on it.
-    const NoStops noStops;
-    std::string password;
-    const Try state = openTry(cardNum, id, password);
-    if (state != Try::right) return state;
-    Try result = Try::missing;
-    for (bool again = true; again;) {
-        again = false;
-        const bool right = passwordMatches(password, typed);
-        const bool bare = !storedPassword::isStoredForm(password);
-        const std::string storedForm = right && bare ? storedPassword::make(password) : std::string();
-        // The verdict is decided on what the database holds once the
-        // account's lock is ours; only a try found wrong counts, and it is
-        // committed (with the try's id) before its verdict is shown.
-        transact([&](bool) {
-            pg::Rows account;
-            pg::Status status = session_.run(kLockAccount, {cardNum}, &account);
-            if (status != pg::Status::ok) return stepOf(status);
-            refuseIfRetired(account, 2);
-            bool fresh = true;
-            std::string outcome;
-            status = claimWrite(id, "try", cardNum, fresh, outcome);
-            if (status != pg::Status::ok) return stepOf(status);
-            if (!fresh) {
-                // Committed before its reply was lost: that verdict stands.
-                result = outcome == "right" ? Try::right
-                         : outcome == "wrong" ? Try::wrong
-                         : outcome == "confiscated" ? Try::confiscated
-                         : outcome == "kept" ? Try::kept
-                                             : Try::missing;
-                if (result == Try::right && account.count() == 1) {
-                    into.cardNum = cardNum;
-                    into.password = account.text(0, 0);
-                    into.balance = balanceOf(account.text(0, 1));
-                }
-                return Step::confirm;
-            }
-            const auto settle = [&](const char* verdict) {
-                pg::Status done = session_.run("DELETE FROM atm_try_slots WHERE holder = $1", {id});
-                if (done == pg::Status::ok) done = settleWrite(id, verdict);
-                return done;
-            };
-            if (account.count() == 0) {
-                result = Try::missing;
-                return stepOf(settle("missing"));
-            }
-            pg::Rows rows;
-            status = session_.run(kTryState, {cardNum, id, std::to_string(kTriesAllowed)}, &rows);
-            if (status != pg::Status::ok) return stepOf(status);
-            if (rows.text(0, 0) == "t") {
-                result = Try::kept;
-                return stepOf(settle("kept"));
-            }
-            if (account.text(0, 0) != password) {
-                // The password changed while this try was checked: it is
-                // checked again, against the new one.
-                password = account.text(0, 0);
-                again = true;
-                return Step::abandon;
-            }
-            if (right) {
-                result = Try::right;
-                status = session_.run("DELETE FROM atm_tries WHERE number = $1", {cardNum});
-                const std::string now = bare ? storedForm : password;
-                if (status == pg::Status::ok && bare) {
-                    status = session_.run("UPDATE atm_accounts SET password = $2 WHERE number = $1", {cardNum, now});
-                }
-                into.cardNum = cardNum;
-                into.password = now;
-                into.balance = balanceOf(account.text(0, 1));
-                return stepOf(status == pg::Status::ok ? settle("right") : status);
-            }
-            const int count = std::max(std::atoi(rows.text(0, 1).c_str()), wrongBefore) + 1;
-            if (count >= kTriesAllowed) {
-                result = Try::confiscated;
-                status = session_.run(kKeep, {cardNum});
-                return stepOf(status == pg::Status::ok ? settle("confiscated") : status);
-            }
-            result = Try::wrong;
-            status = session_.run("INSERT INTO atm_tries (number, count) VALUES ($1, $2::integer)"
-                                  " ON CONFLICT (number) DO UPDATE SET count = EXCLUDED.count",
-                                  {cardNum, std::to_string(count)});
-            return stepOf(status == pg::Status::ok ? settle("wrong") : status);
-        }, id);
-    }
-    return result;
 }
 
 Outcome PostgresEngine::post(accountFile::Record& current, const std::string& kind, const std::string& target,

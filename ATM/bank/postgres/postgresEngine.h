@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bankBooks.h"
 #include "bankEngine.h"
 #include "session.h"
+#include "tryRule.h"
 
 namespace bank {
 
@@ -26,6 +28,11 @@ public:
     std::string name() const override;
     CardState openCard(const std::string& cardNum) override;
     Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) override;
+    // The store of one try on the card `cardNum` (tryRule.h): its count, its
+    // kept mark and the checks in flight in the database's tables, decided in
+    // one transaction holding the account's row lock; the try's id names its
+    // slot and its verdict's write (atm_writes).
+    std::unique_ptr<TryStore> tryStore(const std::string& cardNum);
     bool accountExists(const std::string& cardNum) override;
     Outcome deposit(accountFile::Record& current, const decimal::Number& amount) override;
     Outcome withdraw(accountFile::Record& current, const decimal::Number& amount) override;
@@ -152,11 +159,8 @@ private:
     // the answered postings before anything else.
     void reconnect(const std::string& inDoubt = "",
                    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
-    // Before a try is checked: Try::right once this try (`holder`) holds one
-    // of the card's kTriesAllowed slots, with the stored password in
-    // `password`; waits while the wrong tries and the checks in flight reach
-    // the tries allowed.
-    Try openTry(const std::string& cardNum, const std::string& holder, std::string& password);
+    // A card's tries in the database (postgresTries.cpp).
+    class Tries;
 
     pg::Session session_;
     // The posting whose COMMIT is on its way, named if the server is lost.
