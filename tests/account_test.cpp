@@ -13,7 +13,6 @@
 
 #include "accountFile.h"
 #include "folderEngine.h"
-#include "cards.h"
 #include "childRun.h"
 #include "folder.h"
 #include "function.h"
@@ -38,7 +37,7 @@ protected:
     // The account of the card in the machine, as a right password leaves it.
     accountFile::Record loggedIn(const std::string& cardNum) {
         accountFile::Record a;
-        EXPECT_EQ(bank::folder::tryPassword(cardNum, "1234", 0, a), bank::Try::right) << cardNum;
+        EXPECT_EQ(bank::FolderEngine().tryPassword(cardNum, "1234", 0, a), bank::Try::right) << cardNum;
         return a;
     }
 };
@@ -117,7 +116,7 @@ TEST_F(AccountFile, ABarePasswordIsReplacedByItsStoredFormAtTheLogin) {
     EXPECT_TRUE(storedPassword::verify(lines.password, "1234"));
     EXPECT_EQ(lines.balance, "50");
     EXPECT_EQ(a.password, lines.password) << "the machine holds what the file holds";
-    EXPECT_EQ(bank::folder::tryPassword("123456", "1234", 0, a), bank::Try::right) << "the stored form takes the password";
+    EXPECT_EQ(bank::FolderEngine().tryPassword("123456", "1234", 0, a), bank::Try::right) << "the stored form takes the password";
 }
 
 TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
@@ -125,11 +124,11 @@ TEST_F(AccountFile, PasswordsWithSpacesAndEmptyOnesSurviveTheFile) {
     accountFile::Record a = loggedIn("42");
     bank::FolderEngine().changePassword(a, "new pass");
     accountFile::Record b;
-    EXPECT_EQ(bank::folder::tryPassword("42", "new pass", 0, b), bank::Try::right);
-    EXPECT_EQ(bank::folder::tryPassword("42", "newpass", 0, b), bank::Try::wrong);
-    EXPECT_EQ(bank::folder::tryPassword("42", "1234", 0, b), bank::Try::wrong);
+    EXPECT_EQ(bank::FolderEngine().tryPassword("42", "new pass", 0, b), bank::Try::right);
+    EXPECT_EQ(bank::FolderEngine().tryPassword("42", "newpass", 0, b), bank::Try::wrong);
+    EXPECT_EQ(bank::FolderEngine().tryPassword("42", "1234", 0, b), bank::Try::wrong);
     bank::FolderEngine().changePassword(a, "");
-    EXPECT_EQ(bank::folder::tryPassword("42", "", 0, b), bank::Try::right);
+    EXPECT_EQ(bank::FolderEngine().tryPassword("42", "", 0, b), bank::Try::right);
     EXPECT_EQ(splitAccountFile(folder_.read("42.txt")).balance, "1");
     EXPECT_FALSE(account().checkPassword("")) << "an empty stored password matches nothing";
 }
@@ -216,7 +215,7 @@ TEST_F(AccountFile, OnlyAWholeStrictAccountFileIsAnAccount) {
         accountFile::Record record;
         EXPECT_EQ(static_cast<int>(accountFile::read(r.number, record)), static_cast<int>(r.problem))
             << "number " << r.number.substr(0, 20) << " (" << r.content.size() << " bytes)";
-        EXPECT_EQ(bank::folder::openCard(r.number) == bank::CardState::ok, r.problem == P::none)
+        EXPECT_EQ(bank::FolderEngine().openCard(r.number) == bank::CardState::ok, r.problem == P::none)
             << "number " << r.number.substr(0, 20);
     }
     folder_.write("empty.txt", "");

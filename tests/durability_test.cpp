@@ -25,7 +25,6 @@
 #include "folderEngine.h"
 #include "bankFiles.h"
 #include "bankLock.h"
-#include "cards.h"
 #include "fileCalls.h"
 #include "fileNames.h"
 #include "intentRecord.h"
@@ -345,15 +344,15 @@ TEST_F(Durability, NothingListsTheAccountFolderHoweverManyAccountsItHolds) {
         {"balance", [](accountFile::Record& a) { bank::FolderEngine().refresh(a); }},
         {"password change", [](accountFile::Record& a) { bank::FolderEngine().changePassword(a, "1234"); }},
         {"card return", [](accountFile::Record& a) { bank::FolderEngine().returnCard(a); }},
-        {"look-up", [](accountFile::Record&) { bank::folder::openCard("123456"); }},
+        {"look-up", [](accountFile::Record&) { bank::FolderEngine().openCard("123456"); }},
         {"transfer target look-up", [](accountFile::Record&) { bank::FolderEngine().accountExists("701234"); }},
         {"wrong password", [](accountFile::Record&) {
              accountFile::Record into;
-             bank::folder::tryPassword("700001", "nope", 0, into);
+             bank::FolderEngine().tryPassword("700001", "nope", 0, into);
          }, 2},
         {"right password", [](accountFile::Record&) {
              accountFile::Record into;
-             bank::folder::tryPassword("700002", "pw", 0, into);
+             bank::FolderEngine().tryPassword("700002", "pw", 0, into);
          }, 2},
         {"the whole bank's lock", [](accountFile::Record&) { bank::folder::Lock lock; }},
         {"control: std::filesystem", [](accountFile::Record&) {

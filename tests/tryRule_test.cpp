@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "cards.h"
+#include "folderEngine.h"
 #include "childRun.h"
 #include "folder.h"
 #include "skipOrFail.h"
@@ -475,7 +476,7 @@ TEST(TryRule, AnEmptyCountInTheFolderStopsTheMachineAndCheckNamesIt) {
     EXPECT_EXIT(
         {
             accountFile::Record into;
-            bank::folder::tryPassword(kCard, "1234", 0, into);
+            bank::FolderEngine().tryPassword(kCard, "1234", 0, into);
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "\\.123456\\.tries");

@@ -103,19 +103,8 @@ private:
 
 }  // namespace
 
-CardState openCard(const std::string& cardNum) {
-    AccountLock lock(cardNum);
-    accountFile::Record record;
-    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
-    return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
-}
-
 std::unique_ptr<TryStore> tryStore(const std::string& cardNum) {
     return std::unique_ptr<TryStore>(new FolderTries(cardNum));
-}
-
-Try tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore, accountFile::Record& into) {
-    return tryRule::tryPassword(*tryStore(cardNum), typed, wrongBefore, into);
 }
 
 }  // namespace bank::folder

@@ -1,5 +1,6 @@
 // The folder engine: its entry, its start, and its postings, each under the
-// lock of its accounts; the card calls hand on to cards.cpp.
+// lock of its accounts; a password try is the bank's try rule on the
+// card's store (cards.h).
 #include "folderEngine.h"
 
 #include "bankFiles.h"
@@ -43,12 +44,18 @@ std::string FolderEngine::name() const { return language::pick(bankText::kFolder
 
 Books* FolderEngine::books() { return &books_; }
 
-// The card's tries and kept mark are cards.cpp's.
-CardState FolderEngine::openCard(const std::string& cardNum) { return folder::openCard(cardNum); }
+CardState FolderEngine::openCard(const std::string& cardNum) {
+    AccountLock lock(cardNum);
+    accountFile::Record record;
+    if (accountFile::read(cardNum, record) != accountFile::Problem::none) return CardState::missing;
+    return isKeptLocked(cardNum) ? CardState::kept : CardState::ok;
+}
 
+// A password try: the rule of tryRule.h on the card's store in the folder
+// (cards.h).
 Try FolderEngine::tryPassword(const std::string& cardNum, const std::string& typed, int wrongBefore,
                               accountFile::Record& into) {
-    return folder::tryPassword(cardNum, typed, wrongBefore, into);
+    return tryRule::tryPassword(*folder::tryStore(cardNum), typed, wrongBefore, into);
 }
 
 namespace {
