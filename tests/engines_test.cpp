@@ -25,20 +25,19 @@
 #include "ledger.h"
 #include "testSeed.h"
 #include "pgCluster.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 #include "terminal.h"
 #include "testBank.h"
 
 namespace {
 
-const std::string kDeposited = "    已成功存入：";
-const std::string kTransferred = "    转账成功！\n";
-const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
-const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
-const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
-const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下功能： ";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using screenText::kDeposited;
+using screenText::kTransferred;
+using screenText::kWrongPassword;
+using screenText::kConfiscated;
+using screenText::kCardKept;
+using screenText::kMenuHeading;
 
 // A bank of three accounts on one engine: 123456 (1234, 100), 901120 (8888,
 // 50) and 158100 (abc, 0). Random tests draw from the fixed test seed
