@@ -574,21 +574,7 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
 // its slot file in a folder bank, unexpired rows of atm_try_slots in the
 // database.
 int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
-    if (bank.address().empty()) {
-        const int fd = open(folder.file(".123456.trying").c_str(), O_RDWR);
-        if (fd < 0) return 0;
-        int held = 0;
-        for (int byte = 0; byte < 3; ++byte) {
-            struct flock probe = {};
-            probe.l_type = F_WRLCK;
-            probe.l_whence = SEEK_SET;
-            probe.l_start = byte;
-            probe.l_len = 1;
-            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
-        }
-        close(fd);
-        return held;
-    }
+    if (bank.address().empty()) return ::slotsHeld(folder, "123456");
     const ChildResult r = runCommand(
         {PgCluster::shared()->clientProgram("psql"), "-Atc",
          "SELECT count(*) FROM atm_try_slots WHERE expires > now()",
