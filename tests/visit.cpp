@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 void Visit::SetUp() {
@@ -113,4 +114,19 @@ long readCalls(pid_t pid) {
         if (line.rfind("syscr:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return -1;
+}
+
+namespace {
+
+std::string demoFile(const std::string& name) {
+    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+void writeDemoFiles(const ScratchFolder& folder) {
+    for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder.write(name, demoFile(name));
 }

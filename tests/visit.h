@@ -66,3 +66,6 @@ char processState(pid_t pid);
 bool waitsForALock(pid_t pid);
 // How many reads process `pid` has made so far (of any file), or -1.
 long readCalls(pid_t pid);
+// The three demo account files of demo-accounts/ (bare passwords), as
+// shipped, written into `folder`.
+void writeDemoFiles(const ScratchFolder& folder);
