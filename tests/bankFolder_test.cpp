@@ -17,6 +17,7 @@
 #include "folder.h"
 #include "platform.h"
 #include "screenText.h"
+#include "skipOrFail.h"
 #include "terminal.h"
 
 namespace {
@@ -324,7 +325,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
 // owner's, so the machines running as that user still read it. New files
 // are the folder owner's and readable by nobody else, whatever the umask.
 TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0) ATM_SKIP_OR_FAIL_IN_CI("needs root");
     const uid_t user = 4321;
     const gid_t group = 4322;
     ScratchFolder folder;
@@ -359,7 +360,7 @@ TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
 // die during the check and leave it), is the folder owner's and private, so
 // that the owner's machines still take its slots.
 TEST(Owner, ASlotFileRootMakesIsTheFolderOwners) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0) ATM_SKIP_OR_FAIL_IN_CI("needs root");
     ScratchFolder folder;
     ASSERT_EQ(chown(folder.path().c_str(), 4321, 4322), 0);
     const mode_t old = umask(0);
