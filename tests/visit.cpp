@@ -1,6 +1,7 @@
 #include "visit.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -107,6 +108,18 @@ char processState(pid_t pid) {
 }
 
 bool waitsForALock(pid_t pid) { return procEntry(pid, "wchan").find("lk") != std::string::npos; }
+
+bool stopHeldBack(pid_t pid) {
+    // The signals pending for the thread (SigPnd) and for the whole process
+    // (ShdPnd, where a terminal's Ctrl-Z goes), as hexadecimal masks.
+    const unsigned long long stop = 1ull << (SIGTSTP - 1);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) & stop) return true;
+    }
+    return false;
+}
 
 long readCalls(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/io");

@@ -64,6 +64,8 @@ std::string procEntry(pid_t pid, const char* entry);
 char processState(pid_t pid);
 // Whether process `pid` waits for a file lock (its wait channel says so).
 bool waitsForALock(pid_t pid);
+// Whether a SIGTSTP (Ctrl-Z) waits for process `pid`, sent and held back.
+bool stopHeldBack(pid_t pid);
 // How many reads process `pid` has made so far (of any file), or -1.
 long readCalls(pid_t pid);
 // The three demo account files of demo-accounts/ (bare passwords), as
