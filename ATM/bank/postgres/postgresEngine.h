@@ -106,11 +106,11 @@ private:
                  const decimal::Number& amount);
     // What became of a posting sent in one round trip (postOnLastRead).
     enum class Quick { posted, notPosted, lost };
-    // A deposit or a withdrawal the balance the machine last read
+    // A deposit or a withdrawal that the balance the machine last read
     // (`current`) allows, while that balance still held at its last
-    // posting: sent at once (sendOnLastRead), to `after`. Not posted,
-    // nothing was written and the locked way decides; lost, the COMMIT's
-    // reply is.
+    // posting: the balance after it into `after`, and sent at once
+    // (sendOnLastRead). Not posted (or not sent), nothing was written and
+    // the locked way decides; lost, the COMMIT's reply is.
     Quick postOnLastRead(const accountFile::Record& current, const Posting& posting, decimal::Number& after);
     // The posting to `after`, sent with BEGIN and COMMIT at once: the server
     // posts it only while the account still holds the balance last read and
