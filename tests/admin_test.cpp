@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "childRun.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 #include "folder.h"
 #include "sha256.h"
@@ -44,8 +45,6 @@ std::string joined(const std::vector<std::string>& args) {
     for (const std::string& a : args) out += "'" + a.substr(0, 20) + "' ";
     return out;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A stored form of 600,000 iterations that `password` verifies.
 void expectStoredFormOf(const std::string& line, const std::string& password, const std::string& row) {
@@ -160,7 +159,7 @@ TEST(CommandLine, HelpVersionAndUsage) {
     // "--" before the command: the command runs.
     const ChildResult listed = admin(folder.path(), {"--", "list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_TRUE(contains(listed.out, "123456")) << listed.out;
+    EXPECT_TRUE(has(listed.out, "123456")) << listed.out;
 }
 
 // A machine started where there is no account file says so in one line on
@@ -260,7 +259,7 @@ TEST(Admin, EveryRefusalSaysWhyAndWritesNothing) {
         const ChildResult r = admin(folder.path(), row.args, row.input);
         const std::string name = joined(row.args);
         EXPECT_EQ(r.exitCode, 1) << name;
-        EXPECT_TRUE(contains(r.err, row.err)) << name << "\nerr: " << r.err;
+        EXPECT_TRUE(has(r.err, row.err)) << name << "\nerr: " << r.err;
         EXPECT_EQ(snapshot(folder), before) << name;
     }
 }
@@ -291,7 +290,7 @@ TEST(CommandLine, TheDebugBuildsHelpNamesItsHints) {
         ASSERT_NE(name, std::string::npos) << plain.out;
         const std::string expected = plain.out.substr(0, name) + "atm_debug" + plain.out.substr(name + 3) + row.note;
         EXPECT_EQ(debug.out, expected) << row.locale;
-        EXPECT_FALSE(contains(plain.out, "atm_debug")) << plain.out;
+        EXPECT_FALSE(has(plain.out, "atm_debug")) << plain.out;
     }
 }
 
@@ -311,7 +310,7 @@ TEST(CommandLine, AScriptSeesARefusalInItsOutput) {
         const ChildResult r = runCommand({ATM_FAST_PROGRAM}, folder.path(), "123456\n1234\r1\n1234567\n6\n",
                                          {"PATH=/usr/bin:/bin", row.locale});
         EXPECT_EQ(r.exitCode, 0) << row.locale;
-        EXPECT_TRUE(contains(r.out, row.errorPrefix)) << row.locale << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, row.errorPrefix)) << row.locale << "\n" << r.out;
         EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "106") << row.locale;
     }
 }
@@ -369,8 +368,8 @@ TEST(Admin, ProgressShowsOnlyAtATerminal) {
     const int status = run.waitExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string screen = run.screen();
-    EXPECT_TRUE(contains(screen, "\rupgrade 8/8 (100%) ")) << screen;
-    EXPECT_TRUE(contains(screen, "共加密 8 个账户的密码\n")) << screen;
+    EXPECT_TRUE(has(screen, "\rupgrade 8/8 (100%) ")) << screen;
+    EXPECT_TRUE(has(screen, "共加密 8 个账户的密码\n")) << screen;
     const std::size_t finalLine = screen.find("\rupgrade 8/8 (100%) ");
     ASSERT_NE(finalLine, std::string::npos);
     EXPECT_EQ(screen.find('\n', finalLine), screen.find("\x1b[K\n", finalLine) + 3) << "the line is not ended once done";
@@ -379,7 +378,7 @@ TEST(Admin, ProgressShowsOnlyAtATerminal) {
     const ChildResult r = admin(piped.path(), {"upgrade"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(contains(r.out, "共加密 8 个账户的密码\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "共加密 8 个账户的密码\n")) << r.out;
     for (int i = 0; i < 8; ++i) {
         const std::string number = std::to_string(700 + i);
         expectStoredFormOf(splitAccountFile(piped.read(number + ".txt")).password, "pw" + number, number);
@@ -394,7 +393,7 @@ TEST(CommandLine, EveryHelpNamesTheBankVariable) {
         for (const char* locale : {"LANG=zh_CN.UTF-8", "LANG=en_US.UTF-8"}) {
             const ChildResult r = runCommand({program, "--help"}, folder.path(), "", {"PATH=/usr/bin:/bin", locale});
             EXPECT_EQ(r.exitCode, 0) << program << " " << locale;
-            EXPECT_TRUE(contains(r.out, "ATM_BANK=postgresql://")) << program << " " << locale << "\n" << r.out;
+            EXPECT_TRUE(has(r.out, "ATM_BANK=postgresql://")) << program << " " << locale << "\n" << r.out;
         }
     }
 }
@@ -479,7 +478,7 @@ TEST(Admin, OpenWritesTheStoredFormAndTheBalanceAsTheMachineWould) {
         ScratchFolder folder;
         const ChildResult r = admin(folder.path(), {"open", "555555", row.balance}, row.input);
         EXPECT_EQ(r.exitCode, 0) << row.balance << "\nerr: " << r.err;
-        EXPECT_TRUE(contains(r.out, "已开户：555555，余额 " + row.balanceLine + "\n")) << row.balance << r.out;
+        EXPECT_TRUE(has(r.out, "已开户：555555，余额 " + row.balanceLine + "\n")) << row.balance << r.out;
         const AccountLines lines = splitAccountFile(folder.read("555555.txt"));
         EXPECT_TRUE(lines.crlf) << row.balance;
         EXPECT_EQ(lines.number, "555555") << row.balance;
@@ -495,7 +494,7 @@ TEST(Admin, PasswdReplacesOnlyThePassword) {
     folder.write(".123456.tries", "2\r\n");
     const ChildResult r = admin(folder.path(), {"passwd", "123456"}, "new one\r\nnew one\r\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(contains(r.out, "密码已修改：123456\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "密码已修改：123456\n")) << r.out;
     EXPECT_EQ(folder.read(".123456.tries"), "<missing>") << "the old password's tries still count";
     const AccountLines lines = splitAccountFile(folder.read("123456.txt"));
     EXPECT_EQ(lines.number, "123456");
@@ -615,7 +614,7 @@ TEST(AdminAndMachine, PasswdWhileAMachinePostsKeepsThePosting) {
                     {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8"}, false);
     ASSERT_TRUE(run.waitFor("请输入新密码：")) << run.screen();
     const ChildResult visit = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n50\n", kEnv);
-    EXPECT_TRUE(contains(visit.out, "    已成功存入：50\n")) << visit.out;
+    EXPECT_TRUE(has(visit.out, "    已成功存入：50\n")) << visit.out;
     ASSERT_TRUE(run.waitForKeyMode());
     run.type("new\r");
     ASSERT_TRUE(run.waitFor("请再次输入新密码：")) << run.screen();
@@ -714,9 +713,9 @@ TEST(AdminAndMachine, AMachineRefusesAMovedFolderBeforeItsFirstPrompt) {
                                          {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"});
         EXPECT_EQ(r.exitCode, 1) << row.name;
         EXPECT_EQ(r.out, "") << row.name;
-        EXPECT_TRUE(contains(r.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：" + row.shown + "\n")) << row.name << ": " << r.err;
+        EXPECT_TRUE(has(r.err, "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它：" + row.shown + "\n")) << row.name << ": " << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << row.name;
-        EXPECT_TRUE(contains(folder.read("123456.txt"), "\r\n100\r\n")) << row.name;
+        EXPECT_TRUE(has(folder.read("123456.txt"), "\r\n100\r\n")) << row.name;
     }
 }
 
@@ -728,7 +727,7 @@ TEST(Admin, ListMakesNoLockFile) {
         const std::string before = folder.listing();
         const ChildResult r = admin(folder.path(), {"list"});
         EXPECT_EQ(r.exitCode, 0) << withAccount;
-        EXPECT_TRUE(contains(r.out, withAccount ? "总余额 100" : "总余额 0")) << r.out;
+        EXPECT_TRUE(has(r.out, withAccount ? "总余额 100" : "总余额 0")) << r.out;
         EXPECT_EQ(folder.listing(), before) << withAccount;
     }
 }
@@ -769,7 +768,7 @@ TEST(Admin, ThePasswordTypedAtOpenNeverShows) {
     ASSERT_TRUE(run.waitFor("已开户：555555，余额 10\n")) << run.screen();
     const int status = run.waitExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_FALSE(contains(run.screen(), "s3cr3t")) << run.screen();
+    EXPECT_FALSE(has(run.screen(), "s3cr3t")) << run.screen();
     EXPECT_TRUE(run.settings().c_lflag & ECHO) << "echo restored";
     expectStoredFormOf(splitAccountFile(folder.read("555555.txt")).password, "s3cr3t", "pty");
 }
@@ -780,7 +779,7 @@ TEST(AdminAndMachine, AnOpenedAccountServesAWholeVisit) {
     ASSERT_EQ(admin(folder.path(), {"open", "555555", "300"}, "4321\n4321\n").exitCode, 0);
     const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "555555\n4321\r2\n50\n6\n", kEnv);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(contains(r.out, "    已成功取出：50\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    已成功取出：50\n")) << r.out;
     EXPECT_EQ(splitAccountFile(folder.read("555555.txt")).balance, "250");
 }
 
@@ -803,8 +802,8 @@ TEST(AdminAndMachine, ANewPasswordFromTheBankStartsTheTriesAfresh) {
         }
         ASSERT_EQ(admin(folder.path(), row.args, "4321\n4321\n").exitCode, 0) << row.name;
         r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\nc\n4321\n1\n5\n6\n", kEnv);
-        EXPECT_FALSE(contains(r.out, "没收")) << row.name << r.out;
-        EXPECT_TRUE(contains(r.out, "    已成功存入：5\n")) << row.name << r.out;
+        EXPECT_FALSE(has(r.out, "没收")) << row.name << r.out;
+        EXPECT_TRUE(has(r.out, "    已成功存入：5\n")) << row.name << r.out;
         EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
     }
 }
@@ -815,11 +814,11 @@ TEST(AdminAndMachine, AReleasedCardLogsInAgain) {
     folder.write(".123456.kept", "kept\r\n");
     const std::string visit = "123456\n1234\r1\n50\n6\n";
     ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), visit, kEnv);
-    EXPECT_TRUE(contains(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << r.out;
     EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100");
     ASSERT_EQ(admin(folder.path(), {"release", "123456"}).exitCode, 0);
     r = runProgram(ATM_FAST_PROGRAM, folder.path(), visit, kEnv);
-    EXPECT_FALSE(contains(r.out, "该卡已被没收")) << r.out;
+    EXPECT_FALSE(has(r.out, "该卡已被没收")) << r.out;
     EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "150");
 }
 
@@ -834,7 +833,7 @@ TEST(AdminAndMachine, AKeptMarkThatIsNotAFileKeepsTheCardAndIsNamed) {
         const std::string mark = folder.file(".123456.kept");
         ASSERT_EQ(std::string(kind) == "folder" ? mkdir(mark.c_str(), 0700) : mkfifo(mark.c_str(), 0600), 0) << kind;
         ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n50\n6\n", kEnv);
-        EXPECT_TRUE(contains(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << kind << r.out;
+        EXPECT_TRUE(has(r.out, "    [错误]该卡已被没收，请联系银行！\n")) << kind << r.out;
         EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << kind;
         r = admin(folder.path(), {"check"});
         EXPECT_EQ(r.exitCode, 1) << kind;

@@ -16,20 +16,22 @@
 #include "childRun.h"
 #include "folder.h"
 #include "platform.h"
+#include "screenText.h"
+#include "skipOrFail.h"
 #include "terminal.h"
 
 namespace {
 
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-const std::string kBusy = "    银行系统繁忙，请稍候……\n";
-const std::string kMenu = "尊敬的客户您好";
+// The busy notice is its whole line.
+const std::string kBusyLine = screenText::kBusy + "\n";
+using screenText::kMenuHeading;
 
 ChildResult admin(const std::string& folder, std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), ATM_ADMIN_PROGRAM);
     return runCommand(args, folder, input, kEnv);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -108,7 +110,7 @@ TEST(LockWait, CheckWithoutTheLockCallsNoTemporaryFileLeftBehind) {
     EXPECT_EQ(r.out, ".atm-bank.lock：银行锁被进程 " + std::to_string(holder) +
                          " 占用超过 3 秒（切勿删除此文件）\n发现 1 个问题。\n");
     // With the lock had, the same file is a dead writer's, and named.
-    EXPECT_TRUE(contains(admin(folder.path(), {"check"}).out, ".atm-temp/123456.txt.4242-0a1b2c3d.tmp"));
+    EXPECT_TRUE(has(admin(folder.path(), {"check"}).out, ".atm-temp/123456.txt.4242-0a1b2c3d.tmp"));
 }
 
 // Three machines stopped while they check a try on one card hold its three
@@ -132,11 +134,11 @@ TEST(LockWait, ALoginWaitingForATrySlotSaysSoAndCheckNamesTheHolder) {
     }
     EXPECT_TRUE(named) << r.out;
     // The holders go once the machine has said that it waits.
-    const bool told = atPasswordTyped(machine, "1234") && machine.waitFor(kBusy);
+    const bool told = atPasswordTyped(machine, "1234") && machine.waitFor(kBusyLine);
     for (pid_t holder : holders) endHolder(holder);
     ASSERT_TRUE(told) << machine.screen();
-    EXPECT_FALSE(contains(machine.screen(), kMenu)) << "logged in while the slots were held";
-    EXPECT_TRUE(machine.waitFor(kMenu)) << "no login after the wait: " << machine.screen();
+    EXPECT_FALSE(has(machine.screen(), kMenuHeading)) << "logged in while the slots were held";
+    EXPECT_TRUE(machine.waitFor(kMenuHeading)) << "no login after the wait: " << machine.screen();
 }
 
 TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
@@ -152,7 +154,7 @@ TEST(LockWait, AMachineKeptWaitingSaysSoAndGoesOn) {
         const ChildResult r = runProgram(ATM_FAST_PROGRAM, folder.path(), "123456\n1234\r1\n5\n6\n", kEnv);
         endHolder(holder);
         EXPECT_EQ(r.exitCode, 0) << row.holdMs;
-        EXPECT_EQ(contains(r.out, kBusy), row.told) << "held " << row.holdMs << " ms:\n" << r.out;
+        EXPECT_EQ(has(r.out, kBusyLine), row.told) << "held " << row.holdMs << " ms:\n" << r.out;
         EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "105") << row.holdMs;
     }
 }
@@ -293,7 +295,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
             r = runCommand({"/usr/bin/timeout", "10", ATM_FAST_PROGRAM}, folder.path(), visit, kEnv);
             EXPECT_EQ(r.exitCode, 1) << row.name << " (124: the machine hung)";
             EXPECT_EQ(r.err, "银行文件无法使用：" + std::string(row.file) + "\n") << row.name;
-            EXPECT_FALSE(contains(r.out, "密码输入有误")) << row.name << ": a try answered";
+            EXPECT_FALSE(has(r.out, "密码输入有误")) << row.name << ": a try answered";
         }
         EXPECT_EQ(folder.read(".123456.kept"), "<missing>") << row.name;
         EXPECT_EQ(splitAccountFile(folder.read("123456.txt")).balance, "100") << row.name;
@@ -304,7 +306,7 @@ TEST(BankFiles, ACountOfTriesOrASlotFileTheBankCannotUseStopsTheMachineNamingIt)
 // owner's, so the machines running as that user still read it. New files
 // are the folder owner's and readable by nobody else, whatever the umask.
 TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0) ATM_SKIP_OR_FAIL_IN_CI("needs root");
     const uid_t user = 4321;
     const gid_t group = 4322;
     ScratchFolder folder;
@@ -339,7 +341,7 @@ TEST(Owner, FilesRootWritesStayTheFolderOwnersAndNewOnesArePrivate) {
 // die during the check and leave it), is the folder owner's and private, so
 // that the owner's machines still take its slots.
 TEST(Owner, ASlotFileRootMakesIsTheFolderOwners) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0) ATM_SKIP_OR_FAIL_IN_CI("needs root");
     ScratchFolder folder;
     ASSERT_EQ(chown(folder.path().c_str(), 4321, 4322), 0);
     const mode_t old = umask(0);

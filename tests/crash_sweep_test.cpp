@@ -28,14 +28,6 @@ struct Sweep {
     bool demoFiles;         // the folder holds the demo files (bare passwords)
 };
 
-// A file of demo-accounts/.
-std::string demoFile(const std::string& name) {
-    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
 
 class CrashSweep : public Visit, public ::testing::WithParamInterface<Sweep> {
@@ -50,7 +42,7 @@ protected:
         if (GetParam().demoFiles) useDemoFiles();
     }
     void useDemoFiles() {
-        for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder_.write(name, demoFile(name));
+        writeDemoFiles(folder_);
     }
     // Runs the visit under strace, killed before the K-th call of `calls`;
     // true when the visit ended by itself (it never made that call). `shown`

@@ -25,20 +25,19 @@
 #include "ledger.h"
 #include "testSeed.h"
 #include "pgCluster.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 #include "terminal.h"
 #include "testBank.h"
 
 namespace {
 
-const std::string kDeposited = "    已成功存入：";
-const std::string kTransferred = "    转账成功！\n";
-const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
-const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
-const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
-const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下功能： ";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using screenText::kDeposited;
+using screenText::kTransferred;
+using screenText::kWrongPassword;
+using screenText::kConfiscated;
+using screenText::kCardKept;
+using screenText::kMenuHeading;
 
 // A bank of three accounts on one engine: 123456 (1234, 100), 901120 (8888,
 // 50) and 158100 (abc, 0). Random tests draw from the fixed test seed
@@ -515,21 +514,7 @@ TEST_P(Engines, UnknownNumbersReadAsNoAccount) {
 // its slot file in a folder bank, unexpired rows of atm_try_slots in the
 // database.
 int slotsHeld(const TestBank& bank, const ScratchFolder& folder) {
-    if (bank.address().empty()) {
-        const int fd = open(folder.file(".123456.trying").c_str(), O_RDWR);
-        if (fd < 0) return 0;
-        int held = 0;
-        for (int byte = 0; byte < 3; ++byte) {
-            struct flock probe = {};
-            probe.l_type = F_WRLCK;
-            probe.l_whence = SEEK_SET;
-            probe.l_start = byte;
-            probe.l_len = 1;
-            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
-        }
-        close(fd);
-        return held;
-    }
+    if (bank.address().empty()) return ::slotsHeld(folder, "123456");
     const ChildResult r = runCommand(
         {PgCluster::shared()->clientProgram("psql"), "-Atc",
          "SELECT count(*) FROM atm_try_slots WHERE expires > now()",

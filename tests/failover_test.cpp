@@ -31,18 +31,17 @@
 #include "machine.h"
 #include "pgBouncer.h"
 #include "pgPair.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 #include "terminal.h"
 
 namespace {
 
-const std::string kDeposited = "    已成功存入：";
-const std::string kWithdrawn = "    已成功取出：";
-const std::string kBusy = "    银行系统繁忙，请稍候……";
-const std::string kUnresolved = "交易结果未得到柜员机的确认：";
-const std::string kNoSyncStandby = "：没有同步备用服务器，这台主机一旦损坏，已确认的交易可能随之丢失\n";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using screenText::kDeposited;
+using screenText::kWithdrawn;
+using screenText::kBusy;
+using screenText::kUnresolved;
+using screenText::kNoSyncStandby;
 
 std::vector<std::string> envFor(const std::string& address) {
     return {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address};

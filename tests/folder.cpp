@@ -1,6 +1,7 @@
 #include "folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,4 +108,20 @@ std::vector<std::string> splitListing(const std::string& listing) {
         start = end + 1;
     }
     return names;
+}
+
+int slotsHeld(const ScratchFolder& folder, const std::string& number) {
+    const int fd = open(folder.file("." + number + ".trying").c_str(), O_RDWR);
+    if (fd < 0) return 0;
+    int held = 0;
+    for (int byte = 0; byte < 3; ++byte) {
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = byte;
+        probe.l_len = 1;
+        if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
+    }
+    close(fd);
+    return held;
 }

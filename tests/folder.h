@@ -32,6 +32,10 @@ private:
     std::string path_;
 };
 
+// How many of the card `number`'s three try slots (bytes of its
+// ".<number>.trying" file) other processes hold now.
+int slotsHeld(const ScratchFolder& folder, const std::string& number);
+
 // Lines of an account file: number, password line, balance line.
 struct AccountLines {
     std::string number, password, balance;

@@ -44,14 +44,6 @@ struct Scenario {
     int trials;
 };
 
-// A file of demo-accounts/.
-std::string demoFile(const std::string& name) {
-    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class KilledWrites : public Visit, public ::testing::WithParamInterface<Scenario> {
@@ -59,7 +51,7 @@ protected:
     void SetUp() override {
         Visit::SetUp();
         if (!GetParam().demoFiles) return;
-        for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder_.write(name, demoFile(name));
+        writeDemoFiles(folder_);
     }
     // What is compared of a file: its content, or on the demo files its
     // balance when the file is whole.

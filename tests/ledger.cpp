@@ -1,12 +1,18 @@
 #include "ledger.h"
 
 #include "decimal.h"
+#include "screenText.h"
 
 #include <sstream>
 
 const Customer kCustomers[3] = {{"123456", "1234"}, {"901120", "8888"}, {"158100", "abc"}};
 
 namespace {
+
+using screenText::kDeposited;
+using screenText::kWithdrawn;
+using screenText::kTransferred;
+using screenText::kEjected;
 
 // Amounts a customer might try: exact ones, ones too precise for six digits
 // (alone or in the resulting balance), negative and garbled ones.
@@ -17,10 +23,6 @@ std::string pick(std::mt19937& random) {
     return kAmounts[random() % (sizeof kAmounts / sizeof kAmounts[0])];
 }
 
-const std::string kDeposited = "    已成功存入：";
-const std::string kWithdrawn = "    已成功取出：";
-const std::string kTransferred = "    转账成功！\n";
-const std::string kEjected = "    卡已弹出，请收好你的卡。\n";
 
 bool amountsAfter(const std::string& screen, const std::string& label, std::vector<decimal::Number>& out) {
     for (std::size_t at = screen.find(label); at != std::string::npos; at = screen.find(label, at + 1)) {

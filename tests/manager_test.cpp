@@ -23,13 +23,12 @@
 #include "machine.h"
 #include "pgAutoFailover.h"
 #include "pgBouncer.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> envFor(const std::string& address, const std::string& language = "C.UTF-8") {
     return {"PATH=/usr/bin:/bin", "LC_ALL=" + language, "ATM_BANK=" + address};

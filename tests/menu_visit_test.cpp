@@ -7,7 +7,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "childRun.h"
 #include "visit.h"
@@ -35,7 +34,9 @@ TEST_F(Visit, CtrlZDuringAPostingStopsTheMachineOnlyAfterIt) {
     ASSERT_TRUE(within5s([&] { return waitsForALock(machine); }))
         << "the machine never waited for the bank lock: " << procEntry(machine, "wchan");
     terminal().type("\x1a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ctrl-Z has reached the machine: held back, or it stopped it.
+    ASSERT_TRUE(within5s([&] { return stopHeldBack(machine) || processState(machine) == 'T'; }))
+        << "Ctrl-Z never reached the machine";
     EXPECT_NE(processState(machine), 'T') << "stopped while waiting inside the posting";
     close(lockFd);  // lets the posting go on
     EXPECT_TRUE(within5s([&] { return balanceIn("123456") == "150"; })) << "the deposit was not finished";

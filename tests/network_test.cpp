@@ -20,6 +20,7 @@
 #include "ledger.h"
 #include "pgBouncer.h"
 #include "pgCluster.h"
+#include "screenText.h"
 #include "skipOrFail.h"
 #include "tcpProxy.h"
 #include "terminal.h"
@@ -27,14 +28,12 @@
 
 namespace {
 
-const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
-const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
-const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
-const std::string kBusy = "    银行系统繁忙，请稍候……";
-const std::string kRetired = "这个数据库的银行已导出到下面的文件夹并停用，请让 ATM_BANK 为空，在该文件夹中使用它"
-                             "（若该文件夹的导出未完成，在数据库中执行 DELETE FROM atm_retired 收回停用）：host=";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using screenText::kWrongPassword;
+using screenText::kConfiscated;
+using screenText::kCardKept;
+using screenText::kBusy;
+using screenText::kRetired;
+using screenText::kUnresolved;
 
 // The shell command that runs SQL on the database of `address` with psql.
 std::string psqlCommand(const std::string& address, const std::string& sql) {
@@ -217,7 +216,7 @@ TEST_F(Network, ARemovalLostAtTheEndIsMadeOnANewConnection) {
 // machine can no longer be working on it (short waits: 1 s for a server, 6 s
 // for a reply), not before.
 TEST_F(Network, CheckNamesOnlyPostingsWhoseMachineCannotBeWorkingOnThem) {
-    const std::string kReported = "交易结果未得到柜员机的确认：";
+    const std::string kReported = kUnresolved;
     std::string visits;
     for (int i = 0; i < 15; ++i) visits += "1\n1\n";
     const std::vector<std::pair<std::string, std::string>> cards = {
@@ -310,7 +309,7 @@ TEST_F(Network, ARecordInDoubtIsReportedWhileAnotherProgramReadsTheRecords) {
     ASSERT_EQ(psql(bank_.address(), "INSERT INTO atm_doubts (posting, run, machine, kind, account, amount)"
                                      " VALUES ('held-1', 'gone', 'h:9', 'deposit', '901120', 5);"),
               "");
-    const std::string kReported = "交易结果未得到柜员机的确认：held-1 (";
+    const std::string kReported = kUnresolved + "held-1 (";
     const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：held-1";
     const struct {
         const char* holder;
@@ -362,7 +361,7 @@ TEST_F(Network, AServerThatRefusesEveryWriteIsGivenUpAfterOneWait) {
         EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_TRUE(has(r.err, "数据库服务器在 5 秒内没有恢复连接：")) << r.err;
         EXPECT_EQ(has(r.err, "最后一笔交易可能已入账，也可能没有"), row.inDoubt) << r.err;
-        EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
+        EXPECT_TRUE(has(r.out, kBusy)) << r.out;
         // A reconnect at once after each refusal makes hundreds in the 5 s.
         EXPECT_LE(proxy_.accepted() - before, 12) << "connections";
     }
@@ -397,7 +396,7 @@ TEST_F(Network, PostingsInDoubtStayOffTheCustomersScreen) {
         EXPECT_FALSE(has(machine.screen(), "held-2")) << machine.screen();
         EXPECT_EQ(has(logs.read("err"), kNotice), row.logged) << logs.read("err");
     }
-    EXPECT_TRUE(has(bank_.admin({"check"}).out, "交易结果未得到柜员机的确认：held-2 ("));
+    EXPECT_TRUE(has(bank_.admin({"check"}).out, kUnresolved + "held-2 ("));
 }
 
 // A server that does not come back after the reply to a withdrawal's COMMIT
@@ -420,7 +419,7 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     // logins in the 5 s, where a fixed pause of 200 ms makes some 25.
     EXPECT_LE(proxy_.accepted() - beforeCut, 10) << "connections while the server was gone";
     // While no server answers, the machine says the bank is busy.
-    EXPECT_TRUE(has(r.out, "    银行系统繁忙，请稍候……")) << r.out;
+    EXPECT_TRUE(has(r.out, kBusy)) << r.out;
     const std::string kSaid = "最后一笔交易可能已入账，也可能没有；atm_admin history 可查它的交易编号：";
     const std::size_t at = r.err.find(kSaid);
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -447,9 +446,9 @@ TEST_F(Network, AServerThatDoesNotComeBackNamesThePostingInDoubt) {
     const std::string kNotice = "注意：以下交易的柜员机没有得到结果，可能已入账，也可能没有；atm_admin check 列出它们：";
     const ChildResult check = bank_.admin({"check"});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：" + id + " (") && has(check.out, " 123456 取出 30)，已入账\n"))
+    EXPECT_TRUE(has(check.out, kUnresolved + id + " (") && has(check.out, " 123456 取出 30)，已入账\n"))
         << check.out;
-    EXPECT_TRUE(has(check.out, "交易结果未得到柜员机的确认：never-sent-1 (") && has(check.out, " 901120 存入 5)，未入账\n"))
+    EXPECT_TRUE(has(check.out, kUnresolved + "never-sent-1 (") && has(check.out, " 901120 存入 5)，未入账\n"))
         << check.out;
     const ChildResult next = bank_.machine("123456\n1234\n3\n6\n");
     EXPECT_TRUE(has(next.err, kNotice) && has(next.err, id) && has(next.err, "never-sent-1")) << next.err;
@@ -592,7 +591,7 @@ TEST_F(Network, ARetiringExportNamesThePostingsStillInDoubt) {
     ASSERT_EQ(inserted, "");
     ASSERT_EQ(retired.exitCode, 0) << retired.err;
     EXPECT_FALSE(has(retired.err, "late-1")) << "in doubt before the export started\n" << retired.err;
-    EXPECT_TRUE(has(retired.out, "交易结果未得到柜员机的确认：late-1 (") && has(retired.out, " 123456 取出 30)，未入账\n"))
+    EXPECT_TRUE(has(retired.out, kUnresolved + "late-1 (") && has(retired.out, " 123456 取出 30)，未入账\n"))
         << retired.out;
     EXPECT_TRUE(has(bank_.admin({"check"}).err, kRetired));
 }
@@ -847,7 +846,7 @@ TEST(Schema, AnOlderBankIsMigratedInPlaceAndANewerOneRefused) {
         const ChildResult posted = bank.machine("123456\n1234\n2\n30\n1\n5\n3\n6\n");
         EXPECT_TRUE(has(posted.out, "    当前帐户的余额为：75\n")) << posted.out << posted.err;
         EXPECT_TRUE(has(bank.admin({"history", "158100"}).out, "存入  0.5  0.5  h:1  old-1\n"));
-        EXPECT_EQ(has(bank.admin({"check"}).out, "交易结果未得到柜员机的确认：old-1 ("), row.version == 3);
+        EXPECT_EQ(has(bank.admin({"check"}).out, kUnresolved + "old-1 ("), row.version == 3);
         EXPECT_EQ(psql(bank.address(), "SELECT sum(balance) FROM atm_accounts;"), "125.5\n");
 
         ASSERT_EQ(psql(bank.address(), "UPDATE atm_schema SET version = 6;"), "");

@@ -31,21 +31,7 @@ protected:
     }
     // How many of the card's three try slots (bytes of ".<number>.trying")
     // other processes hold now.
-    int slotsHeld(const std::string& number) {
-        const int fd = open(folder_.file("." + number + ".trying").c_str(), O_RDWR);
-        if (fd < 0) return 0;
-        int held = 0;
-        for (int byte = 0; byte < 3; ++byte) {
-            struct flock probe = {};
-            probe.l_type = F_WRLCK;
-            probe.l_whence = SEEK_SET;
-            probe.l_start = byte;
-            probe.l_len = 1;
-            if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) ++held;
-        }
-        close(fd);
-        return held;
-    }
+    int slotsHeld(const std::string& number) { return ::slotsHeld(folder_, number); }
 };
 
 // Right passwords typed on four machines at the same moment, several rounds:

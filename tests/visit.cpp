@@ -1,8 +1,10 @@
 #include "visit.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 void Visit::SetUp() {
@@ -107,10 +109,37 @@ char processState(pid_t pid) {
 
 bool waitsForALock(pid_t pid) { return procEntry(pid, "wchan").find("lk") != std::string::npos; }
 
+bool stopHeldBack(pid_t pid) {
+    // The signals pending for the thread (SigPnd) and for the whole process
+    // (ShdPnd, where a terminal's Ctrl-Z goes), as hexadecimal masks.
+    const unsigned long long stop = 1ull << (SIGTSTP - 1);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) & stop) return true;
+    }
+    return false;
+}
+
 long readCalls(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/io");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("syscr:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return -1;
+}
+
+namespace {
+
+std::string demoFile(const std::string& name) {
+    std::ifstream in(std::string(ATM_DEMO_ACCOUNTS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+void writeDemoFiles(const ScratchFolder& folder) {
+    for (const char* name : {"123456.txt", "901120.txt", "158100.txt"}) folder.write(name, demoFile(name));
 }

@@ -11,46 +11,9 @@
 #include <vector>
 
 #include "folder.h"
+#include "screenText.h"
 #include "terminal.h"
 
-namespace screenText {
-const std::string kClear = "\x1b[H\x1b[2J";
-const std::string kBannerTitle = "欢迎使用岚柯银行ATM";
-const std::string kAccountPrompt = "    请输入您的账号：";
-const std::string kPasswordPrompt = "    请输入您当前帐户的密码：";
-const std::string kMenuHeading = "    尊敬的客户您好，本机提供以下功能： ";
-const std::string kChoicePrompt = "    请输入操作数字编号：";
-const std::string kDepositPrompt = "    请输入要存入的金额：";
-const std::string kDeposited = "    已成功存入：";
-const std::string kBalance = "    当前帐户的余额为：";
-const std::string kWithdrawPrompt = "    请输入要取出的金额：";
-const std::string kWithdrawn = "    已成功取出：";
-const std::string kNewPasswordPrompt = "    请输入您的新密码：";
-const std::string kRepeatPasswordPrompt = "    请再次输入您的新密码：";
-const std::string kPasswordChanged = "    密码修改成功，请记住您的新密码。\n";
-const std::string kTargetPrompt = "    请输入目标账号：";
-const std::string kTransferPrompt = "    请输入要转账的金额：";
-const std::string kTransferred = "    转账成功！\n";
-const std::string kEjected = "    卡已弹出，请收好你的卡。\n";
-const std::string kHintAccounts = "    [调试]可使用账号有三个，分别为：158100、901120、123456\n";
-const std::string kHintDeposit = "    [调试]直接输入要存入的金额，最多六位有效数字\n";
-const std::string kHintMenu = "    [调试]每笔交易完成时账户数据立即保存到文件里面\n";
-const std::string kHintWithdraw = "    [调试]直接输入要取出的金额（浮点型），余额不足会有错误提示\n";
-const std::string kNoAccount = "    [错误]该账户不存在，请重新输入！\n";
-const std::string kWrongPassword = "    [错误]密码输入有误，请重新输入！\n";
-const std::string kConfiscated = "    [错误]对不起，输入密码错误3次，你的卡已经被没收! \n";
-const std::string kBadChoice = "    [错误]请输入正确的操作序号!\n";
-const std::string kShortBalance = "    [错误]余额不足，请重新输入！\n";
-const std::string kPasswordsDiffer = "    [错误]两次输入的密码不一致，请重新输入！\n";
-const std::string kBadAmount = "    [错误]请输入正确的金额！\n";
-const std::string kNegativeAmount = "    [错误]金额不能为负数，请重新输入！\n";
-const std::string kAmountTooLarge = "    [错误]金额过大，账户无法记录，请重新输入！\n";
-const std::string kAmountTooPrecise = "    [错误]账户只能精确记录六位有效数字，请重新输入！\n";
-const std::string kCardKept = "    [错误]该卡已被没收，请联系银行！\n";
-const std::string kOwnAccount = "    [错误]不能转账到自己的账户，请重新输入！\n";
-const std::string kAmountTooSmall = "    [错误]金额过小，账户无法记录，请重新输入！\n";
-const std::string kPasswordEmpty = "    [错误]新密码不能为空，请重新输入！\n";
-}  // namespace screenText
 
 // Each test has a scratch folder of accounts: 123456 (password 1234, 100),
 // 901120 (password 8888, 50) and 158100 (password abc, 0).
@@ -101,5 +64,10 @@ std::string procEntry(pid_t pid, const char* entry);
 char processState(pid_t pid);
 // Whether process `pid` waits for a file lock (its wait channel says so).
 bool waitsForALock(pid_t pid);
+// Whether a SIGTSTP (Ctrl-Z) waits for process `pid`, sent and held back.
+bool stopHeldBack(pid_t pid);
 // How many reads process `pid` has made so far (of any file), or -1.
 long readCalls(pid_t pid);
+// The three demo account files of demo-accounts/ (bare passwords), as
+// shipped, written into `folder`.
+void writeDemoFiles(const ScratchFolder& folder);

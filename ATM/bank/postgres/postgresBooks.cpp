@@ -89,15 +89,15 @@ std::vector<Listed> PostgresEngine::listedFrom(const pg::Rows& rows) {
     return listed;
 }
 
-pg::Status PostgresEngine::openOperatorWrite(const std::string& id, const std::string& kind, const std::string& number,
-                                             std::string& retiredTo, bool& fresh, std::string& outcome) {
+pg::Status PostgresEngine::openOperatorWrite(const std::string& id, WriteKind kind, const std::string& number,
+                                             std::string& retiredTo, bool& fresh) {
     pg::Status status = session_.run("LOCK TABLE atm_accounts IN ROW EXCLUSIVE MODE");
     pg::Rows rows;
     if (status == pg::Status::ok) status = session_.run("SELECT folder FROM atm_retired LIMIT 1", {}, &rows);
     if (status != pg::Status::ok) return status;
     // Named as every program's refusal of a retired bank names it.
     retiredTo = rows.count() == 1 ? session_.serverName() + "\n" + rows.text(0, 0) : "";
-    return retiredTo.empty() ? claimWrite(id, kind, number, fresh, outcome) : status;
+    return retiredTo.empty() ? claimWrite(id, kind, number, fresh) : status;
 }
 
 Result PostgresEngine::mayOpenAccount(const std::string& number) {
@@ -172,10 +172,10 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
     const std::string id = newPostingId();
     transact([&](bool) {
         change = Change::done;
-        std::string retiredTo, outcome;
+        std::string retiredTo;
         bool fresh = true;
         const pg::Status claimed = openOperatorWrite(
-            id, "add", accounts.empty() ? "" : accounts.front().record.cardNum, retiredTo, fresh, outcome);
+            id, WriteKind::add, accounts.empty() ? "" : accounts.front().record.cardNum, retiredTo, fresh);
         if (claimed != pg::Status::ok) return stepOf(claimed);
         if (!retiredTo.empty()) {
             existing = retiredTo;
@@ -252,7 +252,7 @@ Change PostgresEngine::insert(const std::vector<Listed>& accounts, std::string& 
             }
             if (status != pg::Status::ok) return stepOf(status);
         }
-        return stepOf(settleWrite(id, "done"));
+        return stepOf(settleWrite(id, WriteOutcome::done));
     }, id);
     return change;
 }
@@ -279,8 +279,7 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
     const std::string id = newPostingId();
     transact([&](bool) {
         bool fresh = true;
-        std::string outcome;
-        pg::Status status = openOperatorWrite(id, "password", number, retiredTo, fresh, outcome);
+        pg::Status status = openOperatorWrite(id, WriteKind::password, number, retiredTo, fresh);
         if (status != pg::Status::ok) return stepOf(status);
         change = retiredTo.empty() ? Change::done : Change::retired;
         if (!retiredTo.empty()) return Step::abandon;
@@ -297,7 +296,7 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
             " SELECT number FROM changed",
             {number, stored, expected}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
-        if (rows.count() == 1) return stepOf(settleWrite(id, "done"));
+        if (rows.count() == 1) return stepOf(settleWrite(id, WriteOutcome::done));
         status = session_.run("SELECT 1 FROM atm_accounts WHERE number = $1", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
         change = rows.count() == 0 && expected.empty() ? Change::unusable : Change::differs;
@@ -313,8 +312,7 @@ Result PostgresEngine::release(const std::string& number) {
     const std::string id = newPostingId();
     transact([&](bool) {
         bool fresh = true;
-        std::string outcome;
-        pg::Status status = openOperatorWrite(id, "release", number, retiredTo, fresh, outcome);
+        pg::Status status = openOperatorWrite(id, WriteKind::release, number, retiredTo, fresh);
         if (status != pg::Status::ok) return stepOf(status);
         change = retiredTo.empty() ? Change::done : Change::retired;
         if (!retiredTo.empty()) return Step::abandon;
@@ -326,7 +324,7 @@ Result PostgresEngine::release(const std::string& number) {
         change = rows.count() == 1 ? Change::done : Change::notKept;
         if (change != Change::done) return Step::abandon;
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
-        return stepOf(status == pg::Status::ok ? settleWrite(id, "done") : status);
+        return stepOf(status == pg::Status::ok ? settleWrite(id, WriteOutcome::done) : status);
     }, id);
     return {change, change == Change::retired ? retiredTo : number};
 }
@@ -344,7 +342,10 @@ std::vector<JournalLine> PostgresEngine::history(const std::string& number) {
         line.time = rows.text(row, 0);
         line.machine = rows.text(row, 1);
         line.kind = rows.text(row, 2);
-        if (line.kind == "transfer") line.kind = incoming ? "transfer in" : "transfer out";
+        PostingKind kind;
+        if (fromStored(line.kind, kind) && kind == PostingKind::transfer) {
+            line.kind = incoming ? "transfer in" : "transfer out";
+        }
         line.counterparty = incoming ? rows.text(row, 3) : rows.text(row, 4);
         line.amount = rows.text(row, 5);
         line.balance = incoming ? rows.text(row, 7) : rows.text(row, 6);
@@ -402,8 +403,7 @@ bool PostgresEngine::retire(const std::string& folder, std::vector<Listed>& acco
         pg::Status status = session_.run("SELECT set_config('lock_timeout', '15s', true)");
         if (status == pg::Status::ok) status = session_.run("LOCK TABLE atm_accounts IN EXCLUSIVE MODE");
         bool fresh = true;
-        std::string outcome;
-        if (status == pg::Status::ok) status = claimWrite(id, "retire", "", fresh, outcome);
+        if (status == pg::Status::ok) status = claimWrite(id, WriteKind::retire, "", fresh);
         pg::Rows rows;
         if (status == pg::Status::ok && fresh) {
             status = session_.run("INSERT INTO atm_retired (folder) SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM atm_retired)"
@@ -419,7 +419,7 @@ bool PostgresEngine::retire(const std::string& folder, std::vector<Listed>& acco
         if (status != pg::Status::ok) return stepOf(status);
         accounts = listedFrom(rows);
         retired = true;
-        return fresh ? stepOf(settleWrite(id, "done")) : Step::confirm;
+        return fresh ? stepOf(settleWrite(id, WriteOutcome::done)) : Step::confirm;
     }, id);
     return retired;
 }

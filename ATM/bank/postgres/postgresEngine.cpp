@@ -39,69 +39,12 @@ std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool b
 
 namespace {
 
-// The posting's accounts, locked in number order once the transaction's
-// timeouts are set, with the folder of a retired bank (the schema's
-// atm_lock_accounts).
-const char* const kLockAccounts =
-    "SELECT * FROM atm_lock_accounts($1, $2, '" ATM_PG_LOCK_TIMEOUT "', '" ATM_PG_IDLE_TIMEOUT "')";
-// The posting's accounts once kLockAccounts has locked them, with whether
-// each card is kept: a statement of its own, whose snapshot is taken once the
-// locks are ours, so that a card kept by a transaction that held them before
-// is seen kept.
-const char* const kHeldAccounts =
-    "SELECT a.number, a.password, a.balance::text, " ATM_RETIRED_TO ","
-    " EXISTS (SELECT 1 FROM atm_kept_cards k WHERE k.number = a.number)"
-    " FROM atm_accounts a WHERE a.number IN ($1, $2)";
-// A posting is recorded in doubt with itself, in its own transaction: should
-// its machine never learn that it committed (a lost reply, a server that
-// does not come back, a machine killed), the record says so until the
-// operator has looked. The records of the machine's postings whose answers
-// it has shown ($3, an array) go in the same transaction. The counterparty
-// and its balance are empty but for a transfer.
-// Posted only while the account holds $11 when that is not empty (a posting
-// decided on the balance last read, its account not locked before); answers
-// whether it posted.
-// The record in doubt tells until when the machine may still be working on
-// the posting ($12 seconds): before then it is no doubt.
-#define ATM_POST                                                                              \
-    "atm_post($1, $2, $3::text[], $4, $5, $6, $7::numeric, $8::numeric, NULLIF($9, ''),"      \
-    " NULLIF($10, '')::numeric, NULLIF($11, '')::numeric, '" ATM_PG_LOCK_TIMEOUT "', $12::integer)"
-const char* const kPost = "SELECT " ATM_POST;
-// The same in one round trip on the balance last read, once kQuickLock has
-// locked the account (waiting at most the lock timeout, set before it):
-// nothing posts when its card is kept (read with a snapshot taken once the
-// lock is ours), and the locked way then refuses it.
-const char* const kQuickLockTimeout = "SELECT set_config('lock_timeout', '" ATM_PG_LOCK_TIMEOUT "', true)";
-const char* const kQuickLock = "SELECT FROM atm_accounts WHERE number = $1 FOR UPDATE";
-const char* const kPostUnlessKept =
-    "SELECT CASE WHEN EXISTS (SELECT 1 FROM atm_kept_cards WHERE number = $6) THEN false ELSE " ATM_POST " END";
-// A posting refused after a lost connection, recorded as looked at: the same
-// posting sent before the loss may yet reach the server by the old
-// connection (a network that held it), and there it collides with this
-// record instead of posting on a balance come back to the one it expected.
-const char* const kRefusedAfterLoss =
-    "INSERT INTO atm_doubts (posting, run, machine, kind, account, counterparty, amount, looked)"
-    " VALUES ($1, $2, $3, $4, $5, NULLIF($6, ''), $7::numeric, now()) ON CONFLICT (posting) DO NOTHING";
 // The records of answered postings on their own, when no posting follows.
 const char* const kForgetAnswered = "DELETE FROM atm_doubts WHERE posting = ANY ($1::text[])";
-
-// `ids` as a text array's literal, each element quoted.
-std::string arrayOf(const std::vector<std::string>& ids) {
-    std::string literal = "{";
-    for (const std::string& id : ids) {
-        if (literal.size() > 1) literal += ',';
-        literal += '"';
-        for (const char c : id) {
-            if (c == '"' || c == '\\') literal += '\\';
-            literal += c;
-        }
-        literal += '"';
-    }
-    return literal + "}";
-}
 // The account's row as the bank holds it, with the folder of a retired bank.
 const char* const kReadAccount =
     "SELECT password, balance::text, " ATM_RETIRED_TO " FROM atm_accounts WHERE number = $1";
+
 }  // namespace
 
 PostgresEngine::PostgresEngine(const std::string& address) : session_(address) {
@@ -300,157 +243,21 @@ CardState PostgresEngine::openCard(const std::string& cardNum) {
 
 bool PostgresEngine::accountExists(const std::string& cardNum) { return openCard(cardNum) != CardState::missing; }
 
-pg::Status PostgresEngine::claimWrite(const std::string& id, const std::string& kind, const std::string& number,
-                                      bool& fresh, std::string& outcome) {
+pg::Status PostgresEngine::claimWrite(const std::string& id, WriteKind kind, const std::string& number, bool& fresh,
+                                      std::string* outcome) {
     pg::Rows rows;
     pg::Status status = session_.run(
         "INSERT INTO atm_writes (id, machine, kind, number) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
-        {id, machine_, kind, number}, &rows);
+        {id, machine_, storedText(kind), number}, &rows);
     fresh = rows.count() == 1;
-    if (status != pg::Status::ok || fresh) return status;
+    if (status != pg::Status::ok || fresh || outcome == nullptr) return status;
     status = session_.run("SELECT COALESCE(outcome, '') FROM atm_writes WHERE id = $1", {id}, &rows);
-    outcome = rows.count() == 1 ? rows.text(0, 0) : "";
+    *outcome = rows.count() == 1 ? rows.text(0, 0) : "";
     return status;
 }
 
-pg::Status PostgresEngine::settleWrite(const std::string& id, const std::string& outcome) {
-    return session_.run("UPDATE atm_writes SET outcome = $2 WHERE id = $1", {id, outcome});
-}
-
-Outcome PostgresEngine::post(accountFile::Record& current, const std::string& kind, const std::string& target,
-                             const decimal::Number& amount) {
-    const std::string id = newPostingId();
-    const std::string number = current.cardNum;
-    const bool isTransfer = !target.empty();
-    Outcome outcome = Outcome::done;
-    accountFile::Record mine;
-    pg::Rows rows;
-    inDoubt_ = id;
-    const NoStops noStops;
-    // A deposit or a withdrawal the balance last read allows goes in one
-    // round trip while that balance holds; otherwise (a transfer, whose
-    // target's balance the machine has not read, a refusal, which is decided
-    // on the balance the bank holds now, or a balance changed meanwhile) the
-    // accounts are locked and read first.
-    decimal::Number quickAfter;
-    Quick quick = Quick::notPosted;
-    if (!isTransfer && lastReadHolds_ &&
-        balanceAfter(current.balance, amount, kind == "withdraw", quickAfter) == Outcome::done) {
-        quick = postOnLastRead(current, kind, id, amount, quickAfter);
-        lastReadHolds_ = quick != Quick::notPosted;
-    }
-    if (quick == Quick::posted) {
-        inDoubt_.clear();
-        answered_ = {id};
-        mine = current;
-        mine.balance = quickAfter;
-        take(current, mine);
-        return Outcome::done;
-    }
-    const auto quickLost = std::chrono::steady_clock::now();
-    if (quick == Quick::lost) reconnect(inDoubt_);
-    const std::vector<std::string> accounts = {number, isTransfer ? target : number};
-    const std::vector<pg::Statement> opening = {{kLockAccounts, accounts}, {kHeldAccounts, accounts}};
-    transact(opening, rows, [&](bool afterLoss, pg::Statement& closing) {
-        accountFile::Record theirs;
-        bool haveMine = false, haveTheirs = false, mineKept = false;
-        for (int row = 0; row < rows.count(); ++row) {
-            accountFile::Record& record = rows.text(row, 0) == number ? mine : theirs;
-            (rows.text(row, 0) == number ? haveMine : haveTheirs) = true;
-            record.cardNum = rows.text(row, 0);
-            record.password = rows.text(row, 1);
-            record.balance = balanceOf(rows.text(row, 2));
-            if (rows.text(row, 0) == number) mineKept = rows.text(row, 4) == "t";
-        }
-        if (!haveMine || (isTransfer && !haveTheirs)) fatalInput();
-        // An account other machines post on too: its postings are decided
-        // under its lock until one finds it as this machine left it.
-        lastReadHolds_ = decimal::compare(mine.balance, current.balance) == 0;
-        if (afterLoss) {
-            // The accounts are locked: a posting sent before the loss has
-            // committed or never will.
-            pg::Rows posted;
-            const pg::Status status = session_.run("SELECT 1 FROM atm_journal WHERE posting = $1", {id}, &posted);
-            if (status != pg::Status::ok) return stepOf(status);
-            if (posted.count() == 1) {
-                // It committed: the balance just read holds it. So does the
-                // folder of a bank retired since (the retirement waited for
-                // it): the answer is shown before the machine refuses that.
-                // It may be on this server only: it is confirmed by a commit.
-                outcome = Outcome::done;
-                return Step::confirm;
-            }
-        }
-        refuseIfRetired(rows, 3);
-        decimal::Number after, theirsAfter;
-        const Held held{mine.balance, mineKept};
-        outcome = isTransfer ? transferAfter(held, theirs.balance, amount, after, theirsAfter)
-                             : balanceAfter(held, amount, kind == "withdraw", after);
-        if (outcome == Outcome::done && isTransfer) {
-            // The target as the folder would hold it (after an export): its
-            // file must still read as an account.
-            theirs.balance = theirsAfter;
-            if (!accountFile::fits(theirs)) outcome = Outcome::tooLarge;
-        }
-        if (outcome != Outcome::done) {
-            // Refused after a loss: the posting's id is recorded as looked at
-            // (kRefusedAfterLoss), so that it never posts later.
-            if (!afterLoss) return Step::abandon;
-            closing.sql = kRefusedAfterLoss;
-            closing.params = {id, run_, machine_, kind, number, target, decimal::text(amount)};
-            return Step::commit;
-        }
-        closing.sql = kPost;
-        closing.params = postingParams(id, kind, number, after, amount, target,
-                                       isTransfer ? decimal::text(theirsAfter) : "", "");
-        mine.balance = after;
-        return Step::commit;
-    }, quick == Quick::lost ? &quickLost : nullptr);
-    inDoubt_.clear();
-    // The answer is in, and the machine shows it next. The records it
-    // answers (its earlier ones too) go with the next posting, or when the
-    // machine waits for its customer or the card leaves (forgetAnswered).
-    // A refused posting committed nothing: the records stay for the next.
-    if (outcome == Outcome::done) answered_ = {id};
-    take(current, mine);
-    return outcome;
-}
-
-std::vector<std::string> PostgresEngine::postingParams(const std::string& id, const std::string& kind,
-                                                      const std::string& number, const decimal::Number& after,
-                                                      const decimal::Number& amount, const std::string& target,
-                                                      const std::string& targetAfter,
-                                                      const std::string& expected) const {
-    return {id,     run_,   arrayOf(answered_),   machine_,    kind,    number, decimal::text(after),
-            decimal::text(amount), target, targetAfter, expected, std::to_string(pg::workingSeconds())};
-}
-
-PostgresEngine::Quick PostgresEngine::postOnLastRead(const accountFile::Record& current, const std::string& kind,
-                                                     const std::string& id, const decimal::Number& amount,
-                                                     const decimal::Number& after) {
-    pg::Rows rows;
-    const std::vector<std::string> params =
-        postingParams(id, kind, current.cardNum, after, amount, "", "", decimal::text(current.balance));
-    const pg::Status status = session_.runPipeline({{"BEGIN", {}},
-                                                    {kQuickLockTimeout, {}},
-                                                    {kQuickLock, {current.cardNum}},
-                                                    {kPostUnlessKept, params},
-                                                    {"COMMIT", {}}},
-                                                   &rows, 3);
-    switch (status) {
-        case pg::Status::ok:
-            return rows.count() == 1 && rows.text(0, 0) == "t" ? Quick::posted : Quick::notPosted;
-        case pg::Status::lost:
-            return Quick::lost;
-        case pg::Status::retry:
-            // The failed transaction is still open: it ends here, with
-            // nothing written, and the locked way goes on.
-            session_.run("ROLLBACK");
-            return Quick::notPosted;
-        case pg::Status::failed:
-            break;
-    }
-    pg::fail(bankText::kServerError, session_, session_.message());
+pg::Status PostgresEngine::settleWrite(const std::string& id, WriteOutcome outcome) {
+    return session_.run("UPDATE atm_writes SET outcome = $2 WHERE id = $1", {id, storedText(outcome)});
 }
 
 pg::Status PostgresEngine::forgetAnswered() {
@@ -476,18 +283,6 @@ void PostgresEngine::idle() {
     // may end next (at the end of its input), and the records of postings
     // it showed must not outlive it.
     if (forgetAnswered() == pg::Status::lost) reconnect();
-}
-
-Outcome PostgresEngine::deposit(accountFile::Record& current, const decimal::Number& amount) {
-    return post(current, "deposit", "", amount);
-}
-
-Outcome PostgresEngine::withdraw(accountFile::Record& current, const decimal::Number& amount) {
-    return post(current, "withdraw", "", amount);
-}
-
-Outcome PostgresEngine::transfer(accountFile::Record& current, const std::string& target, const decimal::Number& amount) {
-    return post(current, "transfer", target, amount);
 }
 
 PasswordChange PostgresEngine::changePassword(accountFile::Record& current, const std::string& newPassword) {

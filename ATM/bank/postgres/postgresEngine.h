@@ -14,6 +14,7 @@
 #include "bankBooks.h"
 #include "bankEngine.h"
 #include "session.h"
+#include "storedNames.h"
 #include "tryRule.h"
 
 namespace bank {
@@ -95,24 +96,55 @@ private:
     // The Step for a statement's status.
     static Step stepOf(pg::Status status);
 
-    // One posting: `amount` off the card in the machine's account and onto
-    // `target` (a transfer), onto it (a deposit) or off it (a withdrawal).
-    Outcome post(accountFile::Record& current, const std::string& kind, const std::string& target, const decimal::Number& amount);
+    // One posting as the machine asks it: `amount` off the card `number` and
+    // onto `target` (a transfer, else empty), onto it (a deposit) or off it
+    // (a withdrawal); `id` names it in the journal and its record in doubt.
+    struct Posting {
+        std::string id;
+        PostingKind kind;
+        std::string number;
+        std::string target;
+        decimal::Number amount;
+    };
+    // One posting (postings.cpp), in steps: in one round trip on the
+    // balance last read (postOnLastRead), else under the accounts' locks
+    // (postLocked), then settled into `current` (settle).
+    Outcome post(accountFile::Record& current, PostingKind kind, const std::string& target,
+                 const decimal::Number& amount);
     // What became of a posting sent in one round trip (postOnLastRead).
     enum class Quick { posted, notPosted, lost };
-    // A deposit or a withdrawal decided on the balance the machine last read
-    // (`current`), to `after`, sent with BEGIN and COMMIT at once: the server
-    // posts it only while the account still holds that balance and the bank
-    // is not retired. Not posted, nothing was written and the locked way
-    // decides; lost, the COMMIT's reply is.
-    Quick postOnLastRead(const accountFile::Record& current, const std::string& kind, const std::string& id,
-                         const decimal::Number& amount, const decimal::Number& after);
+    // A deposit or a withdrawal that the balance the machine last read
+    // (`current`) allows, while that balance still held at its last
+    // posting: the balance after it into `after`, and sent at once
+    // (sendOnLastRead). Not posted (or not sent), nothing was written and
+    // the locked way decides; lost, the COMMIT's reply is.
+    Quick postOnLastRead(const accountFile::Record& current, const Posting& posting, decimal::Number& after);
+    // The posting to `after`, sent with BEGIN and COMMIT at once: the server
+    // posts it only while the account still holds the balance last read and
+    // its card is not kept and the bank is not retired.
+    Quick sendOnLastRead(const accountFile::Record& current, const Posting& posting, const decimal::Number& after);
+    // The posting decided on the balances read under the accounts' locks,
+    // `mine` left as the bank holds the machine's account. `lostSince`: its
+    // one-round-trip COMMIT's reply was lost then, so the first run looks it
+    // up (findPosted) before anything else.
+    Outcome postLocked(const accountFile::Record& current, const Posting& posting, accountFile::Record& mine,
+                       const std::chrono::steady_clock::time_point* lostSince);
+    // The locked accounts' rows into `mine` and `theirs` (a transfer's
+    // target), and whether the machine's card is kept; the fatal input path
+    // when one has gone.
+    void readHeld(const pg::Rows& rows, const Posting& posting, accountFile::Record& mine,
+                  accountFile::Record& theirs, bool& mineKept);
+    // Inside a transaction holding the posting's locks: whether the posting
+    // `id`, sent before a lost reply, is in the journal (`posted`).
+    pg::Status findPosted(const std::string& id, bool& posted);
+    // The answer is in: the posting is no longer in doubt, its record goes
+    // once answered (`outcome` done), and `current` takes `now`.
+    Outcome settle(accountFile::Record& current, const accountFile::Record& now, const std::string& id,
+                   Outcome outcome);
     // The posting statement's parameters; `expected` empty once the
-    // accounts are locked (and `target` empty but for a transfer).
-    std::vector<std::string> postingParams(const std::string& id, const std::string& kind, const std::string& number,
-                                           const decimal::Number& after, const decimal::Number& amount,
-                                           const std::string& target, const std::string& targetAfter,
-                                           const std::string& expected) const;
+    // accounts are locked (and `targetAfter` empty but for a transfer).
+    std::vector<std::string> postingParams(const Posting& posting, const decimal::Number& after,
+                                           const std::string& targetAfter, const std::string& expected) const;
     // Runs one statement on its own (its own transaction), again after a
     // lost connection; any other error takes the fatal path.
     void ask(const std::string& sql, const std::vector<std::string>& params, pg::Rows& rows);
@@ -135,11 +167,12 @@ private:
     // A new id for a posting or another write: unique to this machine's run.
     std::string newPostingId();
     // Inside a transaction, first of its writes: records the write `id`.
-    // When that id committed before (its reply was lost), `fresh` is false
-    // and `outcome` holds what it recorded; a transaction of the same id
-    // still open on a lost connection is waited for.
-    pg::Status claimWrite(const std::string& id, const std::string& kind, const std::string& number, bool& fresh,
-                          std::string& outcome);
+    // When that id committed before (its reply was lost), `fresh` is false;
+    // a transaction of the same id still open on a lost connection is
+    // waited for; `outcome`, when given, then takes what it recorded (its
+    // stored word, settleWrite).
+    pg::Status claimWrite(const std::string& id, WriteKind kind, const std::string& number, bool& fresh,
+                          std::string* outcome = nullptr);
     // Inside an operator's write, first: holds the accounts' table against a
     // retiring export (which holds it exclusively while it retires the
     // bank), then reads the folder the bank went to into `retiredTo` (after
@@ -147,10 +180,10 @@ private:
     // started before the retirement thus either commits before its snapshot
     // or finds the bank retired. Not retired (`retiredTo` empty), it claims
     // the write `id` as claimWrite does.
-    pg::Status openOperatorWrite(const std::string& id, const std::string& kind, const std::string& number,
-                                 std::string& retiredTo, bool& fresh, std::string& outcome);
+    pg::Status openOperatorWrite(const std::string& id, WriteKind kind, const std::string& number,
+                                 std::string& retiredTo, bool& fresh);
     // Inside the same transaction, last: what the write came to.
-    pg::Status settleWrite(const std::string& id, const std::string& outcome);
+    pg::Status settleWrite(const std::string& id, WriteOutcome outcome);
     // Removes the records in doubt of the postings whose answers the
     // machine has had and shown (kept for the next time until the server
     // has committed the removal cleanly).

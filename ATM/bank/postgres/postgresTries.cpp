@@ -45,26 +45,32 @@ const char* const kKeep =
 const char* const kClearCount = "DELETE FROM atm_tries WHERE number = $1";
 const char* const kStorePassword = "UPDATE atm_accounts SET password = $2 WHERE number = $1";
 
-// A verdict as atm_writes.outcome holds it, both ways.
-struct VerdictText {
+// A verdict as atm_writes records it, both ways (its stored word is
+// storedNames.h's).
+struct VerdictOutcome {
     Try verdict;
-    const char* text;
+    WriteOutcome outcome;
 };
-const VerdictText kVerdictTexts[] = {
-    {Try::right, "right"}, {Try::wrong, "wrong"}, {Try::confiscated, "confiscated"},
-    {Try::kept, "kept"},   {Try::missing, "missing"},
+const VerdictOutcome kVerdicts[] = {
+    {Try::right, WriteOutcome::right}, {Try::wrong, WriteOutcome::wrong},
+    {Try::confiscated, WriteOutcome::confiscated}, {Try::kept, WriteOutcome::kept},
+    {Try::missing, WriteOutcome::missing},
 };
 
-std::string textOf(Try verdict) {
-    for (const VerdictText& row : kVerdictTexts) {
-        if (row.verdict == verdict) return row.text;
+WriteOutcome outcomeOf(Try verdict) {
+    for (const VerdictOutcome& row : kVerdicts) {
+        if (row.verdict == verdict) return row.outcome;
     }
-    return "missing";
+    return WriteOutcome::missing;
 }
 
+// The verdict a try recorded; a word of no verdict reads as the account gone
+// (nothing logs in on it).
 Try verdictOf(const std::string& text) {
-    for (const VerdictText& row : kVerdictTexts) {
-        if (text == row.text) return row.verdict;
+    WriteOutcome outcome = WriteOutcome::missing;
+    if (!fromStored(text, outcome)) return Try::missing;
+    for (const VerdictOutcome& row : kVerdicts) {
+        if (row.outcome == outcome) return row.verdict;
     }
     return Try::missing;
 }
@@ -122,12 +128,12 @@ public:
         return true;
     }
     bool settle(Try verdict) override {
-        return write(kFreeSlot, {id_}) && ran(engine_.settleWrite(id_, textOf(verdict)));
+        return write(kFreeSlot, {id_}) && ran(engine_.settleWrite(id_, outcomeOf(verdict)));
     }
     bool settledBefore(bool& found, Try& verdict, accountFile::Record& into) override {
         bool fresh = true;
         std::string outcome;
-        if (!ran(engine_.claimWrite(id_, "try", cardNum_, fresh, outcome))) return false;
+        if (!ran(engine_.claimWrite(id_, WriteKind::passwordTry, cardNum_, fresh, &outcome))) return false;
         found = settled_ = !fresh;
         if (!found) return true;
         verdict = verdictOf(outcome);

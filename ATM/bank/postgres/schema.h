@@ -1,6 +1,11 @@
 // The bank's tables and functions in the database, version 5.
 #pragma once
 
+// The folder a retired bank went to, as a column of a statement that locks
+// accounts: its snapshot is taken once the table's lock is ours, which
+// retiring the bank takes exclusively.
+#define ATM_RETIRED_TO "(SELECT folder FROM atm_retired LIMIT 1)"
+
 namespace pg {
 
 // The schema version this program writes and reads.

@@ -69,7 +69,8 @@ int replySeconds() {
 // Warnings about the transaction's state, which change nothing the server
 // holds: a COMMIT or ROLLBACK with no transaction open, a BEGIN inside one.
 bool harmless(const char* state) {
-    return state != nullptr && (std::strcmp(state, "25P01") == 0 || std::strcmp(state, "25001") == 0);
+    return state != nullptr && (std::strcmp(state, sqlState::kNoActiveTransaction) == 0 ||
+                                std::strcmp(state, sqlState::kActiveTransaction) == 0);
 }
 
 // The first line of a libpq message.

@@ -25,6 +25,9 @@ inline constexpr char kUndefinedTable[] = "42P01";
 // A write refused because the session or the server is read-only: a standby
 // in recovery, a primary demoted or set to default_transaction_read_only.
 inline constexpr char kReadOnlyTransaction[] = "25006";
+// Warnings on a transaction's state that change nothing the server holds.
+inline constexpr char kNoActiveTransaction[] = "25P01";  // a COMMIT or ROLLBACK outside one
+inline constexpr char kActiveTransaction[] = "25001";    // a BEGIN inside one
 }  // namespace sqlState
 
 // What became of a statement.

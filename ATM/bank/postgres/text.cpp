@@ -48,4 +48,18 @@ bool isText(const std::string& bytes) {
 
 bool possibleNumber(const std::string& number) { return fileNames::isSafeCardNumber(number) && isText(number); }
 
+std::string arrayOf(const std::vector<std::string>& ids) {
+    std::string literal = "{";
+    for (const std::string& id : ids) {
+        if (literal.size() > 1) literal += ',';
+        literal += '"';
+        for (const char c : id) {
+            if (c == '"' || c == '\\') literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + "}";
+}
+
 }  // namespace bank

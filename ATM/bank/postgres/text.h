@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bank {
 
@@ -12,5 +13,8 @@ bool isText(const std::string& bytes);
 // a number, in text the database takes (no account of other bytes can be
 // there).
 bool possibleNumber(const std::string& number);
+
+// `ids` as a text array's literal, each element quoted.
+std::string arrayOf(const std::vector<std::string>& ids);
 
 }  // namespace bank
