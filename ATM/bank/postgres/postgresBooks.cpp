@@ -273,23 +273,32 @@ Result PostgresEngine::openAccount(const accountFile::Record& record) {
     return {change, change == Change::retired || change == Change::sameValue ? existing : record.cardNum};
 }
 
-Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
+Result PostgresEngine::operatorWrite(WriteKind kind, const std::string& number,
+                                     const std::function<Step(const std::string& id, Change& change)>& body) {
     Change change = Change::done;
     std::string retiredTo;
     const std::string id = newPostingId();
     transact([&](bool) {
         bool fresh = true;
-        pg::Status status = openOperatorWrite(id, WriteKind::password, number, retiredTo, fresh);
+        const pg::Status status = openOperatorWrite(id, kind, number, retiredTo, fresh);
         if (status != pg::Status::ok) return stepOf(status);
         change = retiredTo.empty() ? Change::done : Change::retired;
         if (!retiredTo.empty()) return Step::abandon;
         // Committed before its reply was lost: done, once that is durable.
         if (!fresh) return Step::confirm;
+        return body(id, change);
+    }, id);
+    if (change == Change::unusable) return {change, number, accountFile::Problem::missing};
+    return {change, change == Change::retired ? retiredTo : number};
+}
+
+Result PostgresEngine::setPassword(const std::string& number, const std::string& stored, const std::string& expected) {
+    return operatorWrite(WriteKind::password, number, [&](const std::string& id, Change& change) {
         pg::Rows rows;
         // A new password (no `expected`) starts the wrong tries afresh, in
         // the same statement; an upgrade of the same password leaves them
         // counting.
-        status = session_.run(
+        pg::Status status = session_.run(
             "WITH changed AS (UPDATE atm_accounts SET password = $2 WHERE number = $1 AND ($3 = '' OR password = $3)"
             " RETURNING number),"
             " cleared AS (DELETE FROM atm_tries WHERE $3 = '' AND number IN (SELECT number FROM changed))"
@@ -301,32 +310,20 @@ Result PostgresEngine::setPassword(const std::string& number, const std::string&
         if (status != pg::Status::ok) return stepOf(status);
         change = rows.count() == 0 && expected.empty() ? Change::unusable : Change::differs;
         return Step::abandon;
-    }, id);
-    if (change == Change::unusable) return {change, number, accountFile::Problem::missing};
-    return {change, change == Change::retired ? retiredTo : number};
+    });
 }
 
 Result PostgresEngine::release(const std::string& number) {
-    Change change = Change::done;
-    std::string retiredTo;
-    const std::string id = newPostingId();
-    transact([&](bool) {
-        bool fresh = true;
-        pg::Status status = openOperatorWrite(id, WriteKind::release, number, retiredTo, fresh);
-        if (status != pg::Status::ok) return stepOf(status);
-        change = retiredTo.empty() ? Change::done : Change::retired;
-        if (!retiredTo.empty()) return Step::abandon;
-        // Committed before its reply was lost: done, once that is durable.
-        if (!fresh) return Step::confirm;
+    return operatorWrite(WriteKind::release, number, [&](const std::string& id, Change& change) {
         pg::Rows rows;
-        status = session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
+        pg::Status status =
+            session_.run("DELETE FROM atm_kept_cards WHERE number = $1 RETURNING number", {number}, &rows);
         if (status != pg::Status::ok) return stepOf(status);
         change = rows.count() == 1 ? Change::done : Change::notKept;
         if (change != Change::done) return Step::abandon;
         status = session_.run("DELETE FROM atm_tries WHERE number = $1", {number});
         return stepOf(status == pg::Status::ok ? settleWrite(id, WriteOutcome::done) : status);
-    }, id);
-    return {change, change == Change::retired ? retiredTo : number};
+    });
 }
 
 std::vector<JournalLine> PostgresEngine::history(const std::string& number) {

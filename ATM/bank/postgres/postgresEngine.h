@@ -182,6 +182,13 @@ private:
     // the write `id` as claimWrite does.
     pg::Status openOperatorWrite(const std::string& id, WriteKind kind, const std::string& number,
                                  std::string& retiredTo, bool& fresh);
+    // One operator's write on `number`, in one transaction recorded by a new
+    // id: refused as Change::retired (the result naming the folder) when the
+    // bank has retired; confirmed when it committed before its reply was
+    // lost; otherwise made by `body`, which settles it (settleWrite) and
+    // leaves in `change` what became of it.
+    Result operatorWrite(WriteKind kind, const std::string& number,
+                         const std::function<Step(const std::string& id, Change& change)>& body);
     // Inside the same transaction, last: what the write came to.
     pg::Status settleWrite(const std::string& id, WriteOutcome outcome);
     // Removes the records in doubt of the postings whose answers the
