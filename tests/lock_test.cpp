@@ -76,34 +76,54 @@ TEST(BankLock, ASecondProcessWaitsUntilTheFirstLetsGoOrDies) {
 }
 
 // While stops are deferred (the bank lock is held), Ctrl-Z does not stop the
-// process; it stops once they are allowed again.
+// process; it stops once they are allowed again. Holds nest: a lock taken and
+// let go inside a password check (an outer hold) lets no stop in; only the
+// outermost hold's end does.
 TEST(BankLock, AStopWaitsUntilTheLockIsLetGo) {
-    int said[2];
-    ASSERT_EQ(pipe(said), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        // A group of its own with its parent outside: not orphaned, so a
-        // stop signal stops it.
-        setpgid(0, 0);
-        platform::deferStops();
-        kill(getpid(), SIGTSTP);
-        if (write(said[1], "r", 1) != 1) _exit(3);  // still running
-        platform::allowStops();
-        if (write(said[1], "c", 1) != 1) _exit(3);  // continued after the stop
-        _exit(0);
+    struct Row {
+        const char* name;
+        int holds;
+    };
+    const Row rows[] = {{"one hold", 1}, {"a hold inside another", 2}, {"three holds", 3}};
+    for (const Row& row : rows) {
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            // A group of its own with its parent outside: not orphaned, so a
+            // stop signal stops it.
+            setpgid(0, 0);
+            for (int i = 0; i < row.holds; ++i) platform::deferStops();
+            kill(getpid(), SIGTSTP);
+            // Every hold but the outermost ends: still running.
+            for (int i = 1; i < row.holds; ++i) platform::allowStops();
+            if (write(said[1], "r", 1) != 1) _exit(3);
+            platform::allowStops();
+            if (write(said[1], "c", 1) != 1) _exit(3);  // continued after the stop
+            _exit(0);
+        }
+        // A stop let in by an inner hold's end stops it before it says so.
+        pollfd ready = {said[0], POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            close(said[0]);
+            close(said[1]);
+            FAIL() << row.name << ": stopped before the outermost hold ended";
+        }
+        char c = 0;
+        ASSERT_EQ(read(said[0], &c, 1), 1) << row.name;
+        EXPECT_EQ(c, 'r') << row.name;
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child) << row.name;
+        EXPECT_TRUE(WIFSTOPPED(status)) << row.name << ": the stop was lost";
+        kill(child, SIGCONT);
+        ASSERT_EQ(read(said[0], &c, 1), 1) << row.name;
+        EXPECT_EQ(c, 'c') << row.name;
+        waitpid(child, &status, 0);
+        close(said[0]);
+        close(said[1]);
     }
-    char c = 0;
-    ASSERT_EQ(read(said[0], &c, 1), 1);
-    EXPECT_EQ(c, 'r');
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    EXPECT_TRUE(WIFSTOPPED(status)) << "the stop was lost";
-    kill(child, SIGCONT);
-    ASSERT_EQ(read(said[0], &c, 1), 1);
-    EXPECT_EQ(c, 'c');
-    waitpid(child, &status, 0);
-    close(said[0]);
-    close(said[1]);
 }
 
 }  // namespace

@@ -610,11 +610,19 @@ void changeStops(int how) {
     sigaddset(&stops, SIGTTOU);
     sigprocmask(how, &stops, nullptr);
 }
+
+// Holds nest (a lock taken inside a password check): stops come back only
+// when the outermost hold ends.
+int g_stopHolds = 0;
 }  // namespace
 
-void deferStops() { changeStops(SIG_BLOCK); }
+void deferStops() {
+    if (g_stopHolds++ == 0) changeStops(SIG_BLOCK);
+}
 
-void allowStops() { changeStops(SIG_UNBLOCK); }
+void allowStops() {
+    if (g_stopHolds > 0 && --g_stopHolds == 0) changeStops(SIG_UNBLOCK);
+}
 
 bool lockFileNamed(const FileLock& lock, const std::string& path) {
     struct stat held, named;

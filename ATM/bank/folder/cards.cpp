@@ -24,13 +24,8 @@ public:
     explicit FolderTries(const std::string& cardNum) : cardNum_(cardNum) {}
 
     void underLock(Stage, const std::function<bool()>& section) override {
-        {
-            AccountLock lock(cardNum_);
-            section();
-        }
-        // The lock's end lets stops in: a try checked outside it holds them
-        // back again.
-        if (stopsHeld_) platform::deferStops();
+        AccountLock lock(cardNum_);
+        section();
     }
     bool read(CardTries& card) override {
         card = CardTries();
@@ -85,20 +80,15 @@ public:
         if (!replaceLocked(fileNames::accountFile(cardNum_), accountFile::content(account))) fatalOutput();
         return true;
     }
-    void holdStops() override {
-        stopsHeld_ = true;
-        platform::deferStops();
-    }
-    void letStops() override {
-        stopsHeld_ = false;
-        platform::allowStops();
-    }
+    // Held across the lock's sections: the lock's own hold of stops nests
+    // inside this one (platform.h), so the lock's end lets none in.
+    void holdStops() override { platform::deferStops(); }
+    void letStops() override { platform::allowStops(); }
     void pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 private:
     std::string cardNum_;
     platform::SlotHold slot_;
-    bool stopsHeld_ = false;
 };
 
 }  // namespace

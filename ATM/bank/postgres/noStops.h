@@ -7,24 +7,15 @@ namespace bank {
 
 // Holds back Ctrl-Z while it lives: a machine stopped inside a transaction
 // would keep its accounts locked and every other machine waiting. Guards
-// nest: stops come back only when the outermost one ends, so that a
-// transaction inside a password check does not let them in early.
+// nest as the platform's holds do: stops come back only when the outermost
+// one ends, so that a transaction inside a password check does not let them
+// in early.
 class NoStops {
 public:
-    NoStops() {
-        if (depth()++ == 0) platform::deferStops();
-    }
-    ~NoStops() {
-        if (--depth() == 0) platform::allowStops();
-    }
+    NoStops() { platform::deferStops(); }
+    ~NoStops() { platform::allowStops(); }
     NoStops(const NoStops&) = delete;
     NoStops& operator=(const NoStops&) = delete;
-
-private:
-    static int& depth() {
-        static int guards = 0;
-        return guards;
-    }
 };
 
 }  // namespace bank

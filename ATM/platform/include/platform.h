@@ -194,7 +194,9 @@ void releaseSlot(SlotHold& hold);
 
 // Holds back job-control stops (Ctrl-Z) until allowStops, so that the process
 // never stops while it holds the bank lock and leaves every other machine
-// waiting; a stop asked for meanwhile takes effect then.
+// waiting; a stop asked for meanwhile takes effect then. Holds nest: each
+// deferStops is ended by one allowStops, and stops come back only when the
+// outermost hold ends (an allowStops without a hold does nothing).
 void deferStops();
 void allowStops();
 
