@@ -1113,7 +1113,9 @@ TEST(DatabaseEngine, NoServerAtStartUp) {
         {"a server that is not there", "postgresql://atm:SeCrEt-77@/bank?host=" + folder.path(),
          "host=" + folder.path() + " "},
         {"an IPv6 host without its closing bracket", "postgresql://atm:SeCrEt-77@[::1", ""},
+        {"a stray character after an IPv6 host", "postgresql://atm:SeCrEt-77@[::1]x/bank", ""},
         {"a password with a broken percent escape", "postgresql://atm:SeCrEt%ZZ77@127.0.0.1:1/bank", ""},
+        {"a password with an escaped NUL", "postgresql://atm:SeCrEt%0077@127.0.0.1:1/bank", ""},
     };
     for (const Row& row : rows) {
         for (const std::string& program : {std::string(ATM_FAST_PROGRAM), std::string(ATM_ADMIN_PROGRAM)}) {
