@@ -1099,18 +1099,35 @@ TEST_P(Database, HistoryListsEveryPosting) {
 }
 
 // No server at start-up: a clear message naming the server, never its
-// password, and status 1 at once (the guard only stops a hang).
+// password, and status 1 at once (the guard only stops a hang). Rows: a
+// server that is not there; addresses libpq cannot read, whose words about
+// them would quote the address or its password.
 TEST(DatabaseEngine, NoServerAtStartUp) {
     ScratchFolder folder;
-    const std::string address = "postgresql://atm:SeCrEt-77@/bank?host=" + folder.path();
-    for (const std::string& program : {std::string(ATM_FAST_PROGRAM), std::string(ATM_ADMIN_PROGRAM)}) {
-        std::vector<std::string> command = {"/usr/bin/timeout", "60", program};
-        if (program == ATM_ADMIN_PROGRAM) command.push_back("list");
-        const ChildResult r = runCommand(command, folder.path(), "",
-                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + address});
-        EXPECT_EQ(r.exitCode, 1) << program;
-        EXPECT_TRUE(has(r.err, "无法连接数据库服务器：host=" + folder.path() + " ")) << r.err;
-        EXPECT_FALSE(has(r.out + r.err, "SeCrEt")) << r.out << r.err;
+    struct Row {
+        const char* name;
+        std::string address;
+        std::string named;  // the server named, or "" when the address does not read
+    };
+    const Row rows[] = {
+        {"a server that is not there", "postgresql://atm:SeCrEt-77@/bank?host=" + folder.path(),
+         "host=" + folder.path() + " "},
+        {"an IPv6 host without its closing bracket", "postgresql://atm:SeCrEt-77@[::1", ""},
+        {"a stray character after an IPv6 host", "postgresql://atm:SeCrEt-77@[::1]x/bank", ""},
+        {"a password with a broken percent escape", "postgresql://atm:SeCrEt%ZZ77@127.0.0.1:1/bank", ""},
+        {"a password with an escaped NUL", "postgresql://atm:SeCrEt%0077@127.0.0.1:1/bank", ""},
+    };
+    for (const Row& row : rows) {
+        for (const std::string& program : {std::string(ATM_FAST_PROGRAM), std::string(ATM_ADMIN_PROGRAM)}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + program);
+            std::vector<std::string> command = {"/usr/bin/timeout", "60", program};
+            if (program == ATM_ADMIN_PROGRAM) command.push_back("list");
+            const ChildResult r = runCommand(command, folder.path(), "",
+                                             {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ATM_BANK=" + row.address});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(has(r.err, "无法连接数据库服务器：" + row.named)) << r.err;
+            EXPECT_FALSE(has(r.out + r.err, "SeCrEt")) << r.out << r.err;
+        }
     }
     // The server's name and libpq's words about it (which name the socket)
     // are shown with their control characters made visible.
