@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "addressHosts.h"
 #include "postgresEntry.h"
 #include "session.h"
 #include "text.h"
@@ -94,6 +95,40 @@ TEST(DatabaseText, TheAddressShownIsOneATM_BANKTakes) {
         expected.erase("hostaddr");
         EXPECT_EQ(readByLibpq(uri), expected) << row.name << ": " << uri;
         EXPECT_EQ(uri.find("SeCrEt"), std::string::npos) << row.name << ": " << uri;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// libpq's words about an address it cannot read quote the address, or the
+// piece it stopped at: none of a password reaches the screen, however it is
+// written, while a one-character quote ("]") stays.
+TEST(DatabaseText, WordsAboutAnAddressShowNoPassword) {
+    struct Row {
+        const char* name;
+        std::string address, words, shown;
+    };
+    const Row rows[] = {
+        {"the whole address quoted", "postgresql://atm:SeCrEt@[::1",
+         "end of string reached when looking for matching \"]\" in IPv6 host address in URI: "
+         "\"postgresql://atm:SeCrEt@[::1\"",
+         "end of string reached when looking for matching \"]\" in IPv6 host address in URI: \"***\""},
+        {"the password quoted alone", "postgresql://atm:SeCrEt%ZZ@h/bank",
+         "invalid percent-encoded token: \"SeCrEt%ZZ\"", "invalid percent-encoded token: \"***\""},
+        {"a password holding a quote", "postgresql://atm:Se\"Cr@[::1",
+         "in URI: \"postgresql://atm:Se\"Cr@[::1\"", "in URI: \"***\""},
+        {"a password holding an at sign", "postgresql://atm:Se@Cr@h:x/bank", "invalid port: Se@Cr@h:x",
+         "invalid port: ***@h:x"},
+        {"a password in the query, unquoted", "postgresql://h/bank?password=SeCrEt&sslmode=x",
+         "invalid sslmode value: x, password SeCrEt", "invalid sslmode value: x, password ***"},
+        {"no password", "postgresql://h:x/bank", "invalid port number: \"x\"", "invalid port number: \"x\""},
+    };
+    for (const Row& row : rows) {
+        const std::string shown = pg::addressHosts::withoutSecrets(row.words, row.address);
+        EXPECT_EQ(shown, row.shown) << row.name;
+        EXPECT_EQ(shown.find("SeCrEt"), std::string::npos) << row.name;
     }
 }
 

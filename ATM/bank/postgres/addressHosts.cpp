@@ -65,12 +65,56 @@ std::string settingOf(const Settings& settings, const char* key) {
 
 }  // namespace
 
+std::string withoutSecrets(std::string words, const std::string& address) {
+    // The passwords the address may hold, as written: after the user in the
+    // part before the last '@', and any password= of its query.
+    std::vector<std::string> secrets;
+    const std::size_t scheme = address.find("://");
+    const std::size_t at = address.rfind('@');
+    if (scheme != std::string::npos && at != std::string::npos && at > scheme) {
+        const std::string userInfo = address.substr(scheme + 3, at - scheme - 3);
+        const std::size_t colon = userInfo.find(':');
+        if (colon != std::string::npos) secrets.push_back(userInfo.substr(colon + 1));
+    }
+    for (std::size_t key = address.find("password="); key != std::string::npos;
+         key = address.find("password=", key + 1)) {
+        const std::size_t from = key + 9;
+        secrets.push_back(address.substr(from, address.find('&', from) - from));
+    }
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        for (std::size_t found = words.find(secret); found != std::string::npos;
+             found = words.find(secret, found + 3)) {
+            words.replace(found, secret.size(), "***");
+        }
+    }
+    // What libpq quotes of an address it cannot read is the address, or a
+    // piece of it: none of it is shown but a single character ("]").
+    std::string shown;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::size_t open = words.find('"', i);
+        if (open == std::string::npos) {
+            shown += words.substr(i);
+            break;
+        }
+        const std::size_t close = words.find('"', open + 1);
+        if (close == std::string::npos) {
+            shown += words.substr(i, open - i) + "\"***\"";
+            break;
+        }
+        const std::string quoted = words.substr(open + 1, close - open - 1);
+        shown += words.substr(i, open - i) + "\"" + (quoted.size() <= 1 ? quoted : "***") + "\"";
+        i = close + 1;
+    }
+    return shown;
+}
+
 bool settingsOf(const std::string& address, Settings& settings, std::string& why) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
     if (!options) {
         why = error ? error : "out of memory";
-        why = why.substr(0, why.find('\n'));
+        why = withoutSecrets(why.substr(0, why.find('\n')), address);
     }
     PQfreemem(error);
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {

@@ -13,8 +13,14 @@ namespace addressHosts {
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 // The settings `address` sets; false with libpq's reason in `why` when it
-// does not read as an address.
+// does not read as an address (withoutSecrets: libpq quotes the address, or
+// the piece it could not read, which may be its password).
 bool settingsOf(const std::string& address, Settings& settings, std::string& why);
+
+// libpq's `words` about `address` with nothing of a password the address
+// may hold: every password it writes (after the user, or a password= of its
+// query) and every quoted piece longer than one character become "***".
+std::string withoutSecrets(std::string words, const std::string& address);
 
 // One host: a host name or Unix socket folder, an IP address, a port; empty
 // for libpq's default.
