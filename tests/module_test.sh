@@ -47,8 +47,7 @@ for row in "${rows[@]}"; do
   IFS='|' read -r name bank command input loads <<<"$row"
   log="$scratch/ld.log"
   # shellcheck disable=SC2086  # the command is its words
-  (cd "$scratch" && printf "$input" | ATM_BANK=$bank LD_DEBUG=files LD_DEBUG_OUTPUT="$log" $command \
-    >/dev/null 2>&1)
+  out=$(cd "$scratch" && printf "$input" | ATM_BANK=$bank LD_DEBUG=files LD_DEBUG_OUTPUT="$log" $command 2>&1)
   files=$(cat "$log".* 2>/dev/null | loaded "/dev/stdin")
   rm -f "$log".*
   [ -n "$files" ] || { fail "$name: the loader reported nothing (LD_DEBUG)"; continue; }
@@ -60,6 +59,8 @@ for row in "${rows[@]}"; do
 $files"
   [ "$mapsLibpq" = "$loads" ] || fail "$name: libpq loaded $mapsLibpq, expected $loads:
 $files"
+  # Loaded, and bound to this program: the version line names no problem.
+  if grep -qF '模块无法加载' <<<"$out"; then fail "$name: the module did not load: $out"; fi
 done
 
 # ---- 2. One copy of the shared libraries' state ----
