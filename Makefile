@@ -155,7 +155,7 @@ bench-bank:
 	./scripts/test-deps.sh
 	$(MAKE) configure
 	cmake --build $(BUILD) --parallel $(JOBS) --target bank_bench
-	$(BUILD)/tests/bank_bench
+	$(BUILD)/bank_bench
 	$(MAKE) bench-folder
 
 # Every build folder the targets above make; demo/ and its accounts stay.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: built with cpack, installed with dpkg -i,
-# its programs, manual pages, copyright and changelog found where a user
-# (and Debian) looks for them, removed with dpkg -r, leaving none of its
+# its programs, the database engine's module, manual pages, copyright and
+# changelog found where a user (and Debian) looks for them, removed with dpkg -r, leaving none of its
 # files behind. Needs root (or sudo), as
 # dpkg does. Usage: package-check.sh BUILD_FOLDER [CMAKE FLAGS...]
 set -euo pipefail
@@ -40,6 +40,19 @@ scratch=$(mktemp -d)
 (cd "$scratch" && atm_debug --version) | grep -q "^atm_debug " || fail "atm_debug --version"
 (cd "$scratch" && atm_admin --version) | grep -q "^atm_admin " || fail "atm_admin --version"
 (cd "$scratch" && atm_admin list) >/dev/null || fail "atm_admin list in an empty folder"
+# The database engine, when built in, is a module of the package that the
+# installed programs load (an address nothing answers: only the loading
+# counts), and that nothing else maps: the programs themselves need no libpq.
+ldd /usr/bin/atm | grep -q libpq && fail "/usr/bin/atm links libpq itself"
+if [ -e "$build/atm_bank_postgres.so" ]; then
+  dpkg -L atm | grep -q '^/usr/lib/.*atm/atm_bank_postgres\.so$' || fail "the module is not in the package"
+  for program in atm atm_debug atm_admin; do
+    (cd "$scratch" && ATM_BANK=postgresql://127.0.0.1:1/none LC_ALL=C $program --version) | grep -q "PostgreSQL$" ||
+      fail "$program --version does not load the database engine's module: $(cd "$scratch" &&
+        ATM_BANK=postgresql://127.0.0.1:1/none LC_ALL=C $program --version 2>&1)"
+  done
+  echo "package-check: the database engine's module is installed and loads"
+fi
 rm -rf "$scratch"
 [ "$(man -w atm_admin)" = /usr/share/man/man8/atm_admin.8.gz ] || fail "man -w atm_admin: $(man -w atm_admin 2>&1)"
 [ "$(man -w atm)" = /usr/share/man/man1/atm.1.gz ] || fail "man -w atm: $(man -w atm 2>&1)"
@@ -54,7 +67,7 @@ gzip -9nc package/changelog.Debian | cmp -s - "$doc/changelog.Debian.gz" ||
   fail "$doc/changelog.Debian.gz is not package/changelog.Debian compressed with gzip -9n"
 zcat "$doc/changelog.Debian.gz" | head -1 | grep -q "^atm ($version) " ||
   fail "the changelog's latest entry is not version $version"
-files=$(dpkg -L atm | grep -E '^/usr/(bin|share/man|share/doc)/.*[^/]$' | grep -v '/$' || true)
+files=$(dpkg -L atm | grep -E '^/usr/(bin|lib|share/man|share/doc)/.*[^/]$' | grep -v '/$' || true)
 for f in "$doc/copyright" "$doc/changelog.Debian.gz"; do
   grep -qx "$f" <<<"$files" || fail "$f is not a file of the package"
 done

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `make uninstall`: removes what `cmake --install` (`make install`) put in
 # place, as its manifest lists it (one path a line, under the prefix and
-# without DESTDIR: give the same DESTDIR as the install), then the folder of
-# the package's own documents when that is left empty. Nothing else is
-# touched. Usage: [DESTDIR=DIR] uninstall.sh MANIFEST
+# without DESTDIR: give the same DESTDIR as the install), then the folders of
+# the package's own documents and of its module (lib/.../atm) when they are
+# left empty. Nothing else is touched. Usage: [DESTDIR=DIR] uninstall.sh MANIFEST
 set -u
 manifest=${1:?usage: uninstall.sh MANIFEST}
 if [ ! -f "$manifest" ]; then
@@ -19,7 +19,7 @@ while IFS= read -r file || [ -n "$file" ]; do
     rm -f -- "$file" || status=1
   fi
   case "$file" in
-    */share/doc/atm/*) rmdir -- "$(dirname -- "$file")" 2>/dev/null || true ;;
+    */share/doc/atm/* | */atm/atm_bank_*.so) rmdir -- "$(dirname -- "$file")" 2>/dev/null || true ;;
   esac
 done < "$manifest"
 exit "$status"

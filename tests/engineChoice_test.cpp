@@ -107,6 +107,33 @@ TEST(BankEngineChoice, AnEngineNotBuiltOrWithoutBooksGivesNoneAndSaysWhy) {
     EXPECT_EQ(absent->name(), std::string(language::pick(kAbsentName)) + language::pick(bankText::kNotBuiltMark));
 }
 
+std::string moduleThere() { return ""; }
+std::string moduleGone() { return "/x/engine.so: cannot open shared object file"; }
+
+TEST(BankEngineChoice, TheVersionLineNamesAModuleThatCannotBeLoadedWithWhy) {
+    const language::Text shown = {"模", "modular"};
+    struct Row {
+        const char* name;
+        std::string (*unavailable)();
+        std::string says;
+    };
+    const Row rows[] = {
+        {"built in", nullptr, language::pick(shown)},
+        {"a module that loads", moduleThere, language::pick(shown)},
+        {"a module that does not", moduleGone,
+         std::string(language::pick(shown)) + language::pick(bankText::kNoModuleMark) + moduleGone() +
+             language::pick(bankText::kNoModuleMarkEnd)},
+    };
+    for (const Row& row : rows) {
+        const std::vector<bank::EngineEntry> table = {
+            {"modular", {"modular://"}, shown, openBookless, nullptr, row.unavailable}};
+        std::optional<bank::Chosen> chosen = bank::chooseAmong(table, "modular://x");
+        ASSERT_TRUE(chosen) << row.name;
+        EXPECT_EQ(chosen->name(), row.says) << row.name;
+        EXPECT_EQ(chosen->kind(), bank::Choice::database) << row.name;
+    }
+}
+
 TEST(BankEngineChoice, TheFolderOfAChoiceWithoutAFolderEngineIsNone) {
     // No engine of this table keeps a folder: import and export are refused.
     std::optional<bank::Chosen> chosen = bank::chooseAmong(engines(), "bookless://x");

@@ -45,7 +45,11 @@ Choice Chosen::kind() const {
 
 std::string Chosen::name() const {
     std::string shown = language::pick(entry_.shownName);
-    if (entry_.open == nullptr) shown += language::pick(bankText::kNotBuiltMark);
+    if (entry_.open == nullptr) return shown + language::pick(bankText::kNotBuiltMark);
+    const std::string why = entry_.unavailable != nullptr ? entry_.unavailable() : std::string();
+    if (!why.empty()) {
+        shown += language::pick(bankText::kNoModuleMark) + why + language::pick(bankText::kNoModuleMarkEnd);
+    }
     return shown;
 }
 

@@ -4,5 +4,6 @@
 namespace bank {
 
 std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool bare) = nullptr;
+std::string (*const postgresUnavailable)() = nullptr;
 
 }  // namespace bank

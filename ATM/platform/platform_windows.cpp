@@ -463,6 +463,20 @@ void waitForKeyBeforeExit() {
     if (stdinIsTerminal()) _getch();
 }
 
+// No module is ever loaded here: the programs are built with every engine
+// they have.
+bool openModule(const std::string& path, Module&, std::string& why) {
+    why = path + ": modules are not available on this system";
+    return false;
+}
+
+ModuleFunction moduleFunction(const Module&, const std::string&, std::string& why) {
+    why = "modules are not available on this system";
+    return nullptr;
+}
+
+std::string programFolder() { return ""; }
+
 }  // namespace platform
 
 bool platform::cpuHasArm64Sha2() { return IsProcessorFeaturePresent(PF_ARM_V8_CRYPTO_INSTRUCTIONS_AVAILABLE) != 0; }

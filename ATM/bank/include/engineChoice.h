@@ -35,7 +35,8 @@ public:
 
     Choice kind() const;
     // The chosen engine's name for the version line, also of an engine this
-    // program does not have.
+    // program does not have, or whose module cannot be loaded (then with
+    // why; the module is loaded to tell).
     std::string name() const;
     // The engine, connected and ready (with the bank's tables unless
     // `needTables` is false, for the operator's "init"; asked once). Null

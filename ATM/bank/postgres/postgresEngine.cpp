@@ -12,15 +12,12 @@
 #include "locks.h"
 #include "operatorNotes.h"
 #include "platform.h"
-#include "postgresEntry.h"
 #include "postingRules.h"
 #include "schema.h"
 #include "storedPassword.h"
 #include "text.h"
 
 namespace bank {
-
-namespace {
 
 std::unique_ptr<Engine> openPostgres(const std::string& address, bool bare) {
     std::string why;
@@ -32,10 +29,6 @@ std::unique_ptr<Engine> openPostgres(const std::string& address, bool bare) {
     engine->open(bare);
     return engine;
 }
-
-}  // namespace
-
-std::unique_ptr<Engine> (*const postgresOpen)(const std::string& address, bool bare) = openPostgres;
 
 namespace {
 

@@ -19,6 +19,11 @@
 
 namespace bank {
 
+// Opens the engine at `address`, connected and ready (with the bank's tables
+// unless `bare`), as EngineEntry::open does: the module's entry
+// (moduleEntry.cpp) hands it to the programs.
+std::unique_ptr<Engine> openPostgres(const std::string& address, bool bare);
+
 class PostgresEngine : public Engine, public JournalBooks {
 public:
     explicit PostgresEngine(const std::string& address);

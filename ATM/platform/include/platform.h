@@ -200,6 +200,29 @@ void releaseSlot(SlotHold& hold);
 void deferStops();
 void allowStops();
 
+// ---- Modules ----
+
+// A shared module opened at run time (dlopen on POSIX; none on Windows).
+struct Module {
+    void* handle = nullptr;
+};
+// A function of a module, cast by its caller to the type it has.
+using ModuleFunction = void (*)();
+
+// Opens the module file `path`, every symbol it needs bound at once (the
+// program's own exported ones first) and its own kept to itself; it stays
+// open for the life of the process. False, with the system's words in `why`,
+// when it cannot be opened: no such file, not a module, a symbol missing.
+bool openModule(const std::string& path, Module& module, std::string& why);
+
+// The function `name` of an opened module; null, with the system's words in
+// `why`, when it has none.
+ModuleFunction moduleFunction(const Module& module, const std::string& name, std::string& why);
+
+// The folder of the running program's own file (on Linux /proc/self/exe),
+// without a separator at its end; empty when it cannot be told.
+std::string programFolder();
+
 // ---- Console ----
 
 // The character encoding of the console: what its keys type and what the

@@ -23,6 +23,15 @@ inline constexpr language::Text kInvalidChoice = {"ATM_BANK 应为空，或为�
 inline constexpr language::Text kNotBuilt = {"本程序未内置数据库引擎，请让 "
     "ATM_BANK 为空\n",
     "This program has no database engine; leave ATM_BANK empty\n"};
+// 无法加载银行引擎的模块 
+inline constexpr language::Text kNoModule = {"无法加载银行引擎的模块 ",
+    "Cannot load the bank engine's module "};
+// （模块无法加载：
+inline constexpr language::Text kNoModuleMark = {"（模块无法加载：",
+    " (its module cannot be loaded: "};
+// ）
+inline constexpr language::Text kNoModuleMarkEnd = {"）",
+    ")"};
 // 所选的银行引擎没有管理员账簿
 inline constexpr language::Text kNoBooks = {"所选的银行引擎没有管理员账簿\n",
     "The chosen bank engine keeps no operator's books\n"};

@@ -32,6 +32,11 @@ struct EngineEntry {
     // serve, such as one an export left unfinished); null when the books
     // come from the opened engine (Engine::books()).
     std::unique_ptr<Books> (*openBooks)() = nullptr;
+    // Why this process cannot open the engine although the program is built
+    // with it (its module cannot be loaded: the file and the system's
+    // words), empty when it can; null for an engine always there. `open`
+    // then ends the process saying the same.
+    std::string (*unavailable)() = nullptr;
 };
 
 }  // namespace bank
