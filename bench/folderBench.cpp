@@ -6,9 +6,11 @@
 //
 //   folder_bench [--deposits M] [--runs R] [--many A] [--folder DIR]
 //
-// Each run prints postings per second and the 99th-percentile posting time
-// for N = 1, 2, 4, 8, the ratio of distinct-account postings to the limit,
-// and the ratio of the time per deposit with A accounts to that with 10.
+// Each run prints the load average before it, postings per second and the
+// 99th-percentile posting time for N = 1, 2, 4, 8, the ratio of
+// distinct-account postings to the limit (each row's, then 8 machines' on a
+// line of its own), and the ratio of the time per deposit with A accounts to
+// that with 10.
 // With several runs, the spread of the ratios follows.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +88,9 @@ void depositOwn(int machine, int) {
     decimal::Number one;
     bool negative = false;
     decimal::parse("1", one, negative);
-    if (bank::FolderEngine().deposit(a, one) != bank::Outcome::done) std::exit(4);
+    // One engine for the machine's life, as a machine opens it at its start.
+    static bank::FolderEngine engine;
+    if (engine.deposit(a, one) != bank::Outcome::done) std::exit(4);
 }
 
 void depositShared(int, int) { depositOwn(0, 0); }
@@ -166,8 +170,26 @@ struct Run {
     double scaleRatio = 0;
 };
 
+// The machine's load average (/proc/loadavg), shown beside each run's
+// figures: the bench shares its disk and cores with whatever else runs.
+std::string loadAverage() {
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr) return "unknown";
+    char text[128] = {0};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    std::string load = read ? text : "unknown";
+    // The three averages only.
+    std::size_t at = 0;
+    for (int spaces = 0; at < load.size() && spaces < 3; ++at) spaces += load[at] == ' ';
+    load.resize(at > 0 && at < load.size() ? at - 1 : load.size());
+    while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
+    return load;
+}
+
 Run oneRun(const Options& o) {
     Run run;
+    std::printf("load average before the run: %s\n", loadAverage().c_str());
     std::printf("%9s %22s %22s %22s %9s\n", "machines", "distinct: /s  p99 ms", "one account: /s  p99", "limit: /s  p99 ms",
                 "ratio");
     for (int n : {1, 2, 4, 8}) {
@@ -188,6 +210,7 @@ Run oneRun(const Options& o) {
         std::printf("%9d %12.0f %9.2f %12.0f %9.2f %12.0f %9.2f %9.2f\n", n, distinct.perSecond, distinct.p99Ms,
                     shared.perSecond, shared.p99Ms, limit.perSecond, limit.p99Ms, ratio);
     }
+    std::printf("8 machines on distinct accounts / the limit: %.2f\n", run.ratioAt8);
     const double few = perDeposit(o, 10), many = perDeposit(o, o.many);
     run.scaleRatio = many / few;
     std::printf("time per deposit: %.3f ms with 10 accounts, %.3f ms with %d: ratio %.2f\n", few, many, o.many,

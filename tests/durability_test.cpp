@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
@@ -577,6 +578,110 @@ TEST_F(Durability, AMachineWhoseLockWasLostRemovesNoTemporaryOfTheNewHolder) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "first: status " << status;
     EXPECT_EQ(splitAccountFile(folder_.read("123456.txt")).balance, "180");
     EXPECT_EQ(splitAccountFile(folder_.read("901120.txt")).balance, "20");
+}
+
+// Every regular file under the folder, by name, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A bank moved into a database, or an export left unfinished, is refused by
+// a machine that started while the folder was still served, at whichever
+// moment the mark comes: after the machine's start, or while its posting
+// waits for the bank held by the mark's writer. The posting ends on the
+// fatal path naming the mark, and nothing in the folder has changed.
+TEST_F(Durability, APostingOnABankMarkedMovedOrUnfinishedIsRefusedAndWritesNothing) {
+    enum class Posting { deposit, transfer, passwordChange };
+    enum class Moment { afterTheStart, whileItWaitsForTheBank };
+    struct Mark {
+        const char* file;
+        std::string content;
+        const char* named;  // what the refusal names
+    };
+    const Mark moved{".atm-bank.moved", bank::folder::movedMarkContent("postgresql:///atm"), "postgresql:///atm"};
+    const Mark unfinished{".atm-export.unfinished", "", ".atm-export.unfinished"};
+    struct Row {
+        const char* name;
+        const Mark& mark;
+        Moment moment;
+        Posting posting;
+    };
+    const Row rows[] = {
+        {"moved, after the start, deposit", moved, Moment::afterTheStart, Posting::deposit},
+        {"moved, after the start, transfer", moved, Moment::afterTheStart, Posting::transfer},
+        {"moved, after the start, password change", moved, Moment::afterTheStart, Posting::passwordChange},
+        {"moved, while waiting, deposit", moved, Moment::whileItWaitsForTheBank, Posting::deposit},
+        {"moved, while waiting, transfer", moved, Moment::whileItWaitsForTheBank, Posting::transfer},
+        {"unfinished, after the start, deposit", unfinished, Moment::afterTheStart, Posting::deposit},
+        {"unfinished, after the start, transfer", unfinished, Moment::afterTheStart, Posting::transfer},
+        {"unfinished, after the start, password change", unfinished, Moment::afterTheStart, Posting::passwordChange},
+        {"unfinished, while waiting, deposit", unfinished, Moment::whileItWaitsForTheBank, Posting::deposit},
+        {"unfinished, while waiting, transfer", unfinished, Moment::whileItWaitsForTheBank, Posting::transfer},
+    };
+    {
+        // A posting first, so that the lock file and the temporary folder exist.
+        accountFile::Record a = customer();
+        ASSERT_EQ(bank::FolderEngine().deposit(a, amount("1")), bank::Outcome::done);
+    }
+    for (const Row& row : rows) {
+        std::map<std::string, std::string> before = filesUnder(folder_.path());
+        platform::FileLock held;
+        if (row.moment == Moment::whileItWaitsForTheBank) {
+            ASSERT_TRUE(platform::openLockFile(".atm-bank.lock", held)) << row.name;
+            ASSERT_TRUE(platform::lockRange(held, 0, 0)) << row.name;
+        }
+        int err[2];
+        ASSERT_EQ(pipe(err), 0) << row.name;
+        const pid_t machine = fork();
+        if (machine == 0) {
+            close(err[0]);
+            dup2(err[1], STDERR_FILENO);
+            const int none = open("/dev/null", O_RDONLY);
+            dup2(none, STDIN_FILENO);
+            bank::FolderEngine engine;  // started on a folder still served
+            if (row.moment == Moment::afterTheStart) std::ofstream(row.mark.file, std::ios::binary) << row.mark.content;
+            accountFile::Record a = customer();
+            switch (row.posting) {
+                case Posting::deposit:
+                    engine.deposit(a, amount("5"));
+                    break;
+                case Posting::transfer:
+                    engine.transfer(a, "901120", amount("5"));
+                    break;
+                case Posting::passwordChange:
+                    engine.changePassword(a, "4321");
+                    break;
+            }
+            _exit(0);
+        }
+        close(err[1]);
+        if (row.moment == Moment::whileItWaitsForTheBank) {
+            for (int waited = 0; waited < 10000 && !waitsForALock(machine); waited += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(waitsForALock(machine)) << row.name << ": the machine never waited for the bank";
+            std::ofstream(row.mark.file, std::ios::binary) << row.mark.content;
+            platform::unlockFile(held);
+        }
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(machine, &status, 0), machine) << row.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row.name << ": status " << status << ", said " << said;
+        EXPECT_NE(said.find(row.mark.named), std::string::npos) << row.name << ": said " << said;
+        before[row.mark.file] = row.mark.content;
+        EXPECT_EQ(filesUnder(folder_.path()), before) << row.name << ": the folder changed";
+        ASSERT_EQ(unlink(row.mark.file), 0) << row.name;
+    }
 }
 
 }  // namespace

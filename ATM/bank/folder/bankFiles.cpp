@@ -159,8 +159,11 @@ void recoverTransfer(const std::string& record) {
 
 void removeStaleTemporaries(const std::function<bool(const std::string& target)>& stale) {
     const std::string folder = fileNames::kTemporaryFolder;
-    if (!platform::exists(folder)) return;
-    if (!platform::isFolder(folder)) fatalBankFile(folder);
+    // One look-up at every posting, where the folder is there.
+    if (!platform::isFolder(folder)) {
+        if (platform::exists(folder)) fatalBankFile(folder);
+        return;
+    }
     for (const std::string& name : platform::listFolder(folder)) {
         const std::string entry = folder + "/" + name;
         const fileNames::Parsed parsed = fileNames::parse(entry);

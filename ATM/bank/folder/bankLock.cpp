@@ -20,29 +20,34 @@ namespace {
 constexpr std::uint64_t kFirstAccountByte = 1024;
 constexpr std::uint64_t kAccountBytes = std::uint64_t(1) << 31;
 
-// One descriptor (lockFile.h) is open while anything is held, shared by
-// every lock of the process, and closed when the last is released.
+// One descriptor (lockFile.h), shared by every lock of the process. It stays
+// open between holds (opening and closing it at every posting cost the
+// posting more than the rest of its lock), and is used again only while it
+// is still the file the folder names; every lock on it is released by name.
 int g_wholeDepth = 0;
 std::map<std::uint64_t, int> g_held;  // byte -> nested holds
 
 bool nothingHeld() { return g_wholeDepth == 0 && g_held.empty(); }
 
-// Before the first hold: stops wait, and the file is opened.
+// Before the first hold: stops wait, and the file is opened unless the one
+// still open is the folder's (a file removed or replaced since is closed).
 void beginHolding() {
     if (!nothingHeld()) return;
     platform::deferStops();
+    if (lockFile().handle >= 0 && lockStillHeld()) return;
+    platform::unlockFile(lockFile());
     if (!platform::openLockFile(fileNames::kLock, lockFile())) fatalBankFile(fileNames::kLock);
 }
 
-// After the last release: the file is closed, stops may come.
+// After the last release: stops may come.
 void endHolding() {
     if (!nothingHeld()) return;
-    platform::unlockFile(lockFile());
     platform::allowStops();
 }
 
 // Once a lock is taken: a bank moved into a database (`atm_admin import`,
-// which writes its mark under the bank lock) is served here no more.
+// which writes its mark under the whole bank's lock, so that it is there
+// before any lock taken after it) is served here no more.
 void refuseMoved() {
     std::string database;
     if (!movedMark(database)) return;
@@ -52,7 +57,7 @@ void refuseMoved() {
     fatalBankMoved(database);
 }
 
-// Once an account's lock is taken: a folder an export never finished serves
+// Once an account's locks are taken: a folder an export never finished serves
 // no account, also to a machine that started on it while it was still empty.
 // An export that fails after writing the accounts leaves them there beside
 // its mark, and the database they came from serves them again.
@@ -68,8 +73,6 @@ void holdByte(std::uint64_t byte) {
     beginHolding();
     if (g_held[byte]++ > 0) return;
     if (!platform::lockRange(lockFile(), byte, 1, kLongWaitMs, longWaitNotice())) fatalBankFile(fileNames::kLock);
-    refuseMoved();
-    refuseUnfinished();
 }
 
 void releaseByte(std::uint64_t byte) {
@@ -147,8 +150,10 @@ bool isDeadWriters(const std::string& target) {
 std::string movedMarkContent(const std::string& where) { return where + "\r\n"; }
 
 bool movedMark(std::string& where) {
+    // One look-up when there is no mark, as at every posting. A link to
+    // nothing is a mark all the same, one that cannot be read.
+    if (!platform::exists(fileNames::kMoved)) return false;
     const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, where);
-    // A link to nothing is a mark all the same, one that cannot be read.
     if (read == platform::SmallRead::missing && !platform::exists(fileNames::kMoved)) return false;
     if (read != platform::SmallRead::ok) where = fileNames::kMoved;
     while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
@@ -206,9 +211,14 @@ void AccountLock::take() {
     for (;;) {
         const bool outermost = nothingHeld();
         for (int i = 0; i < count_; ++i) holdByte(bytes_[i]);
+        // An inner lock names accounts the outer one holds and has checked.
+        if (!outermost) return;
+        // The marks once all these accounts are held, before anything is
+        // read or written under them.
+        refuseMoved();
+        refuseUnfinished();
         // Checked once these accounts are held: a machine that died posting
         // on them left its record before it let go of them.
-        if (!outermost) return;
         if (!deadRecordFound()) {
             removeStaleTemporaries(isDeadWriters);
             return;

@@ -55,7 +55,9 @@ public:
 // a transfer record left by a dead machine is completed under the whole
 // bank's lock (so that no posting ever builds on a half-made transfer), and
 // the temporary files of dead writers (whose accounts or record slots
-// nobody holds) are removed; the account folder is never listed.
+// nobody holds) are removed; the account folder is never listed. It refuses
+// a bank moved into a database or an export left unfinished (the marks
+// above) once its accounts are held, before anything is read under it.
 // Inside a Lock it holds nothing more; inside another AccountLock it may
 // only name accounts already held.
 class AccountLock {

@@ -7,8 +7,9 @@
 
 namespace bank::folder {
 
-// The descriptor, open while the process holds anything (bankLock.cpp opens
-// and closes it).
+// The descriptor, open while the process holds anything and kept open
+// between holds while it is the folder's lock file (bankLock.cpp opens and
+// closes it).
 platform::FileLock& lockFile();
 
 // Whether the lock file this process holds its locks on is still the
