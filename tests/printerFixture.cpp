@@ -1,11 +1,15 @@
 #include "printerFixture.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "fakePause.h"
 #include "gbk.h"
 
 void Printer::SetUp() {
+    const char* locale = std::getenv("LC_ALL");
+    hadLocale_ = locale != nullptr && *locale != '\0';
+    locale_ = hadLocale_ ? locale : "";
     setEnvironment("LC_ALL", "zh_CN.GBK");
     saved_ = std::cout.rdbuf(captured_.rdbuf());
     g_pauses.clear();
@@ -13,6 +17,13 @@ void Printer::SetUp() {
 }
 
 void Printer::TearDown() {
+    // The locale goes back as it was, so that a later test of the same
+    // process does not speak GBK.
+    if (hadLocale_) {
+        setEnvironment("LC_ALL", locale_);
+    } else {
+        clearEnvironment("LC_ALL");
+    }
     std::cout.rdbuf(saved_);
     g_pauseWatch = nullptr;
 }

@@ -16,4 +16,7 @@ protected:
 
     std::ostringstream captured_;
     std::streambuf* saved_ = nullptr;
+    // LC_ALL before the test.
+    bool hadLocale_ = false;
+    std::string locale_;
 };
