@@ -2,7 +2,8 @@
 // for N = 1, 2, 4, 8, on distinct accounts and on one account: postings per
 // second and the 99th-percentile posting time; beside them, in the same run
 // and on the same throwaway cluster, PostgreSQL's own simple-update benchmark
-// (pgbench -N) with the same number of clients. BENCH_DEPOSITS sets M (300),
+// (pgbench -N) with the same number of clients, or on the rows of one account
+// its transaction on one row. BENCH_DEPOSITS sets M (300),
 // BENCH_SECONDS pgbench's run (5). Then the same at 8 machines on a primary
 // with a synchronous standby, and a failover under those machines: the time
 // from the standby's promote to each machine's first confirmed posting.
@@ -164,12 +165,35 @@ Result run(const std::string& folder, int machines, int deposits, bool shared) {
 
 using pgShell::shell;
 
-// pgbench -N's transactions per second with `clients` clients.
-double pgbench(PgCluster& cluster, const std::string& database, int clients, int seconds) {
+// pgbench's simple-update transaction on ONE row (UPDATE, SELECT, INSERT into
+// its history, as -N makes them on random rows): the anchor of the rows of
+// machines posting on one account.
+const char* const kOneRowScript =
+    "\\set delta random(-5000, 5000)\n"
+    "BEGIN;\n"
+    "UPDATE pgbench_accounts SET abalance = abalance + :delta WHERE aid = 1;\n"
+    "SELECT abalance FROM pgbench_accounts WHERE aid = 1;\n"
+    "INSERT INTO pgbench_history (tid, bid, aid, delta, mtime) VALUES (1, 1, 1, :delta, CURRENT_TIMESTAMP);\n"
+    "END;\n";
+
+// pgbench's transactions per second with `clients` clients: -N on random
+// rows, or the same transaction on one row when `oneRow`.
+double pgbench(PgCluster& cluster, const std::string& database, int clients, int seconds, bool oneRow = false) {
     std::string output;
+    std::string workload = "-N";
+    if (oneRow) {
+        const std::string script = cluster.folder() + "/one-row.sql";
+        FILE* file = std::fopen(script.c_str(), "w");
+        if (file == nullptr || std::fputs(kOneRowScript, file) < 0 || std::fclose(file) != 0) {
+            std::fprintf(stderr, "pgbench's one-row script cannot be written: %s\n", script.c_str());
+            return 0;
+        }
+        workload = "-f " + script;
+    }
     const std::string common = " -h " + cluster.folder() + " -U atm ";
-    const std::string command = cluster.clientProgram("pgbench") + common + "-N -c " + std::to_string(clients) +
-                                " -j " + std::to_string(clients) + " -T " + std::to_string(seconds) + " " + database;
+    const std::string command = cluster.clientProgram("pgbench") + common + workload + " -c " +
+                                std::to_string(clients) + " -j " + std::to_string(clients) + " -T " +
+                                std::to_string(seconds) + " " + database;
     if (!shell(command, output)) {
         std::fprintf(stderr, "pgbench failed: %s\n", output.c_str());
         return 0;
@@ -206,18 +230,24 @@ int pairRows(const ScratchFolder& folder, int deposits, int seconds) {
         return 1;
     }
     setenv("ATM_BANK", address.c_str(), 1);
-    const Result r = run(folder.path(), 8, deposits, false);
+    // The primary's CPU, as on the rows above.
+    const std::string data = pair.primaryFolder() + "/data";
+    Result r;
+    const double postingsCpu = serverCpuOf(data, [&] { r = run(folder.path(), 8, deposits, false); });
     std::string bench;
     double tps = 0;
-    if (shell(pair.clientProgram("pgbench") + " -h " + pair.primaryFolder() + " -p " +
-                  std::to_string(pair.primaryPort()) + " -U atm -N -c 8 -j 8 -T " +
-                  std::to_string(seconds) + " " + benchDb,
-              bench) &&
-        bench.find("tps = ") != std::string::npos) {
-        tps = std::atof(bench.c_str() + bench.find("tps = ") + 6);
-    }
-    std::printf("%-9s %-9s %8d %12.0f %9.2f %12.0f %8.2f\n", "pg+sync", "distinct", 8, r.postingsPerSecond, r.p99Ms,
-                tps, tps > 0 ? r.postingsPerSecond / tps : 0);
+    const double pgbenchCpu = serverCpuOf(data, [&] {
+        if (shell(pair.clientProgram("pgbench") + " -h " + pair.primaryFolder() + " -p " +
+                      std::to_string(pair.primaryPort()) + " -U atm -N -c 8 -j 8 -T " + std::to_string(seconds) +
+                      " " + benchDb,
+                  bench) &&
+            bench.find("tps = ") != std::string::npos) {
+            tps = std::atof(bench.c_str() + bench.find("tps = ") + 6);
+        }
+    });
+    std::printf("%-9s %-9s %8d %12.0f %9.2f %12.0f %8.2f %10.3f %10.3f\n", "pg+sync", "distinct", 8,
+                r.postingsPerSecond, r.p99Ms, tps, tps > 0 ? r.postingsPerSecond / tps : 0,
+                1000 * postingsCpu / (8.0 * deposits), tps > 0 ? 1000 * pgbenchCpu / (tps * seconds) : 0);
     // Before the machines fork: none of them may write this buffer again.
     std::fflush(stdout);
 
@@ -276,7 +306,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "init/import failed: %s\n", output.c_str());
         return 1;
     }
-    std::printf("%d deposits per machine; pgbench -N for %d s per row\n", deposits, seconds);
+    std::printf("%d deposits per machine; pgbench for %d s per row: -N on distinct accounts' rows, its\n"
+                "transaction on one row (UPDATE, SELECT, INSERT into its history) on one account's\n",
+                deposits, seconds);
     std::printf("%-9s %-9s %8s %12s %9s %12s %8s %10s %10s\n", "engine", "accounts", "machines", "postings/s", "p99 ms",
                 "pgbench tps", "ratio", "cpu ms/pst", "cpu ms/tx");
     for (const bool database : {false, true}) {
@@ -293,7 +325,8 @@ int main(int argc, char** argv) {
                 const double postingsCpu = serverCpuOf(data, [&] { r = run(folder.path(), machines, deposits, shared); });
                 double tps = 0;
                 const double pgbenchCpu =
-                    database ? serverCpuOf(data, [&] { tps = pgbench(*cluster, benchDb, machines, seconds); }) : 0;
+                    database ? serverCpuOf(data, [&] { tps = pgbench(*cluster, benchDb, machines, seconds, shared); })
+                             : 0;
                 std::printf("%-9s %-9s %8d %12.0f %9.2f", database ? "postgres" : "folder", shared ? "one" : "distinct",
                             machines, r.postingsPerSecond, r.p99Ms);
                 if (database) {
