@@ -758,6 +758,26 @@ TEST(AdminAndMachine, AMarkWhoseLookUpFailsStillStopsTheMachine) {
     }
 }
 
+// A posting asks right before it writes whether the bank's lock file is still
+// the folder's; a look-up of its name that keeps failing (the system's error,
+// injected by strace on the first 300 look-ups of that name) is no lock file
+// replaced by another machine, to be waited out by trying again and again
+// without a word: the machine stops naming the lock file, and the deposit is
+// neither confirmed nor written.
+TEST(AdminAndMachine, ALockFileWhoseLookUpKeepsFailingStopsTheMachineNamingIt) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", ".atm-bank.lock", "-e",
+                                      "inject=%%stat:error=EIO:when=1..300", ATM_FAST_PROGRAM},
+                                     folder.path(), "123456\n1234\n1\n5\n6\n",
+                                     {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_TRUE(has(r.err, "银行文件无法使用：.atm-bank.lock\n")) << r.err;
+    EXPECT_FALSE(has(r.out, screenText::kDeposited)) << r.out;
+    EXPECT_TRUE(has(folder.read("123456.txt"), "\r\n100\r\n")) << folder.read("123456.txt");
+}
+
 // A command that only reads makes no lock file where there is none.
 TEST(Admin, ListMakesNoLockFile) {
     for (bool withAccount : {false, true}) {
