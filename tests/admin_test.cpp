@@ -719,6 +719,65 @@ TEST(AdminAndMachine, AMachineRefusesAMovedFolderBeforeItsFirstPrompt) {
     }
 }
 
+// The marks that stop a folder's machines (a bank moved into a database, an
+// export left unfinished) are looked for by their name; a look-up that fails
+// (the system's error, injected by strace on that name alone) must not read as
+// "no mark": the machine refuses the folder (naming the mark's database, or
+// the mark itself when it cannot be read), and the withdrawal of 30 is
+// neither confirmed nor written.
+TEST(AdminAndMachine, AMarkWhoseLookUpFailsStillStopsTheMachine) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    struct Row {
+        const char* name;
+        const char* mark;
+        std::string content;
+        const char* error;    // what every look-up of the mark's name fails with
+        const char* refusal;  // the refusal's words, before what it names
+    };
+    const Row rows[] = {
+        {"moved, EIO", ".atm-bank.moved", "postgresql:///atm\r\n", "EIO",
+         "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它："},
+        {"moved, ENOMEM", ".atm-bank.moved", "postgresql:///atm\r\n", "ENOMEM",
+         "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它："},
+        {"unfinished export, EIO", ".atm-export.unfinished", "unfinished\r\n", "EIO",
+         "银行文件无法使用：.atm-export.unfinished\n"},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        folder.writeAccount("123456", "1234", "100");
+        folder.write(row.mark, row.content);
+        const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", row.mark, "-e",
+                                          std::string("inject=%%stat:error=") + row.error,
+                                          ATM_FAST_PROGRAM},
+                                         folder.path(), "123456\n1234\n2\n30\n6\n",
+                                         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(r.exitCode, 1) << row.name << ": " << r.out;
+        EXPECT_TRUE(has(r.err, row.refusal)) << row.name << ": " << r.err;
+        EXPECT_FALSE(has(r.out, screenText::kWithdrawn)) << row.name << ": " << r.out;
+        EXPECT_TRUE(has(folder.read("123456.txt"), "\r\n100\r\n")) << row.name << ": " << folder.read("123456.txt");
+    }
+}
+
+// A posting asks right before it writes whether the bank's lock file is still
+// the folder's; a look-up of its name that keeps failing (the system's error,
+// injected by strace on the first 300 look-ups of that name) is no lock file
+// replaced by another machine, to be waited out by trying again and again
+// without a word: the machine stops naming the lock file, and the deposit is
+// neither confirmed nor written.
+TEST(AdminAndMachine, ALockFileWhoseLookUpKeepsFailingStopsTheMachineNamingIt) {
+    if (access("/usr/bin/strace", X_OK) != 0) ATM_SKIP_OR_FAIL_IN_CI("strace is not installed (scripts/test-deps.sh installs it)");
+    ScratchFolder folder;
+    folder.writeAccount("123456", "1234", "100");
+    const ChildResult r = runCommand({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", ".atm-bank.lock", "-e",
+                                      "inject=%%stat:error=EIO:when=1..300", ATM_FAST_PROGRAM},
+                                     folder.path(), "123456\n1234\n1\n5\n6\n",
+                                     {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_TRUE(has(r.err, "银行文件无法使用：.atm-bank.lock\n")) << r.err;
+    EXPECT_FALSE(has(r.out, screenText::kDeposited)) << r.out;
+    EXPECT_TRUE(has(folder.read("123456.txt"), "\r\n100\r\n")) << folder.read("123456.txt");
+}
+
 // A command that only reads makes no lock file where there is none.
 TEST(Admin, ListMakesNoLockFile) {
     for (bool withAccount : {false, true}) {
