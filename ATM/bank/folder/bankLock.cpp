@@ -62,7 +62,7 @@ void refuseMoved() {
 // An export that fails after writing the accounts leaves them there beside
 // its mark, and the database they came from serves them again.
 void refuseUnfinished() {
-    if (!platform::exists(fileNames::kExportUnfinished)) return;
+    if (!platform::mayExist(fileNames::kExportUnfinished)) return;
     // Once the locks are let go the machine stops, whatever becomes of the
     // mark meanwhile.
     platform::unlockFile(lockFile());
@@ -152,9 +152,10 @@ std::string movedMarkContent(const std::string& where) { return where + "\r\n"; 
 bool movedMark(std::string& where) {
     // One look-up when there is no mark, as at every posting. A link to
     // nothing is a mark all the same, one that cannot be read.
-    if (!platform::exists(fileNames::kMoved)) return false;
+    // A look-up that fails reads as a mark.
+    if (!platform::mayExist(fileNames::kMoved)) return false;
     const platform::SmallRead read = platform::readSmallFile(fileNames::kMoved, 1024, where);
-    if (read == platform::SmallRead::missing && !platform::exists(fileNames::kMoved)) return false;
+    if (read == platform::SmallRead::missing && !platform::mayExist(fileNames::kMoved)) return false;
     if (read != platform::SmallRead::ok) where = fileNames::kMoved;
     while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
     where = databaseUriOfMark(where);
@@ -167,7 +168,7 @@ void refuseMovedBank() {
 }
 
 void refuseUnfinishedExport() {
-    if (platform::exists(fileNames::kExportUnfinished)) fatalBankFile(fileNames::kExportUnfinished);
+    if (platform::mayExist(fileNames::kExportUnfinished)) fatalBankFile(fileNames::kExportUnfinished);
 }
 
 Lock::Lock() {

@@ -43,7 +43,7 @@ int triesOf(const std::string& cardNum) {
     return count;
 }
 
-bool isKeptLocked(const std::string& cardNum) { return platform::exists(fileNames::keptMark(cardNum)); }
+bool isKeptLocked(const std::string& cardNum) { return platform::mayExist(fileNames::keptMark(cardNum)); }
 
 bool releaseLocked(const std::string& cardNum) {
     if (!isKeptLocked(cardNum)) return false;

@@ -71,7 +71,7 @@ bool FolderBooks::markMoved(const std::string& where) {
 void FolderBooks::unmarkMoved() { platform::removeFile(fileNames::kMoved); }
 
 bool FolderBooks::serves(const std::vector<Listed>& accounts) {
-    return !accounts.empty() && !platform::exists(fileNames::kExportUnfinished) &&
+    return !accounts.empty() && !platform::mayExist(fileNames::kExportUnfinished) &&
            platform::exists(fileNames::accountFile(accounts.front().record.cardNum));
 }
 

@@ -1,6 +1,7 @@
 // The process's descriptor of the bank's lock file.
 #include "lockFile.h"
 
+#include "fatal.h"
 #include "fileNames.h"
 
 namespace bank::folder {
@@ -10,6 +11,18 @@ platform::FileLock& lockFile() {
     return file;
 }
 
-bool lockStillHeld() { return platform::lockFileNamed(lockFile(), fileNames::kLock); }
+bool lockStillHeld() {
+    static int lostInARow = 0;
+    if (platform::lockFileNamed(lockFile(), fileNames::kLock)) {
+        lostInARow = 0;
+        return true;
+    }
+    if (++lostInARow >= kMostLostInARow) {
+        // Not held while the fatal path waits for a key.
+        platform::unlockFile(lockFile());
+        fatalBankFile(fileNames::kLock);
+    }
+    return false;
+}
 
 }  // namespace bank::folder

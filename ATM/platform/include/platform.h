@@ -98,6 +98,11 @@ std::vector<std::string> listFolder(const std::string& folder);
 
 // Whether an entry of that name exists (a link is not followed).
 bool exists(const std::string& path);
+// The same for a mark that forbids something (a bank moved, an export not
+// finished, a card kept): false only when the system says there is no such
+// entry; a look-up that fails for another cause (an I/O error, no memory)
+// reads as a mark there, so that a failure never lifts what it forbids.
+bool mayExist(const std::string& path);
 
 // Whether `path` is a symbolic link (on Windows, any reparse point).
 bool isLink(const std::string& path);
