@@ -732,7 +732,9 @@ TEST(AdminAndMachine, AMarkWhoseLookUpFailsStillStopsTheMachine) {
         const char* mark;
         std::string content;
         const char* error;    // what every look-up of the mark's name fails with
-        const char* refusal;  // the refusal's words, before what it names
+        std::string refusal;  // the refusal's words, before what it names
+        int status = 1;       // the machine's exit status
+        bool onScreen = false;  // the refusal is on the screen, not on standard error
     };
     const Row rows[] = {
         {"moved, EIO", ".atm-bank.moved", "postgresql:///atm\r\n", "EIO",
@@ -741,6 +743,9 @@ TEST(AdminAndMachine, AMarkWhoseLookUpFailsStillStopsTheMachine) {
          "这个文件夹的银行已迁入数据库，请让 ATM_BANK 指向它："},
         {"unfinished export, EIO", ".atm-export.unfinished", "unfinished\r\n", "EIO",
          "银行文件无法使用：.atm-export.unfinished\n"},
+        // A kept card whose mark cannot be looked up stays kept: refused at
+        // the login, and the visit ends with its input.
+        {"kept card, EIO", ".123456.kept", "kept\r\n", "EIO", screenText::kCardKept, 0, true},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;
@@ -751,8 +756,8 @@ TEST(AdminAndMachine, AMarkWhoseLookUpFailsStillStopsTheMachine) {
                                           ATM_FAST_PROGRAM},
                                          folder.path(), "123456\n1234\n2\n30\n6\n",
                                          {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"});
-        EXPECT_EQ(r.exitCode, 1) << row.name << ": " << r.out;
-        EXPECT_TRUE(has(r.err, row.refusal)) << row.name << ": " << r.err;
+        EXPECT_EQ(r.exitCode, row.status) << row.name << ": " << r.out;
+        EXPECT_TRUE(has(row.onScreen ? r.out : r.err, row.refusal)) << row.name << ": " << r.out << r.err;
         EXPECT_FALSE(has(r.out, screenText::kWithdrawn)) << row.name << ": " << r.out;
         EXPECT_TRUE(has(folder.read("123456.txt"), "\r\n100\r\n")) << row.name << ": " << folder.read("123456.txt");
     }
