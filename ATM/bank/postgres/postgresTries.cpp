@@ -10,6 +10,7 @@
 
 #include "cardRules.h"
 #include "locks.h"
+#include "platform.h"
 #include "postgresEngine.h"
 #include "text.h"
 
@@ -150,8 +151,10 @@ public:
     bool storePassword(const accountFile::Record& account) override {
         return write(kStorePassword, {cardNum_, account.password});
     }
-    void holdStops() override { stops_.reset(new NoStops); }
-    void letStops() override { stops_.reset(); }
+    // Held across the try's transactions: each transaction's own hold
+    // (NoStops) nests inside this one (platform.h).
+    void holdStops() override { platform::deferStops(); }
+    void letStops() override { platform::allowStops(); }
     void pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(kSlotPollMs)); }
 
 private:
@@ -169,7 +172,6 @@ private:
     std::string cardNum_;
     // The try's id: its slot's holder and its verdict's write.
     std::string id_;
-    std::unique_ptr<NoStops> stops_;
     // Of the section running now.
     pg::Rows account_, state_;
     pg::Status status_ = pg::Status::ok;
